@@ -9,34 +9,51 @@
 #include "files.hpp"
 #include "shortest_decoding.hpp"
 #include "signal.hpp"
+#include "spelling_count.hpp"
 
 namespace {
 
 constexpr const char* kProgram = "letter_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: letter_decoder\n"
+    "Usage: letter_decoder [--count]\n"
     "Spells the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "in the letters a to z and looks for the decoding with the fewest letters.\n"
     "Each shorter decoding found is written to \"decode_signs.txt\" (emptied at the\n"
     "start) and the length it beats to the console; the shortest is written\n"
     "once more at the end. All files are in the current directory.\n"
+    "  --count  write no file: print the number of ways to spell the signal\n"
     "Exit status: 0 when done, 1 when a result could not be written, 2 for a bad argument.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (const int status = handleArguments(argc, argv, kProgram, kUsage); status >= 0) return status;
-  guardStandardStreams();
-  OutputFile console(stdout, "standard output");
-  OutputFile fout;
-  if (!fout.create("decode_signs.txt")) return reportFailures(kProgram, {&fout});
-
+// Reads the signal from "signs.txt", through standard input reopened on it.
+std::string readSignsFile() {
   std::string morse;
   if (std::freopen("signs.txt", "r", stdin) != nullptr)
     readSignal(stdin, morse);
   else
     warnUnreadable("signs.txt", kProgram);
+  return morse;
+}
+
+int count(OutputFile& console) {
+  exitWhenCountMemoryRunsOut(kProgram);
+  try {
+    console.write(countSpellings(readSignsFile()).get_str());
+    console.put('\n');
+  } catch (const std::exception& error) {  // memory running out
+    console.flush();
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+    return 1;
+  }
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
+
+int search(OutputFile& console) {
+  OutputFile fout;
+  if (!fout.create("decode_signs.txt")) return reportFailures(kProgram, {&fout});
+
+  const std::string morse = readSignsFile();
   announceSignal(console, morse);
 
   std::string shortMsg;
@@ -59,4 +76,16 @@ int main(int argc, char** argv) {
   fout.close();
   console.close();
   return reportFailures(kProgram, {&console, &fout});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options);
+      status >= 0)
+    return status;
+  guardStandardStreams();
+  OutputFile console(stdout, "standard output");
+  return options.has("--count") ? count(console) : search(console);
 }

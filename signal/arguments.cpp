@@ -1,22 +1,55 @@
 #include "arguments.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-int writeAll(std::FILE* to, const std::string& text, int status) {
+int writeAll(std::FILE* to, const std::string& text, int status, std::string_view program) {
+  errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
-  return std::fflush(to) == 0 && written ? status : 1;
+  if (std::fflush(to) == 0 && written) return status;
+  if (to != stderr) {
+    const int reason = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program.size()),
+                 program.data(), std::strerror(reason));
+  }
+  return 1;
+}
+
+const OptionSpec* find(std::initializer_list<OptionSpec> known, std::string_view name) {
+  for (const OptionSpec& spec : known)
+    if (spec.name == name) return &spec;
+  return nullptr;
 }
 
 }  // namespace
 
+const std::string& Options::value(std::string_view name, const std::string& fallback) const {
+  const auto found = given_.find(std::string(name));
+  return found == given_.end() ? fallback : found->second;
+}
+
+int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
+                   std::initializer_list<OptionSpec> known, Options& options) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help")
+    return writeAll(stdout, std::string(usage), 0, program);
+  if (argc == 2 && std::string_view(argv[1]) == "--version")
+    return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", 0, program);
+  for (int i = 1; i < argc; ++i) {
+    const OptionSpec* spec = find(known, argv[i]);
+    const bool valueMissing = spec != nullptr && spec->takesValue && i + 1 >= argc;
+    if (spec == nullptr || valueMissing || options.has(spec->name)) {
+      return writeAll(stderr, std::string(usage), 2, program);
+    }
+    options.set(spec->name, spec->takesValue ? argv[++i] : "");
+  }
+  return -1;
+}
+
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
-  if (argc <= 1) return -1;
-  const std::string_view first = argv[1];
-  if (argc == 2 && first == "--help") return writeAll(stdout, std::string(usage), 0);
-  if (argc == 2 && first == "--version")
-    return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", 0);
-  return writeAll(stderr, std::string(usage), 2) == 1 ? 1 : 2;
+  Options none;
+  return parseArguments(argc, argv, program, usage, {}, none);
 }

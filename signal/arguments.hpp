@@ -1,9 +1,37 @@
 #pragma once
 
+#include <initializer_list>
+#include <map>
+#include <string>
 #include <string_view>
 
+// An option a program accepts besides --help and --version.
+struct OptionSpec {
+  std::string_view name;  // "--count"
+  bool takesValue;        // "--best 5": the next argument is its value
+};
+
+// The options given on a command line, each at most once.
+class Options {
+ public:
+  bool has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
+  // The value of an option that takes one, or `fallback` when it was not given.
+  const std::string& value(std::string_view name, const std::string& fallback) const;
+  void set(std::string_view name, std::string value) { given_[std::string(name)] = std::move(value); }
+
+ private:
+  std::map<std::string, std::string> given_;
+};
+
 // Handles a program's command line before it touches any file. With no
-// arguments it returns -1 and the program runs as usual. "--help" prints
-// `usage` to standard output, "--version" prints the version; both return 0.
-// Anything else prints `usage` to standard error and returns 2.
+// arguments, or only options of `known`, it fills `options` and returns -1:
+// the program runs. "--help" alone prints `usage` to standard output,
+// "--version" alone prints the version; both return 0. Anything else (an
+// unknown or repeated option, a missing value) prints `usage` to standard
+// error and returns 2. When the text cannot be written, says so on standard
+// error and returns 1.
+int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
+                   std::initializer_list<OptionSpec> known, Options& options);
+
+// parseArguments for a program that takes no options.
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);

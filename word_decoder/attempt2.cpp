@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arguments.hpp"
+#include "decoding_count.hpp"
 #include "dictionary.hpp"
 #include "files.hpp"
 #include "signal.hpp"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kProgram = "word_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: word_decoder\n"
+    "Usage: word_decoder [--count]\n"
     "Splits the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "into words of the dictionary \"wordsFiltered2.txt\" with its code list\n"
     "\"wordsFiltered2_morse.txt\", asking about every word that fits: answer y to\n"
@@ -24,15 +25,54 @@ constexpr std::string_view kUsage =
     "Accepted partial decodings go to \"possible.txt\", complete ones to\n"
     "\"decode_signs.txt\"; both are emptied at the start. All files are in the\n"
     "current directory.\n"
+    "  --count  ask nothing and write no file: print the number of complete\n"
+    "           decodings (\"infinite\" when a word with an empty code makes\n"
+    "           them endless)\n"
     "Exit status: 0 when done, 1 when a result could not be written, 2 for a bad argument.\n";
 
-}  // namespace
+struct Inputs {
+  Dictionary words;
+  std::string morse;
+};
 
-int main(int argc, char** argv) {
-  if (const int status = handleArguments(argc, argv, kProgram, kUsage); status >= 0) return status;
-  guardStandardStreams();
-  OutputFile console(stdout, "standard output");
+// Reads the dictionary and the signal; when `console` is given, says so on it
+// as the dialogue does.
+Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, OutputFile* console) {
+  Inputs inputs;
+  if (console != nullptr) console->write("Prepping..\n");
+  inputs.words = prep(fwords, fmwords);
+  if (fwords != nullptr) std::fclose(fwords);
+  if (fmwords != nullptr) std::fclose(fmwords);
+  if (console != nullptr) console->write("Done prepping.\n");
+  readSignal(fmorse, inputs.morse);
+  if (fmorse != nullptr) std::fclose(fmorse);
+  return inputs;
+}
 
+int reportError(OutputFile& console, const std::exception& error) {
+  console.flush();
+  std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+  return 1;
+}
+
+int count(OutputFile& console) {
+  exitWhenCountMemoryRunsOut(kProgram);
+  std::FILE* fwords = openInput("wordsFiltered2.txt", kProgram);
+  std::FILE* fmwords = openInput("wordsFiltered2_morse.txt", kProgram);
+  std::FILE* fmorse = openInput("signs.txt", kProgram);
+  try {
+    const Inputs inputs = readInputs(fwords, fmwords, fmorse, nullptr);
+    const std::optional<ExactCount> decodings = countDecodings(inputs.morse, inputs.words);
+    console.write(decodings ? decodings->get_str() : "infinite");
+    console.put('\n');
+  } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
+    return reportError(console, error);
+  }
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
+
+int dialogue(OutputFile& console) {
   std::FILE* fwords = openInput("wordsFiltered2.txt", kProgram);
   std::FILE* fmwords = openInput("wordsFiltered2_morse.txt", kProgram);
   std::FILE* fmorse = openInput("signs.txt", kProgram);
@@ -42,27 +82,28 @@ int main(int argc, char** argv) {
     return reportFailures(kProgram, {&fout, &fposs});
 
   try {
-    console.write("Prepping..\n");
-    const Dictionary morseWords = prep(fwords, fmwords);
-    if (fwords != nullptr) std::fclose(fwords);
-    if (fmwords != nullptr) std::fclose(fmwords);
-    console.write("Done prepping.\n");
-
-    std::string morse;
-    readSignal(fmorse, morse);
-    if (fmorse != nullptr) std::fclose(fmorse);
-    announceSignal(console, morse);
-
-    trying(morse, morseWords, {stdin, console, fout, fposs});
+    const Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
+    announceSignal(console, inputs.morse);
+    trying(inputs.morse, inputs.words, {stdin, console, fout, fposs});
     console.write("Done.");
   } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
-    console.flush();
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
-    return 1;
+    return reportError(console, error);
   }
 
   fposs.close();
   fout.close();
   console.close();
   return reportFailures(kProgram, {&console, &fout, &fposs});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options);
+      status >= 0)
+    return status;
+  guardStandardStreams();
+  OutputFile console(stdout, "standard output");
+  return options.has("--count") ? count(console) : dialogue(console);
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+#include "exact_count.hpp"
+
+// The number of sequences of the letters a..z whose codes, run together, are
+// `morse`. The empty signal has one (no letters); a signal holding a byte
+// other than a dot or a dash has none.
+ExactCount countSpellings(std::string_view morse);

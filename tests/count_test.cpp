@@ -1,0 +1,140 @@
+// The counting passes against a literal recursive counter that tries every
+// entry (or letter) at every position.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decoding_count.hpp"
+#include "dictionary_text.hpp"
+#include "morse_alphabet.hpp"
+#include "spelling_count.hpp"
+
+namespace {
+
+// Counts decodings by trying each code at each position; entries with an empty
+// code are left out (the caller handles them). Small inputs only.
+std::uint64_t literalCount(const std::string& morse, const std::vector<std::string>& codes,
+                           std::size_t pos = 0) {
+  if (pos == morse.size()) return 1;
+  std::uint64_t ways = 0;
+  for (const std::string& code : codes) {
+    if (!code.empty() && morse.compare(pos, code.size(), code) == 0 && pos + code.size() <= morse.size())
+      ways += literalCount(morse, codes, pos + code.size());
+  }
+  return ways;
+}
+
+std::vector<std::string> letterCodes() {
+  std::vector<std::string> codes;
+  for (const MorseLetter& letter : morseAlphabet) codes.emplace_back(letter.code);
+  return codes;
+}
+
+std::string randomSignal(std::mt19937& rng, std::size_t length, const std::string& symbols) {
+  std::string morse;
+  for (std::size_t i = 0; i < length; ++i) morse += symbols[rng() % symbols.size()];
+  return morse;
+}
+
+TEST(SpellingCount, KnownSignals) {
+  EXPECT_EQ(countSpellings(""), 1);
+  EXPECT_EQ(countSpellings("."), 1);
+  EXPECT_EQ(countSpellings(".."), 2);
+  EXPECT_EQ(countSpellings("...---..."), 192);
+  EXPECT_EQ(countSpellings(".x."), 0);
+  EXPECT_EQ(countSpellings(std::string(1, '\0')), 0);
+}
+
+TEST(SpellingCount, MatchesTheLiteralCounterOnRandomSignals) {
+  std::mt19937 rng(1111);
+  const std::vector<std::string> codes = letterCodes();
+  for (int round = 0; round < 400; ++round) {
+    std::string morse = randomSignal(rng, rng() % 18, ".-");
+    if (round % 10 == 0 && !morse.empty()) morse[rng() % morse.size()] = 'x';
+    ASSERT_EQ(countSpellings(morse), literalCount(morse, codes)) << morse;
+  }
+}
+
+TEST(SpellingCount, GrowsPastSixtyFourBits) {
+  // Every run of dots of length n has as many spellings as compositions of n
+  // into parts 1..4 (e, i, s, h): a tetranacci number.
+  std::vector<ExactCount> tetranacci{1, 1, 2, 4};
+  for (std::size_t n = 4; n <= 400; ++n)
+    tetranacci.push_back(tetranacci[n - 1] + tetranacci[n - 2] + tetranacci[n - 3] + tetranacci[n - 4]);
+  EXPECT_EQ(countSpellings(std::string(400, '.')), tetranacci[400]);
+  EXPECT_GT(mpz_sizeinbase(tetranacci[400].get_mpz_t(), 2), 64u);
+}
+
+struct CountCase {
+  const char* name;
+  std::string words;
+  std::string codes;
+  std::string morse;
+  std::optional<long> expected;  // nothing: infinite
+};
+
+class DecodingCountCase : public testing::TestWithParam<CountCase> {};
+
+TEST_P(DecodingCountCase, Counts) {
+  const CountCase& c = GetParam();
+  const std::optional<ExactCount> counted = countDecodings(c.morse, prepFromText(c.words, c.codes));
+  ASSERT_EQ(counted.has_value(), c.expected.has_value());
+  if (c.expected) {
+    EXPECT_EQ(*counted, *c.expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, DecodingCountCase,
+    testing::Values(
+        CountCase{"EmptySignalHasOne", "a b", ".- -...", "", 1},
+        CountCase{"EmptySignalWithAnEmptyCodeHasOne", "a", "", "", 1},
+        CountCase{"NoDecodingIsZero", "a", ".-", "-", 0},
+        CountCase{"EmptyDictionaryIsZero", "", "", ".", 0},
+        CountCase{"SharedCodesCountTwice", "e e i", ". . ..", "..", 5},
+        CountCase{"FilteredWordsDoNotCount", "E e", ". .", "...", 1},
+        CountCase{"EmptyCodesWithoutADecodingAreZero", "a e", "", "-", 0},
+        CountCase{"OtherBytesMatchOnlyCodesHoldingThem", "x y", ".x. .", ".x..", 1},
+        CountCase{"CodePastTheEndNeverMatches", "a", "...", "..", 0}),
+    [](const testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+TEST(DecodingCount, MatchesTheLiteralCounterOnRandomDictionaries) {
+  std::mt19937 rng(2222);
+  for (int round = 0; round < 300; ++round) {
+    std::string words;
+    std::string codes;
+    std::vector<std::string> codeList;
+    const std::size_t entries = 1 + rng() % 8;
+    for (std::size_t i = 0; i < entries; ++i) {
+      const std::string code = randomSignal(rng, 1 + rng() % 6, "..-");
+      words += "w ";
+      codes += code + " ";
+      codeList.push_back(code);
+    }
+    const std::string morse = randomSignal(rng, rng() % 15, ".-");
+    const std::optional<ExactCount> counted = countDecodings(morse, prepFromText(words, codes));
+    ASSERT_TRUE(counted.has_value());
+    ASSERT_EQ(*counted, literalCount(morse, codeList)) << morse << " / " << codes;
+  }
+}
+
+TEST(DecodingCount, LongSignalsNeedNoRecursionAndExceedSixtyFourBits) {
+  // "e" and "i" spell n dots in ways(n) = ways(n - 1) + ways(n - 2) ways, a Fibonacci number.
+  constexpr int kLength = 100000;
+  ExactCount beforeLast = 1;  // ways(0)
+  ExactCount last = 1;        // ways(1)
+  for (int n = 2; n <= kLength; ++n) {
+    beforeLast += last;
+    std::swap(beforeLast, last);
+  }
+  const std::optional<ExactCount> counted =
+      countDecodings(std::string(kLength, '.'), prepFromText("e i", ". .."));
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(*counted, last);
+}
+
+}  // namespace
