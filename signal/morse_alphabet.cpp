@@ -7,3 +7,24 @@ const std::array<MorseLetter, 26> morseAlphabet{{
     {'s', "..."},  {'t', "-"},    {'u', "..-"},  {'v', "...-"}, {'w', ".--"},  {'x', "-..-"},
     {'y', "-.--"}, {'z', "--.."},
 }};
+
+namespace {
+
+std::array<std::string_view, 256> codeByByte() {
+  std::array<std::string_view, 256> table{};
+  for (const MorseLetter& entry : morseAlphabet) {
+    table[static_cast<unsigned char>(entry.letter)] = entry.code;
+    table[static_cast<unsigned char>(entry.letter - 'a' + 'A')] = entry.code;
+  }
+  return table;
+}
+
+}  // namespace
+
+bool appendWordCode(std::string_view word, std::string& code) {
+  static const std::array<std::string_view, 256> table = codeByByte();
+  for (char c : word)
+    if (table[static_cast<unsigned char>(c)].empty()) return false;
+  for (char c : word) code += table[static_cast<unsigned char>(c)];
+  return true;
+}

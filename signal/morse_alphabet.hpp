@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 struct MorseLetter {
@@ -10,3 +11,8 @@ struct MorseLetter {
 
 // The 26 lowercase letters with their International Morse codes, in letter order.
 extern const std::array<MorseLetter, 26> morseAlphabet;
+
+// Appends the code of `word` to `code`: its letters' codes run together, letters
+// taken case-insensitively. False, with `code` unchanged, when `word` holds
+// anything but the letters a..z and A..Z.
+bool appendWordCode(std::string_view word, std::string& code);

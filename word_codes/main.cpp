@@ -1,7 +1,6 @@
 // word_codes: turns a word list into the matching code list, one code per
 // word in the same order, so the two lists always pair one to one.
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,23 +23,9 @@ constexpr std::string_view kUsage =
     "letters taken case-insensitively. A word holding anything but letters gets \"?\".\n"
     "Example: word_codes < wordsFiltered2.txt > wordsFiltered2_morse.txt\n";
 
-std::array<std::string_view, 256> codeByByte() {
-  std::array<std::string_view, 256> table{};
-  for (const MorseLetter& entry : morseAlphabet) {
-    table[static_cast<unsigned char>(entry.letter)] = entry.code;
-    table[static_cast<unsigned char>(entry.letter - 'a' + 'A')] = entry.code;
-  }
-  return table;
-}
-
-void writeCode(std::string_view word, OutputFile& out) {
-  static const std::array<std::string_view, 256> table = codeByByte();
-  for (char c : word)
-    if (table[static_cast<unsigned char>(c)].empty()) {
-      out.write("?\n");
-      return;
-    }
-  for (char c : word) out.write(table[static_cast<unsigned char>(c)]);
+void writeCode(std::string_view word, std::string& code, OutputFile& out) {
+  code.clear();
+  out.write(appendWordCode(word, code) ? code : "?");
   out.put('\n');
 }
 
@@ -52,7 +37,8 @@ int main(int argc, char** argv) {
   OutputFile out(stdout, "standard output");
   TokenReader words(stdin);
   std::string_view word;
-  while (words.next(word)) writeCode(word, out);
+  std::string code;
+  while (words.next(word)) writeCode(word, code, out);
   if (std::ferror(stdin)) {
     std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(errno));
     return 1;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct ngram_model_s;
+
+// The US-English trigram model of Debian's pocketsphinx-en-us.
+inline constexpr const char* kDefaultModelPath = "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin";
+
+// A model file that is missing or that the library cannot read.
+class ModelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A word n-gram language model read through CMU Sphinx's library, which
+// reads ARPA, DMP and its binary format alike. Scores are natural logarithms.
+class LanguageModel {
+ public:
+  using WordId = std::int32_t;
+  static constexpr WordId kNoWord = -1;  // no word: a history that has run out
+
+  // Reads the model in `path`. Throws ModelError naming the file when it is
+  // missing or unreadable, and std::bad_alloc when memory runs out.
+  explicit LanguageModel(const std::string& path);
+  LanguageModel(const LanguageModel&) = delete;
+  LanguageModel& operator=(const LanguageModel&) = delete;
+  ~LanguageModel();
+
+  // The model's id of `word`, or kNoWord when the model lacks it.
+  WordId id(std::string_view word) const;
+  std::string_view word(WordId id) const;
+  WordId sentenceStart() const { return sentenceStart_; }
+  WordId sentenceEnd() const { return sentenceEnd_; }
+
+  // Every word of the model, by id; the markers <s> and </s> included.
+  std::size_t vocabularySize() const;
+
+  // ln P(word | before2 before1), backing off as the model says. Either word
+  // of the history may be kNoWord (no history that far back).
+  float logProb(WordId word, WordId before1, WordId before2) const;
+
+ private:
+  ngram_model_s* model_ = nullptr;
+  WordId sentenceStart_ = kNoWord;
+  WordId sentenceEnd_ = kNoWord;
+};

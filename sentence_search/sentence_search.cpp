@@ -1,0 +1,209 @@
+#include "sentence_search.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+// The search runs along the signal, one position at a time. A trigram model
+// scores a word by the two words before it only, so every partial sentence
+// that ends at the same position with the same last two words is extended in
+// exactly the same ways with exactly the same scores: such partial sentences
+// share one state (exact dynamic programming). For the n best sentences a
+// state keeps its n best partial sentences; a sentence among the n best
+// overall is among the n best of every state it passes through, so nothing
+// the exact search would return is lost by that.
+//
+// The states themselves cannot all be kept: there are up to vocabulary-squared
+// of them per position. That is where the beam comes in. At each position only
+// the `statesPerPosition` best states survive, and none that scores more than
+// `scoreWindow` below the best one there. All partial sentences at one
+// position explain the same stretch of the signal, so their scores compare
+// fairly. Time and memory are linear in the signal for a fixed beam: each
+// position keeps at most statesPerPosition * best partial sentences, and
+// states are pending only for the longest code ahead.
+
+namespace {
+
+using Index = Vocabulary::Index;
+
+// A partial sentence's last word and the node of the words before it.
+struct Node {
+  Index word;
+  std::uint32_t parent;
+};
+constexpr std::uint32_t kNoParent = UINT32_MAX;
+
+struct Partial {
+  float score;
+  std::uint32_t parent;  // node of the words before the state's last word
+};
+
+// Partial sentences ending at one position with the same last two words,
+// best first.
+struct State {
+  Index before;
+  Index last;
+  std::vector<Partial> partials;
+  float best() const { return partials.front().score; }
+};
+
+struct Bucket {
+  std::unordered_map<std::uint64_t, std::uint32_t> stateOf;
+  std::vector<State> states;
+  float best = -1e30f;
+  void clear() {
+    stateOf.clear();
+    states.clear();
+    best = -1e30f;
+  }
+};
+
+class SentenceSearch {
+ public:
+  SentenceSearch(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
+                 const SearchSettings& settings)
+      : morse_(morse),
+        vocabulary_(vocabulary),
+        model_(model),
+        settings_(settings),
+        buckets_(std::min(vocabulary.longestCode(), morse.size()) + 1) {}
+
+  std::vector<ScoredSentence> run(const SearchContext& context) {
+    if (settings_.best == 0 || context.pos > morse_.size()) return {};
+    Bucket& first = bucketAt(context.pos);
+    first.states.push_back({context.before2, context.before1, {{0.0f, kNoParent}}});
+    first.best = 0.0f;
+    std::vector<Vocabulary::Match> matches;
+    for (std::size_t pos = context.pos; pos < morse_.size(); ++pos) {
+      Bucket& bucket = bucketAt(pos);
+      if (bucket.states.empty()) continue;
+      const std::vector<State> kept = survivors(bucket, pos == context.pos);
+      bucket.clear();
+      matches.clear();
+      vocabulary_.matchesAt(morse_, pos, matches);
+      for (const State& state : kept)
+        for (const Vocabulary::Match& match : matches)
+          for (const Index* word = match.begin; word != match.end; ++word)
+            extend(state, *word, bucketAt(pos + match.length));
+    }
+    return finish(bucketAt(morse_.size()), context.pos == morse_.size());
+  }
+
+ private:
+  Bucket& bucketAt(std::size_t pos) { return buckets_[pos % buckets_.size()]; }
+
+  LanguageModel::WordId modelId(Index word) const {
+    if (word == SearchContext::kSentenceStart) return model_.sentenceStart();
+    if (word == SearchContext::kNothing) return LanguageModel::kNoWord;
+    return vocabulary_.modelId(word);
+  }
+
+  // ln P(word | before last), with an unknown word in the history cutting it short.
+  float logProb(LanguageModel::WordId word, Index before, Index last) const {
+    const LanguageModel::WordId last1 = modelId(last);
+    const LanguageModel::WordId last2 = last1 == LanguageModel::kNoWord ? LanguageModel::kNoWord : modelId(before);
+    return model_.logProb(word, last1, last2);
+  }
+
+  float wordScore(Index word, Index before, Index last) const {
+    const LanguageModel::WordId id = vocabulary_.modelId(word);
+    const float probability =
+        id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : logProb(id, before, last);
+    return probability + settings_.wordBonus;
+  }
+
+  // The bucket's states that the beam keeps, each with a node for every
+  // partial sentence it keeps; the start state needs none.
+  std::vector<State> survivors(Bucket& bucket, bool start) {
+    std::vector<State> kept;
+    kept.reserve(std::min(bucket.states.size(), settings_.statesPerPosition));
+    const float floor = bucket.best - settings_.scoreWindow;
+    for (State& state : bucket.states)
+      if (state.best() >= floor) kept.push_back(std::move(state));
+    if (kept.size() > settings_.statesPerPosition) {
+      std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(settings_.statesPerPosition),
+                       kept.end(), [](const State& a, const State& b) { return a.best() > b.best(); });
+      kept.resize(settings_.statesPerPosition);
+    }
+    if (!start)
+      for (State& state : kept)
+        for (Partial& partial : state.partials) partial.parent = newNode(state.last, partial.parent);
+    return kept;
+  }
+
+  std::uint32_t newNode(Index word, std::uint32_t parent) {
+    nodes_.push_back({word, parent});
+    return static_cast<std::uint32_t>(nodes_.size() - 1);
+  }
+
+  // Adds `word` after every partial sentence of `state` to the state it leads to.
+  void extend(const State& state, Index word, Bucket& target) {
+    const float step = wordScore(word, state.before, state.last);
+    const float reached = state.best() + step;
+    if (reached < target.best - settings_.scoreWindow) return;
+    target.best = std::max(target.best, reached);
+    const std::uint64_t key = (static_cast<std::uint64_t>(state.last) << 32) | word;
+    const auto [slot, fresh] = target.stateOf.try_emplace(key, static_cast<std::uint32_t>(target.states.size()));
+    if (fresh) target.states.push_back({state.last, word, {}});
+    std::vector<Partial>& partials = target.states[slot->second].partials;
+    for (const Partial& partial : state.partials) {
+      const float score = partial.score + step;
+      if (partials.size() == settings_.best && score <= partials.back().score) break;
+      // The state's partial sentences reach it in its last node, so the
+      // one before is what identifies them: `partial.parent` here becomes
+      // the parent node of `word` once the target position is reached.
+      const Partial added{score, partial.parent};
+      partials.insert(std::upper_bound(partials.begin(), partials.end(), added,
+                                       [](const Partial& a, const Partial& b) { return a.score > b.score; }),
+                      added);
+      if (partials.size() > settings_.best) partials.pop_back();
+    }
+  }
+
+  std::vector<ScoredSentence> finish(Bucket& end, bool nothingLeft) {
+    if (nothingLeft) return {ScoredSentence{{}, 0.0}};
+    std::vector<ScoredSentence> sentences;
+    for (const State& state : end.states) {
+      const float closing = model_.sentenceEnd() == LanguageModel::kNoWord
+                                ? 0.0f
+                                : logProb(model_.sentenceEnd(), state.before, state.last);
+      for (const Partial& partial : state.partials)
+        sentences.push_back({wordsUpTo(newNode(state.last, partial.parent)), partial.score + closing});
+    }
+    std::stable_sort(sentences.begin(), sentences.end(),
+                     [](const ScoredSentence& a, const ScoredSentence& b) { return a.score > b.score; });
+    if (sentences.size() > settings_.best) sentences.resize(settings_.best);
+    return sentences;
+  }
+
+  std::vector<Index> wordsUpTo(std::uint32_t node) const {
+    std::vector<Index> words;
+    for (; node != kNoParent; node = nodes_[node].parent) words.push_back(nodes_[node].word);
+    std::reverse(words.begin(), words.end());
+    return words;
+  }
+
+  std::string_view morse_;
+  const Vocabulary& vocabulary_;
+  const LanguageModel& model_;
+  const SearchSettings& settings_;
+  std::vector<Bucket> buckets_;
+  std::vector<Node> nodes_;
+};
+
+}  // namespace
+
+std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
+                                          const LanguageModel& model, const SearchSettings& settings,
+                                          const SearchContext& context) {
+  return SentenceSearch(morse, vocabulary, model, settings).run(context);
+}
+
+std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary) {
+  std::string text;
+  for (Vocabulary::Index word : sentence.words) {
+    if (!text.empty()) text.push_back(' ');
+    text.append(vocabulary.word(word));
+  }
+  return text;
+}

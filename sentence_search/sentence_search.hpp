@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "language_model.hpp"
+#include "vocabulary.hpp"
+
+// How sentences are scored and how much of the search is kept.
+struct SearchSettings {
+  std::size_t best = 10;                 // sentences wanted
+  std::size_t statesPerPosition = 256;   // beam: word histories kept at each position
+  float scoreWindow = 30.0f;             // beam: states this far (in nats) below a position's best are dropped
+  float wordBonus = 0.0f;                // added for every word (against gluing short words into long ones)
+  float unknownWordLogProb = -16.0f;     // ln P of a word the model lacks
+};
+
+// A sentence: vocabulary indices, first word first, and its score (natural log).
+struct ScoredSentence {
+  std::vector<Vocabulary::Index> words;
+  double score;
+};
+
+// What comes before a search's first word: the last two words already decided
+// (vocabulary indices), or the sentence start.
+struct SearchContext {
+  std::size_t pos = 0;
+  static constexpr Vocabulary::Index kSentenceStart = UINT32_MAX;
+  static constexpr Vocabulary::Index kNothing = UINT32_MAX - 1;
+  Vocabulary::Index before2 = kNothing;
+  Vocabulary::Index before1 = kSentenceStart;
+};
+
+// The most likely sentences whose codes, run together, are `morse` from
+// `context.pos` on, best first, at most `settings.best` of them, all distinct.
+// A sentence's score is the sum of its words' log probabilities given the two
+// words before (the context for the first words) plus the end of sentence,
+// with the word bonus for each word. Empty when nothing decodes the rest of
+// the signal; one empty sentence when nothing of it is left.
+// Throws std::bad_alloc when memory runs out.
+std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
+                                          const LanguageModel& model, const SearchSettings& settings,
+                                          const SearchContext& context = {});
+
+// The words of `sentence` separated by one blank.
+std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary);

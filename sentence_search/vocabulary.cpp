@@ -1,0 +1,88 @@
+#include "vocabulary.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "morse_alphabet.hpp"
+#include "token_reader.hpp"
+
+namespace {
+
+bool onlyLowercaseLetters(std::string_view word) {
+  return !word.empty() &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+int symbolIndex(char symbol) { return symbol == '.' ? 0 : symbol == '-' ? 1 : -1; }
+
+}  // namespace
+
+Vocabulary::Vocabulary(const LanguageModel& model) {
+  const auto count = static_cast<LanguageModel::WordId>(model.vocabularySize());
+  for (LanguageModel::WordId id = 0; id < count; ++id) {
+    const std::string_view word = model.word(id);
+    if (onlyLowercaseLetters(word) && model.id(word) == id) add(word, id);
+  }
+  layOutNodeWords();
+}
+
+std::size_t Vocabulary::addWords(std::FILE* in) {
+  std::vector<std::string_view> known(words_.begin(), words_.end());
+  std::sort(known.begin(), known.end());
+  std::vector<std::string> added;
+  TokenReader tokens(in);
+  std::string_view token;
+  while (tokens.next(token))
+    if (onlyLowercaseLetters(token) && !std::binary_search(known.begin(), known.end(), token))
+      added.emplace_back(token);
+  std::sort(added.begin(), added.end());
+  added.erase(std::unique(added.begin(), added.end()), added.end());
+  for (const std::string& word : added) add(word, LanguageModel::kNoWord);
+  layOutNodeWords();
+  return added.size();
+}
+
+void Vocabulary::add(std::string_view word, LanguageModel::WordId modelId) {
+  std::string code;
+  appendWordCode(word, code);
+  std::uint32_t node = 0;
+  for (char symbol : code) {
+    const int next = symbolIndex(symbol);
+    if (trie_[node].child[next] < 0) {
+      trie_[node].child[next] = static_cast<std::int32_t>(trie_.size());
+      trie_.emplace_back();
+    }
+    node = static_cast<std::uint32_t>(trie_[node].child[next]);
+  }
+  words_.emplace_back(word);
+  codeLengths_.push_back(static_cast<std::uint32_t>(code.size()));
+  modelIds_.push_back(modelId);
+  nodeOfWord_.push_back(node);
+  longestCode_ = std::max(longestCode_, code.size());
+}
+
+void Vocabulary::layOutNodeWords() {
+  for (Node& node : trie_) node.wordsBegin = node.wordsEnd = 0;
+  for (std::uint32_t node : nodeOfWord_) ++trie_[node].wordsEnd;
+  std::uint32_t end = 0;
+  for (Node& node : trie_) {
+    node.wordsBegin = end;
+    end += node.wordsEnd;
+    node.wordsEnd = node.wordsBegin;
+  }
+  nodeWords_.resize(words_.size());
+  for (Index i = 0; i < words_.size(); ++i) nodeWords_[trie_[nodeOfWord_[i]].wordsEnd++] = i;
+}
+
+void Vocabulary::matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const {
+  std::int32_t node = 0;
+  for (std::size_t at = pos; at < morse.size(); ++at) {
+    const int next = symbolIndex(morse[at]);
+    if (next < 0) return;
+    node = trie_[static_cast<std::size_t>(node)].child[next];
+    if (node < 0) return;
+    const Node& reached = trie_[static_cast<std::size_t>(node)];
+    if (reached.wordsEnd > reached.wordsBegin)
+      out.push_back({at + 1 - pos, nodeWords_.data() + reached.wordsBegin, nodeWords_.data() + reached.wordsEnd});
+  }
+}
