@@ -15,10 +15,9 @@
 //
 // The states themselves cannot all be kept: there are up to vocabulary-squared
 // of them per position. That is where the beam comes in. At each position only
-// the `statesPerPosition` best states survive, and none that scores more than
-// `scoreWindow` below the best one there. All partial sentences at one
+// the `statesPerPosition` best states survive. All partial sentences at one
 // position explain the same stretch of the signal, so their scores compare
-// fairly. Time and memory are linear in the signal for a fixed beam: each
+// fairly. While no position holds more states than that, the search is exact. Time and memory are linear in the signal for a fixed beam: each
 // position keeps at most statesPerPosition * best partial sentences, and
 // states are pending only for the longest code ahead.
 
@@ -48,13 +47,11 @@ struct State {
 };
 
 struct Bucket {
-  std::unordered_map<std::uint64_t, std::uint32_t> stateOf;
+  std::unordered_map<std::uint64_t, std::uint32_t> stateOf;  // (before, last) -> index in states
   std::vector<State> states;
-  float best = -1e30f;
   void clear() {
     stateOf.clear();
     states.clear();
-    best = -1e30f;
   }
 };
 
@@ -72,7 +69,6 @@ class SentenceSearch {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
     Bucket& first = bucketAt(context.pos);
     first.states.push_back({context.before2, context.before1, {{0.0f, kNoParent}}});
-    first.best = 0.0f;
     std::vector<Vocabulary::Match> matches;
     for (std::size_t pos = context.pos; pos < morse_.size(); ++pos) {
       Bucket& bucket = bucketAt(pos);
@@ -115,11 +111,7 @@ class SentenceSearch {
   // The bucket's states that the beam keeps, each with a node for every
   // partial sentence it keeps; the start state needs none.
   std::vector<State> survivors(Bucket& bucket, bool start) {
-    std::vector<State> kept;
-    kept.reserve(std::min(bucket.states.size(), settings_.statesPerPosition));
-    const float floor = bucket.best - settings_.scoreWindow;
-    for (State& state : bucket.states)
-      if (state.best() >= floor) kept.push_back(std::move(state));
+    std::vector<State> kept = std::move(bucket.states);
     if (kept.size() > settings_.statesPerPosition) {
       std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(settings_.statesPerPosition),
                        kept.end(), [](const State& a, const State& b) { return a.best() > b.best(); });
@@ -139,9 +131,6 @@ class SentenceSearch {
   // Adds `word` after every partial sentence of `state` to the state it leads to.
   void extend(const State& state, Index word, Bucket& target) {
     const float step = wordScore(word, state.before, state.last);
-    const float reached = state.best() + step;
-    if (reached < target.best - settings_.scoreWindow) return;
-    target.best = std::max(target.best, reached);
     const std::uint64_t key = (static_cast<std::uint64_t>(state.last) << 32) | word;
     const auto [slot, fresh] = target.stateOf.try_emplace(key, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) target.states.push_back({state.last, word, {}});

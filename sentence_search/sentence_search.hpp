@@ -11,9 +11,8 @@
 // How sentences are scored and how much of the search is kept.
 struct SearchSettings {
   std::size_t best = 10;                 // sentences wanted
-  std::size_t statesPerPosition = 256;   // beam: word histories kept at each position
-  float scoreWindow = 30.0f;             // beam: states this far (in nats) below a position's best are dropped
-  float wordBonus = 0.0f;                // added for every word (against gluing short words into long ones)
+  std::size_t statesPerPosition = 16;    // beam: word histories kept at each position
+  float wordBonus = -1.0f;               // added for every word: a cost, as the model favours short words
   float unknownWordLogProb = -16.0f;     // ln P of a word the model lacks
 };
 

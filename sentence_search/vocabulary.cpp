@@ -21,7 +21,7 @@ Vocabulary::Vocabulary(const LanguageModel& model) {
   const auto count = static_cast<LanguageModel::WordId>(model.vocabularySize());
   for (LanguageModel::WordId id = 0; id < count; ++id) {
     const std::string_view word = model.word(id);
-    if (onlyLowercaseLetters(word) && model.id(word) == id) add(word, id);
+    if (onlyLowercaseLetters(word)) add(word, id);
   }
   layOutNodeWords();
 }
@@ -37,28 +37,29 @@ std::size_t Vocabulary::addWords(std::FILE* in) {
       added.emplace_back(token);
   std::sort(added.begin(), added.end());
   added.erase(std::unique(added.begin(), added.end()), added.end());
-  for (const std::string& word : added) add(word, LanguageModel::kNoWord);
+  for (std::string& word : added) add(addedWords_.emplace_back(std::move(word)), LanguageModel::kNoWord);
   layOutNodeWords();
   return added.size();
 }
 
 void Vocabulary::add(std::string_view word, LanguageModel::WordId modelId) {
-  std::string code;
-  appendWordCode(word, code);
   std::uint32_t node = 0;
-  for (char symbol : code) {
-    const int next = symbolIndex(symbol);
-    if (trie_[node].child[next] < 0) {
-      trie_[node].child[next] = static_cast<std::int32_t>(trie_.size());
-      trie_.emplace_back();
+  std::size_t length = 0;
+  for (char letter : word)
+    for (char symbol : morseAlphabet[static_cast<std::size_t>(letter - 'a')].code) {
+      const int next = symbolIndex(symbol);
+      if (trie_[node].child[next] < 0) {
+        trie_[node].child[next] = static_cast<std::int32_t>(trie_.size());
+        trie_.emplace_back();
+      }
+      node = static_cast<std::uint32_t>(trie_[node].child[next]);
+      ++length;
     }
-    node = static_cast<std::uint32_t>(trie_[node].child[next]);
-  }
-  words_.emplace_back(word);
-  codeLengths_.push_back(static_cast<std::uint32_t>(code.size()));
+  words_.push_back(word);
+  codeLengths_.push_back(static_cast<std::uint32_t>(length));
   modelIds_.push_back(modelId);
   nodeOfWord_.push_back(node);
-  longestCode_ = std::max(longestCode_, code.size());
+  longestCode_ = std::max(longestCode_, length);
 }
 
 void Vocabulary::layOutNodeWords() {

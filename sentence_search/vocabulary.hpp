@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,8 @@ class Vocabulary {
  public:
   using Index = std::uint32_t;
 
-  // The model's words made only of a..z.
+  // The model's words made only of a..z. The vocabulary refers to the model's
+  // text, so the model must outlive it.
   explicit Vocabulary(const LanguageModel& model);
 
   // Adds the words of `in` (whitespace-separated) that are made only of a..z
@@ -51,7 +53,8 @@ class Vocabulary {
     std::uint32_t wordsEnd = 0;
   };
 
-  std::vector<std::string> words_;
+  std::vector<std::string_view> words_;  // the model's own text, or addedWords_
+  std::deque<std::string> addedWords_;
   std::vector<std::uint32_t> codeLengths_;
   std::vector<LanguageModel::WordId> modelIds_;
   std::vector<std::uint32_t> nodeOfWord_;
