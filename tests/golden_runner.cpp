@@ -59,10 +59,10 @@ std::vector<std::string> caseNames() {
 std::string valgrindShims() {
   static TempDir shims;
   static const bool made = [] {
-    for (const char* name : {"word_decoder", "letter_decoder", "substr_probe", "word_codes"}) {
+    for (const char* name : {"word_decoder", "letter_decoder", "substr_probe", "word_codes", "sentence_decoder"}) {
       const fs::path shim = shims.path() / name;
       writeFile(shim, std::string("#!/bin/sh\nexec valgrind -q --error-exitcode=99 --leak-check=full "
-                                  "--errors-for-leak-kinds=definite,indirect ") +
+                                  "--errors-for-leak-kinds=definite,indirect --suppressions=" VALGRIND_SUPPRESSIONS " ") +
                           PROGRAM_DIR + "/" + name + "/" + name + " \"$@\"\n");
       fs::permissions(shim, fs::perms::owner_all);
     }

@@ -25,8 +25,8 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `command` with /bin/sh in `dir`, standard input from `input`, and the
-// built programs first on PATH (after `firstOnPath`, when given); collects
+// Runs `command` with /bin/sh in `dir`, standard input from `input`, TEST_DATA
+// naming the tests' data folder, and the built programs first on PATH (after `firstOnPath`, when given); collects
 // standard output and standard error.
 RunResult runShell(const std::string& command, const std::filesystem::path& dir,
                    const std::filesystem::path& input, const std::string& firstOnPath = "");

@@ -1,0 +1,228 @@
+// The sentence search against an exhaustive scorer: every decoding of small
+// signals over small random models, scored word by word, sorted.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "language_model.hpp"
+#include "morse_alphabet.hpp"
+#include "sentence_search.hpp"
+#include "test_support.hpp"
+#include "vocabulary.hpp"
+
+namespace {
+
+std::string codeOf(const std::string& word) {
+  std::string code;
+  appendWordCode(word, code);
+  return code;
+}
+
+// A random trigram model in ARPA text over `words`, with some bigrams and
+// trigrams (each trigram's first two words also a bigram, as the format needs).
+std::string randomArpa(const std::vector<std::string>& words, std::mt19937& rng) {
+  std::uniform_real_distribution<double> logProb(-3.0, -0.1);
+  std::vector<std::string> all = words;
+  all.insert(all.end(), {"<s>", "</s>"});
+  std::map<std::pair<std::string, std::string>, double> bigrams;
+  std::map<std::vector<std::string>, double> trigrams;
+  for (const std::string& a : all)
+    for (const std::string& b : all)
+      if (a != "</s>" && b != "<s>" && rng() % 3 == 0) bigrams[{a, b}] = logProb(rng);
+  for (const auto& [ab, p] : bigrams)
+    for (const std::string& c : all)
+      if (ab.second != "</s>" && c != "<s>" && rng() % 4 == 0) trigrams[{ab.first, ab.second, c}] = logProb(rng);
+  std::string text = "\\data\\\nngram 1=" + std::to_string(all.size()) + "\nngram 2=" +
+                     std::to_string(bigrams.size()) + "\nngram 3=" + std::to_string(trigrams.size()) +
+                     "\n\n\\1-grams:\n";
+  for (const std::string& w : all)
+    text += std::to_string(w == "<s>" ? -99.0 : logProb(rng)) + " " + w + " " + std::to_string(logProb(rng) / 3) + "\n";
+  text += "\n\\2-grams:\n";
+  for (const auto& [ab, p] : bigrams)
+    text += std::to_string(p) + " " + ab.first + " " + ab.second + " " + std::to_string(logProb(rng) / 3) + "\n";
+  text += "\n\\3-grams:\n";
+  for (const auto& [abc, p] : trigrams) text += std::to_string(p) + " " + abc[0] + " " + abc[1] + " " + abc[2] + "\n";
+  return text + "\n\\end\\\n";
+}
+
+struct Scored {
+  std::string text;
+  double score;
+};
+
+// Every decoding of `morse` into vocabulary words, scored word by word with the
+// model: sentence start, each word given the two before, sentence end, and the
+// settings' word bonus or unknown-word cost.
+class ExhaustiveScorer {
+ public:
+  ExhaustiveScorer(const LanguageModel& model, const Vocabulary& vocabulary, const SearchSettings& settings)
+      : model_(model), vocabulary_(vocabulary), settings_(settings) {}
+
+  std::vector<Scored> all(const std::string& morse) {
+    found_.clear();
+    std::vector<Vocabulary::Index> words;
+    walk(morse, 0, words);
+    std::stable_sort(found_.begin(), found_.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    return found_;
+  }
+
+ private:
+  void walk(const std::string& morse, std::size_t pos, std::vector<Vocabulary::Index>& words) {
+    if (pos == morse.size() && !words.empty()) found_.push_back({text(words), score(words)});
+    for (Vocabulary::Index w = 0; w < vocabulary_.size(); ++w) {
+      const std::string code = codeOf(std::string(vocabulary_.word(w)));
+      if (morse.compare(pos, code.size(), code) != 0 || pos + code.size() > morse.size()) continue;
+      words.push_back(w);
+      walk(morse, pos + code.size(), words);
+      words.pop_back();
+    }
+  }
+
+  double score(const std::vector<Vocabulary::Index>& words) const {
+    std::vector<LanguageModel::WordId> ids{LanguageModel::kNoWord, model_.sentenceStart()};
+    double total = 0;
+    for (Vocabulary::Index w : words) {
+      const LanguageModel::WordId id = vocabulary_.modelId(w);
+      total += settings_.wordBonus;
+      total += id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : probability(id, ids);
+      ids.push_back(id);
+    }
+    return total + probability(model_.sentenceEnd(), ids);
+  }
+
+  // An unknown word in the history cuts it short.
+  double probability(LanguageModel::WordId id, const std::vector<LanguageModel::WordId>& ids) const {
+    const LanguageModel::WordId last = ids.back();
+    const LanguageModel::WordId before = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : ids[ids.size() - 2];
+    return model_.logProb(id, last, before);
+  }
+
+  std::string text(const std::vector<Vocabulary::Index>& words) const {
+    std::string out;
+    for (Vocabulary::Index w : words) out += (out.empty() ? "" : " ") + std::string(vocabulary_.word(w));
+    return out;
+  }
+
+  const LanguageModel& model_;
+  const Vocabulary& vocabulary_;
+  const SearchSettings& settings_;
+  std::vector<Scored> found_;
+};
+
+std::string randomWord(std::mt19937& rng) {
+  std::string word;
+  for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) word += "etaimnsodr"[rng() % 10];
+  return word;
+}
+
+TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
+  std::mt19937 rng(777);
+  TempDir dir;
+  for (int round = 0; round < 60; ++round) {
+    std::set<std::string> distinct;
+    while (distinct.size() < 8) distinct.insert(randomWord(rng));
+    const std::vector<std::string> words(distinct.begin(), distinct.end());
+    const std::filesystem::path file = dir.path() / ("model" + std::to_string(round) + ".arpa");
+    writeFile(file, randomArpa(words, rng));
+    const LanguageModel model(file.string());
+    Vocabulary vocabulary(model);
+    std::string extra = randomWord(rng) + " " + randomWord(rng);
+    std::FILE* in = fmemopen(extra.data(), extra.size(), "r");
+    vocabulary.addWords(in);
+    std::fclose(in);
+
+    SearchSettings settings;
+    settings.best = 1 + rng() % 12;
+    settings.statesPerPosition = 100000;  // never full: the search must be exact
+    settings.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
+    ExhaustiveScorer scorer(model, vocabulary, settings);
+
+    std::string morse;
+    for (std::size_t i = 0, n = 1 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    const std::vector<Scored> expected = scorer.all(morse);
+    const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, settings);
+
+    ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
+    std::map<std::string, double> scoreOf;
+    for (const Scored& s : expected) scoreOf[s.text] = s.score;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const std::string text = sentenceText(found[i], vocabulary);
+      ASSERT_TRUE(seen.insert(text).second) << "duplicate " << text;
+      ASSERT_TRUE(scoreOf.count(text)) << "not a decoding: " << text;
+      EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
+      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+    }
+  }
+}
+
+TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
+  const LanguageModel model(TEST_DATA "/tiny.arpa");
+  const Vocabulary vocabulary(model);
+  const SearchSettings settings;
+  const std::string morse = codeOf("thecatsat");
+
+  const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, settings);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
+
+  // Nothing left after the context: one empty sentence; past the end: none.
+  const auto atEnd = bestSentences(morse, vocabulary, model, settings, {morse.size()});
+  ASSERT_EQ(atEnd.size(), 1u);
+  EXPECT_TRUE(atEnd[0].words.empty());
+  EXPECT_TRUE(bestSentences(morse, vocabulary, model, settings, {morse.size() + 1}).empty());
+  EXPECT_TRUE(bestSentences(".x", vocabulary, model, settings).empty());
+}
+
+TEST(Vocabulary, MatchesAtAgreesWithAScanOfEveryWord) {
+  const LanguageModel model(TEST_DATA "/tiny.arpa");
+  Vocabulary vocabulary(model);
+  std::string extra = "dog Dog d0g cat tee";
+  std::FILE* in = fmemopen(extra.data(), extra.size(), "r");
+  EXPECT_EQ(vocabulary.addWords(in), 2u);  // dog and tee; cat is the model's, the others hold other bytes
+  std::fclose(in);
+  EXPECT_EQ(vocabulary.modelId(static_cast<Vocabulary::Index>(vocabulary.size() - 1)), LanguageModel::kNoWord);
+
+  std::mt19937 rng(5);
+  std::vector<Vocabulary::Match> matches;
+  for (int round = 0; round < 300; ++round) {
+    std::string morse;
+    for (std::size_t i = 0, n = rng() % 14; i < n; ++i) morse += ".-"[rng() % 2];
+    const std::size_t pos = morse.empty() ? 0 : rng() % (morse.size() + 1);
+    matches.clear();
+    vocabulary.matchesAt(morse, pos, matches);
+    std::multiset<std::string> walked;
+    for (const auto& match : matches)
+      for (const auto* w = match.begin; w != match.end; ++w) {
+        EXPECT_EQ(match.length, vocabulary.codeLength(*w));
+        walked.insert(std::string(vocabulary.word(*w)));
+      }
+    std::multiset<std::string> scanned;
+    for (Vocabulary::Index w = 0; w < vocabulary.size(); ++w) {
+      const std::string code = codeOf(std::string(vocabulary.word(w)));
+      if (pos + code.size() <= morse.size() && morse.compare(pos, code.size(), code) == 0)
+        scanned.insert(std::string(vocabulary.word(w)));
+    }
+    EXPECT_EQ(walked, scanned) << morse << " at " << pos;
+  }
+}
+
+TEST(LanguageModelFile, MissingAndUnreadableFilesAreNamed) {
+  try {
+    LanguageModel model("/nonexistent/model.lm");
+    FAIL();
+  } catch (const ModelError& error) {
+    EXPECT_NE(std::string(error.what()).find("\"/nonexistent/model.lm\""), std::string::npos);
+  }
+  EXPECT_THROW(LanguageModel(TEST_DATA "/../CMakeLists.txt"), ModelError);
+}
+
+}  // namespace
