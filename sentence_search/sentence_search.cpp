@@ -61,8 +61,8 @@ class SentenceSearch {
                  const SearchSettings& settings)
       : morse_(morse),
         vocabulary_(vocabulary),
-        model_(model),
         settings_(settings),
+        scorer_(model, vocabulary, settings),
         buckets_(std::min(vocabulary.longestCode(), morse.size()) + 1) {}
 
   std::vector<ScoredSentence> run(const SearchContext& context) {
@@ -88,26 +88,6 @@ class SentenceSearch {
  private:
   Bucket& bucketAt(std::size_t pos) { return buckets_[pos % buckets_.size()]; }
 
-  LanguageModel::WordId modelId(Index word) const {
-    if (word == SearchContext::kSentenceStart) return model_.sentenceStart();
-    if (word == SearchContext::kNothing) return LanguageModel::kNoWord;
-    return vocabulary_.modelId(word);
-  }
-
-  // ln P(word | before last), with an unknown word in the history cutting it short.
-  float logProb(LanguageModel::WordId word, Index before, Index last) const {
-    const LanguageModel::WordId last1 = modelId(last);
-    const LanguageModel::WordId last2 = last1 == LanguageModel::kNoWord ? LanguageModel::kNoWord : modelId(before);
-    return model_.logProb(word, last1, last2);
-  }
-
-  float wordScore(Index word, Index before, Index last) const {
-    const LanguageModel::WordId id = vocabulary_.modelId(word);
-    const float probability =
-        id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : logProb(id, before, last);
-    return probability + settings_.wordBonus;
-  }
-
   // The bucket's states that the beam keeps, each with a node for every
   // partial sentence it keeps; the start state needs none.
   std::vector<State> survivors(Bucket& bucket, bool start) {
@@ -130,7 +110,7 @@ class SentenceSearch {
 
   // Adds `word` after every partial sentence of `state` to the state it leads to.
   void extend(const State& state, Index word, Bucket& target) {
-    const float step = wordScore(word, state.before, state.last);
+    const float step = scorer_.word(word, state.before, state.last);
     const std::uint64_t key = (static_cast<std::uint64_t>(state.last) << 32) | word;
     const auto [slot, fresh] = target.stateOf.try_emplace(key, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) target.states.push_back({state.last, word, {}});
@@ -150,12 +130,13 @@ class SentenceSearch {
   }
 
   std::vector<ScoredSentence> finish(Bucket& end, bool nothingLeft) {
-    if (nothingLeft) return {ScoredSentence{{}, 0.0}};
+    if (nothingLeft) {
+      const State& start = end.states.front();
+      return {ScoredSentence{{}, scorer_.end(start.before, start.last)}};
+    }
     std::vector<ScoredSentence> sentences;
     for (const State& state : end.states) {
-      const float closing = model_.sentenceEnd() == LanguageModel::kNoWord
-                                ? 0.0f
-                                : logProb(model_.sentenceEnd(), state.before, state.last);
+      const float closing = scorer_.end(state.before, state.last);
       for (const Partial& partial : state.partials)
         sentences.push_back({wordsUpTo(newNode(state.last, partial.parent)), partial.score + closing});
     }
@@ -174,8 +155,8 @@ class SentenceSearch {
 
   std::string_view morse_;
   const Vocabulary& vocabulary_;
-  const LanguageModel& model_;
   const SearchSettings& settings_;
+  const SentenceScorer scorer_;
   std::vector<Bucket> buckets_;
   std::vector<Node> nodes_;
 };

@@ -6,15 +6,8 @@
 #include <vector>
 
 #include "language_model.hpp"
+#include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
-
-// How sentences are scored and how much of the search is kept.
-struct SearchSettings {
-  std::size_t best = 10;                 // sentences wanted
-  std::size_t statesPerPosition = 16;    // beam: word histories kept at each position
-  float wordBonus = -1.0f;               // added for every word: a cost, as the model favours short words
-  float unknownWordLogProb = -16.0f;     // ln P of a word the model lacks
-};
 
 // A sentence: vocabulary indices, first word first, and its score (natural log).
 struct ScoredSentence {
@@ -26,8 +19,6 @@ struct ScoredSentence {
 // (vocabulary indices), or the sentence start.
 struct SearchContext {
   std::size_t pos = 0;
-  static constexpr Vocabulary::Index kSentenceStart = UINT32_MAX;
-  static constexpr Vocabulary::Index kNothing = UINT32_MAX - 1;
   Vocabulary::Index before2 = kNothing;
   Vocabulary::Index before1 = kSentenceStart;
 };
@@ -36,8 +27,9 @@ struct SearchContext {
 // `context.pos` on, best first, at most `settings.best` of them, all distinct.
 // A sentence's score is the sum of its words' log probabilities given the two
 // words before (the context for the first words) plus the end of sentence,
-// with the word bonus for each word. Empty when nothing decodes the rest of
-// the signal; one empty sentence when nothing of it is left.
+// with the word bonus for each word (see SentenceScorer). Empty when nothing
+// decodes the rest of the signal; one empty sentence, scored by the end of
+// sentence alone, when nothing of it is left.
 // Throws std::bad_alloc when memory runs out.
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
                                           const LanguageModel& model, const SearchSettings& settings,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "morse_alphabet.hpp"
 #include "token_reader.hpp"
@@ -23,6 +24,13 @@ Vocabulary::Vocabulary(const LanguageModel& model) {
     const std::string_view word = model.word(id);
     if (onlyLowercaseLetters(word)) add(word, id);
   }
+  layOutNodeWords();
+}
+
+Vocabulary::Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words) {
+  std::unordered_set<std::string_view> seen;
+  for (std::string_view word : words)
+    if (onlyLowercaseLetters(word) && seen.insert(word).second) add(word, model.id(word));
   layOutNodeWords();
 }
 

@@ -20,6 +20,11 @@ class Vocabulary {
   // text, so the model must outlive it.
   explicit Vocabulary(const LanguageModel& model);
 
+  // The distinct words of `words` made only of a..z, in first-seen order,
+  // each with its id in the model (kNoWord when the model lacks it). The
+  // vocabulary refers to the words' text, which must outlive it.
+  Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words);
+
   // Adds the words of `in` (whitespace-separated) that are made only of a..z
   // and that the vocabulary lacks, as unknown to the model. Returns how many
   // were added. A null stream adds nothing.

@@ -5,10 +5,15 @@
 #include <exception>
 #include <string>
 
+#include <memory>
+#include <optional>
+
 #include "arguments.hpp"
+#include "candidate_ranking.hpp"
 #include "decoding_count.hpp"
 #include "dictionary.hpp"
 #include "files.hpp"
+#include "language_model.hpp"
 #include "signal.hpp"
 #include "word_search.hpp"
 
@@ -17,7 +22,7 @@ namespace {
 constexpr const char* kProgram = "word_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: word_decoder [--count]\n"
+    "Usage: word_decoder [--count | --ranked [--model FILE]]\n"
     "Splits the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "into words of the dictionary \"wordsFiltered2.txt\" with its code list\n"
     "\"wordsFiltered2_morse.txt\", asking about every word that fits: answer y to\n"
@@ -28,6 +33,10 @@ constexpr std::string_view kUsage =
     "  --count  ask nothing and write no file: print the number of complete\n"
     "           decodings (\"infinite\" when a word with an empty code makes\n"
     "           them endless)\n"
+    "  --ranked  ask each level's words most likely first, as judged by a word\n"
+    "           n-gram language model and the best way to finish the signal\n"
+    "  --model FILE  the language model for --ranked (default\n"
+    "           /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "Exit status: 0 when done, 1 when a result could not be written, 2 for a bad argument.\n";
 
 struct Inputs {
@@ -72,7 +81,22 @@ int count(OutputFile& console) {
   return reportFailures(kProgram, {&console});
 }
 
-int dialogue(OutputFile& console) {
+// Reads the model for the ranked dialogue; null, with the message written,
+// when it cannot be read.
+std::unique_ptr<LanguageModel> readModel(const Options& options) {
+  const std::string path = options.value("--model", kDefaultModelPath);
+  try {
+    return std::make_unique<LanguageModel>(path);
+  } catch (const ModelError& error) {
+    std::fprintf(stderr, "%s: %s%s\n", kProgram, error.what(),
+                 options.has("--model") ? "" : " (install it with: apt-get install pocketsphinx-en-us)");
+    return nullptr;
+  }
+}
+
+int dialogue(OutputFile& console, const Options& options) {
+  std::unique_ptr<LanguageModel> model;
+  if (options.has("--ranked") && !(model = readModel(options))) return 1;
   std::FILE* fwords = openInput("wordsFiltered2.txt", kProgram);
   std::FILE* fmwords = openInput("wordsFiltered2_morse.txt", kProgram);
   std::FILE* fmorse = openInput("signs.txt", kProgram);
@@ -84,7 +108,9 @@ int dialogue(OutputFile& console) {
   try {
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
     announceSignal(console, inputs.morse);
-    trying(inputs.morse, inputs.words, {stdin, console, fout, fposs});
+    std::optional<CandidateRanking> ranking;
+    if (model) ranking.emplace(*model, inputs.words);
+    trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
     return reportError(console, error);
@@ -100,10 +126,16 @@ int dialogue(OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const int status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options);
+  if (const int status = parseArguments(argc, argv, kProgram, kUsage,
+                                        {{"--count", false}, {"--ranked", false}, {"--model", true}}, options);
       status >= 0)
     return status;
+  const bool ranked = options.has("--ranked");
+  if ((options.has("--count") && ranked) || (options.has("--model") && !ranked)) {
+    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+    return 2;
+  }
   guardStandardStreams();
   OutputFile console(stdout, "standard output");
-  return options.has("--count") ? count(console) : dialogue(console);
+  return options.has("--count") ? count(console) : dialogue(console, options);
 }

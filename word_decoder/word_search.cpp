@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "candidate_ranking.hpp"
 #include "code_index.hpp"
 #include "files.hpp"
 #include "signal.hpp"
@@ -23,32 +24,44 @@ Answer readAnswer(std::FILE* in) {
   return Answer::reject;
 }
 
-// One level of the search. Its candidates and its history are the tails of
-// the shared stacks from `groupsBegin` and `historyBegin` on while it is the
-// deepest level; `message` is cut back to `messageLength` when it resumes.
+// A candidate's place in its level's order: its entry index in dictionary
+// order, its rank in the ranked order.
+using Place = std::uint32_t;
+
+struct Candidate {
+  std::uint32_t entry;
+  Place place;
+};
+
+// One level of the search. Its candidates, its ranked order and its history
+// are the tails of the shared stacks from `groupsBegin`, `rankedBegin` and
+// `historyBegin` on while it is the deepest level; `message` is cut back to
+// `messageLength` when it resumes.
 struct Level {
   std::size_t pos;
   std::size_t messageLength;
   std::size_t groupsBegin;
+  std::size_t rankedBegin;
   std::size_t historyBegin;
-  std::uint32_t current;
+  Place nextFrom;      // the next candidate is the first at this place or after it
+  Candidate asked;     // the candidate being asked (or accepted, while deeper levels run)
 };
 
 class WordSearch {
  public:
-  WordSearch(std::string_view morse, const Dictionary& words, SearchIo io)
-      : morse_(morse), words_(words), io_(io) {}
+  WordSearch(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking)
+      : morse_(morse), words_(words), io_(io), ranking_(ranking) {}
 
   void run() {
     if (!enter(0)) return;
     while (!levels_.empty()) {
-      const std::uint32_t candidate = nextCandidate();
-      if (candidate == CodeIndex::none) {
+      const Candidate candidate = nextCandidate();
+      if (candidate.entry == CodeIndex::none) {
         leave(/*takenBack=*/false);
         continue;
       }
-      levels_.back().current = candidate;
-      ask(candidate);
+      levels_.back().asked = candidate;
+      ask(candidate.entry);
       switch (readAnswer(io_.answers)) {
         case Answer::ended:
           io_.console.put('\n');
@@ -77,10 +90,26 @@ class WordSearch {
       return false;
     }
     if (message_.size() >= static_cast<std::size_t>(kInitialShortLen)) return false;
-    levels_.push_back({pos, message_.size(), groups_.size(), history_.size(), 0});
+    levels_.push_back({pos, message_.size(), groups_.size(), ranked_.size(), history_.size(), 0, {}});
     if (!index_) index_.emplace(words_);
     index_->matchesAt(morse_, pos, groups_);
+    if (ranking_ != nullptr) rankLevel();
     return true;
+  }
+
+  // Puts the deepest level's candidates on the ranked stack, most likely first.
+  void rankLevel() {
+    const Level& level = levels_.back();
+    std::vector<std::uint32_t> candidates;
+    const CodeIndex::Group* groups = groups_.data() + level.groupsBegin;
+    const CodeIndex::Group* groupsEnd = groups_.data() + groups_.size();
+    for (std::uint32_t entry = CodeIndex::firstFrom(groups, groupsEnd, 0); entry != CodeIndex::none;
+         entry = CodeIndex::firstFrom(groups, groupsEnd, entry + 1))
+      candidates.push_back(entry);
+    std::vector<std::uint32_t> accepted;
+    for (std::size_t i = 0; i + 1 < levels_.size(); ++i) accepted.push_back(levels_[i].asked.entry);
+    const std::vector<std::uint32_t> ordered = ranking_->order(morse_, level.pos, accepted, candidates);
+    ranked_.insert(ranked_.end(), ordered.begin(), ordered.end());
   }
 
   // Ends the deepest level. The level above then moves past the candidate
@@ -89,16 +118,22 @@ class WordSearch {
     const Level ended = levels_.back();
     levels_.pop_back();
     groups_.resize(ended.groupsBegin);
+    ranked_.resize(ended.rankedBegin);
     history_.resize(ended.historyBegin);
     if (levels_.empty()) return;
     message_.resize(levels_.back().messageLength);
-    if (!takenBack) answered(levels_.back().current);
+    if (!takenBack) answered(levels_.back().asked);
   }
 
-  std::uint32_t nextCandidate() const {
+  Candidate nextCandidate() const {
     const Level& level = levels_.back();
-    return CodeIndex::firstFrom(groups_.data() + level.groupsBegin, groups_.data() + groups_.size(),
-                                level.current);
+    if (ranking_ != nullptr) {
+      const std::size_t at = level.rankedBegin + level.nextFrom;
+      return {at < ranked_.size() ? ranked_[at] : CodeIndex::none, level.nextFrom};
+    }
+    const std::uint32_t entry = CodeIndex::firstFrom(groups_.data() + level.groupsBegin,
+                                                     groups_.data() + groups_.size(), level.nextFrom);
+    return {entry, entry};
   }
 
   void ask(std::uint32_t candidate) {
@@ -109,10 +144,10 @@ class WordSearch {
     io_.console.flush();
   }
 
-  void accept(std::uint32_t candidate) {
+  void accept(Candidate candidate) {
     const Level& level = levels_.back();
-    const std::string_view word = words_.word(candidate);
-    const std::size_t after = level.pos + words_.code(candidate).size();
+    const std::string_view word = words_.word(candidate.entry);
+    const std::size_t after = level.pos + words_.code(candidate.entry).size();
 
     io_.console.write("accepted. trying.. ");
     io_.console.writeNumber(morse_.size() - after);
@@ -136,30 +171,32 @@ class WordSearch {
   void back() {
     Level& level = levels_.back();
     if (history_.size() > level.historyBegin) {
-      level.current = history_.back();
+      level.nextFrom = history_.back();
       history_.pop_back();
     } else if (levels_.size() > 1) {
       leave(/*takenBack=*/true);
     }
   }
 
-  void answered(std::uint32_t candidate) {
-    history_.push_back(candidate);
-    levels_.back().current = candidate + 1;
+  void answered(Candidate candidate) {
+    history_.push_back(candidate.place);
+    levels_.back().nextFrom = candidate.place + 1;
   }
 
   std::string_view morse_;
   const Dictionary& words_;
   std::optional<CodeIndex> index_;
   SearchIo io_;
+  const CandidateRanking* ranking_;
   std::string message_;
   std::vector<Level> levels_;
   std::vector<CodeIndex::Group> groups_;
-  std::vector<std::uint32_t> history_;
+  std::vector<std::uint32_t> ranked_;   // each ranked level's entries, most likely first
+  std::vector<Place> history_;          // each level's answered places, in the order answered
 };
 
 }  // namespace
 
-void trying(std::string_view morse, const Dictionary& words, SearchIo io) {
-  WordSearch(morse, words, io).run();
+void trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
+  WordSearch(morse, words, io, ranking).run();
 }

@@ -5,6 +5,7 @@
 
 #include "dictionary.hpp"
 
+class CandidateRanking;
 class OutputFile;
 
 // Where the interactive search reads answers and writes its results.
@@ -22,4 +23,7 @@ struct SearchIo {
 // to take back it takes back the acceptance that opened the level. The depth is
 // bounded by memory only. The words are indexed by code when the first
 // question is due, so nothing is spent on them when none can be asked.
-void trying(std::string_view morse, const Dictionary& words, SearchIo io);
+// With a `ranking`, each level's candidates come most likely first instead,
+// ranked once when the level starts; everything else stays the same.
+void trying(std::string_view morse, const Dictionary& words, SearchIo io,
+            const CandidateRanking* ranking = nullptr);

@@ -1,0 +1,60 @@
+#include "candidate_ranking.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "sentence_search.hpp"
+
+namespace {
+
+// The dictionary's words that the model knows.
+std::vector<std::string_view> knownWordsOf(const Dictionary& words, const LanguageModel& model) {
+  std::vector<std::string_view> known;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (model.id(words.word(i)) != LanguageModel::kNoWord) known.push_back(words.word(i));
+  return known;
+}
+
+}  // namespace
+
+CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary& words)
+    : model_(model), words_(words), vocabulary_(model, knownWordsOf(words, model)) {
+  std::unordered_map<std::string_view, Vocabulary::Index> indexOfWord;
+  for (Vocabulary::Index i = 0; i < vocabulary_.size(); ++i) indexOfWord.emplace(vocabulary_.word(i), i);
+  vocabularyIndex_.resize(words.size(), kNothing);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto found = indexOfWord.find(words.word(i));
+    if (found != indexOfWord.end()) vocabularyIndex_[i] = found->second;
+  }
+  completion_.best = 1;
+  completion_.statesPerPosition = 4;
+}
+
+std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::size_t pos,
+                                                   const std::vector<std::uint32_t>& accepted,
+                                                   const std::vector<std::uint32_t>& candidates) const {
+  const std::size_t n = accepted.size();
+  const Vocabulary::Index last = n >= 1 ? indexOf(accepted[n - 1]) : kSentenceStart;
+  const Vocabulary::Index before = n >= 2 ? indexOf(accepted[n - 2]) : n == 1 ? kSentenceStart : kNothing;
+  const SentenceScorer scorer(model_, vocabulary_, settings_);
+
+  constexpr double kUndecodable = -std::numeric_limits<double>::infinity();
+  std::vector<double> score(candidates.size(), kUndecodable);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const Vocabulary::Index word = indexOf(candidates[i]);
+    const float first = word == kNothing ? settings_.unknownWordLogProb + settings_.wordBonus
+                                         : scorer.word(word, before, last);
+    const std::size_t after = pos + words_.code(candidates[i]).size();
+    const std::vector<ScoredSentence> rest =
+        bestSentences(morse, vocabulary_, model_, completion_, {after, last, word});
+    if (!rest.empty()) score[i] = first + rest.front().score;
+  }
+
+  std::vector<std::uint32_t> place(candidates.size());
+  for (std::uint32_t i = 0; i < place.size(); ++i) place[i] = i;
+  std::stable_sort(place.begin(), place.end(), [&](std::uint32_t a, std::uint32_t b) { return score[a] > score[b]; });
+  std::vector<std::uint32_t> ordered(candidates.size());
+  for (std::size_t i = 0; i < place.size(); ++i) ordered[i] = candidates[place[i]];
+  return ordered;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "dictionary.hpp"
+#include "language_model.hpp"
+#include "sentence_scorer.hpp"
+#include "vocabulary.hpp"
+
+// Orders the candidates of a dialogue level most likely first. A candidate's
+// score is the model's probability of it after the words accepted so far,
+// times the best way to finish the rest of the signal after it: the sentence
+// search from there, with the candidate and the word before it as context,
+// over the dictionary's words that the model knows (the others would cost as
+// unknown words, which nearly never wins, and would make every search many
+// times slower). A candidate the model lacks costs as an unknown word.
+class CandidateRanking {
+ public:
+  // Both must outlive the ranking.
+  CandidateRanking(const LanguageModel& model, const Dictionary& words);
+
+  // `candidates`, entries whose code matches at `pos` in dictionary order,
+  // reordered by score, best first; ties keep their order, and candidates
+  // after which the rest of the signal cannot be decoded come last.
+  // `accepted` holds the entries accepted before `pos`, first first.
+  std::vector<std::uint32_t> order(std::string_view morse, std::size_t pos,
+                                   const std::vector<std::uint32_t>& accepted,
+                                   const std::vector<std::uint32_t>& candidates) const;
+
+ private:
+  Vocabulary::Index indexOf(std::uint32_t entry) const { return vocabularyIndex_[entry]; }
+
+  const LanguageModel& model_;
+  const Dictionary& words_;
+  Vocabulary vocabulary_;
+  std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; kNothing for a word the model lacks
+  SearchSettings settings_;
+  SearchSettings completion_;
+};
