@@ -1,12 +1,14 @@
 // letter_decoder: spells a Morse signal written without gaps in letters and
 // reports each shorter decoding it finds, ending with the shortest.
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "arguments.hpp"
 #include "files.hpp"
+#include "interruption.hpp"
 #include "shortest_decoding.hpp"
 #include "signal.hpp"
 #include "spelling_count.hpp"
@@ -28,22 +30,32 @@ constexpr std::string_view kUsage =
 // Reads the signal from "signs.txt", through standard input reopened on it.
 std::string readSignsFile() {
   std::string morse;
-  if (std::freopen("signs.txt", "r", stdin) != nullptr)
+  if (std::freopen("signs.txt", "r", stdin) == nullptr) {
+    warnUnreadable("signs.txt", kProgram, errno);
+  } else if (isDirectory(stdin)) {
+    warnUnreadable("signs.txt", kProgram, EISDIR);
+  } else {
     readSignal(stdin, morse);
-  else
-    warnUnreadable("signs.txt", kProgram);
+    warnIfReadFailed(stdin, "signs.txt", kProgram);
+  }
   return morse;
+}
+
+int reportError(OutputFile& console, const std::exception& error) {
+  console.flush();
+  std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
+  return 1;
 }
 
 int count(OutputFile& console) {
   exitWhenCountMemoryRunsOut(kProgram);
   try {
-    console.write(countSpellings(readSignsFile()).get_str());
+    const std::string spellings = countSpellings(readSignsFile()).get_str();
+    HoldInterruptions wholeLine;
+    console.write(spellings);
     console.put('\n');
   } catch (const std::exception& error) {  // memory running out
-    console.flush();
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
-    return 1;
+    return reportError(console, error);
   }
   console.close();
   return reportFailures(kProgram, {&console});
@@ -52,24 +64,26 @@ int count(OutputFile& console) {
 int search(OutputFile& console) {
   OutputFile fout;
   if (!fout.create("decode_signs.txt")) return reportFailures(kProgram, {&fout});
-
-  const std::string morse = readSignsFile();
-  announceSignal(console, morse);
+  endCleanlyOnInterruption(kProgram, "the decodings found so far are in \"decode_signs.txt\"");
 
   std::string shortMsg;
   try {
+    const std::string morse = readSignsFile();
+    announceSignal(console, morse);
     shortMsg = shortestDecoding(morse, [&](std::int32_t previousBound, std::string_view decoding) {
+      HoldInterruptions wholeLines;
       console.write(std::to_string(previousBound));
       console.put('\n');
+      console.flush();
       fout.write(decoding);
       fout.put('\n');
       fout.flush();
+      fout.throwIfFailed();
     });
-  } catch (const std::exception& error) {
-    console.close();
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
-    return 1;
+  } catch (const std::exception& error) {  // a result that cannot be written, memory running out
+    return reportError(console, error);
   }
+  HoldInterruptions wholeLines;
   console.write("Done");
   fout.write(shortMsg);
 
@@ -86,6 +100,7 @@ int main(int argc, char** argv) {
       status >= 0)
     return status;
   guardStandardStreams();
+  endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
   return options.has("--count") ? count(console) : search(console);
 }

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "arguments.hpp"
 #include "files.hpp"
+#include "interruption.hpp"
 #include "language_model.hpp"
 #include "sentence_search.hpp"
 #include "signal.hpp"
@@ -57,18 +57,20 @@ int decode(const Options& options, OutputFile& console) {
   }
   Vocabulary vocabulary(*model);
   if (options.has("--words")) {
-    std::FILE* extra = openInput(options.value("--words", "").c_str(), kProgram);
+    const std::string& wordsPath = options.value("--words", "");
+    std::FILE* extra = openInput(wordsPath.c_str(), kProgram);
     vocabulary.addWords(extra);
-    if (extra != nullptr) std::fclose(extra);
+    closeInput(extra, wordsPath.c_str(), kProgram);
   }
 
   std::FILE* fmorse = openInput("signs.txt", kProgram);
   std::string morse;
   readSignal(fmorse, morse);
-  if (fmorse != nullptr) std::fclose(fmorse);
+  closeInput(fmorse, "signs.txt", kProgram);
 
   const std::vector<ScoredSentence> sentences = bestSentences(morse, vocabulary, *model, settings);
   if (sentences.empty()) return fail("no decoding: no sequence of the vocabulary's words spells the signal");
+  HoldInterruptions wholeLines;
   for (const ScoredSentence& sentence : sentences) {
     console.write(sentenceText(sentence, vocabulary));
     console.put('\n');
@@ -89,14 +91,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   guardStandardStreams();
+  endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
   try {
     return decode(options, console);
-  } catch (const std::bad_alloc&) {
-    console.flush();
-    return fail("out of memory");
   } catch (const std::exception& error) {
     console.flush();
-    return fail(error.what());
+    return fail(describeFailure(error));
   }
 }

@@ -1,10 +1,13 @@
 #include "files.hpp"
 
+#include "interruption.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <initializer_list>
+#include <new>
 #include <iostream>
 #include <unistd.h>
 
@@ -19,15 +22,40 @@ void guardStandardStreams() {
   }
 }
 
-void warnUnreadable(const char* name, std::string_view program) {
-  std::cerr << program << ": warning: cannot open \"" << name << "\": " << std::strerror(errno)
+void warnUnreadable(const char* name, std::string_view program, int reason) {
+  std::cerr << program << ": warning: cannot open \"" << name << "\": " << std::strerror(reason)
             << "; reading it as empty\n";
 }
 
 std::FILE* openInput(const char* name, std::string_view program) {
   std::FILE* in = std::fopen(name, "r");
-  if (in == nullptr) warnUnreadable(name, program);
+  if (in == nullptr) {
+    warnUnreadable(name, program, errno);
+    return nullptr;
+  }
+  if (isDirectory(in)) {
+    std::fclose(in);
+    warnUnreadable(name, program, EISDIR);
+    return nullptr;
+  }
   return in;
+}
+
+bool isDirectory(std::FILE* in) {
+  struct stat info {};
+  return fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program) {
+  if (std::ferror(in))
+    std::cerr << program << ": warning: cannot read \"" << name << "\": " << std::strerror(errno)
+              << "; reading only what came before\n";
+}
+
+void closeInput(std::FILE* in, const char* name, std::string_view program) {
+  if (in == nullptr) return;
+  warnIfReadFailed(in, name, program);
+  std::fclose(in);
 }
 
 std::size_t regularFileSize(std::FILE* in) {
@@ -36,51 +64,110 @@ std::size_t regularFileSize(std::FILE* in) {
   return static_cast<std::size_t>(info.st_size);
 }
 
+namespace {
+
+// Text waiting beyond this much is written out before more is added; text
+// this long is written straight through.
+constexpr std::size_t kMostPending = 1 << 20;
+
+}  // namespace
+
 OutputFile::OutputFile(std::FILE* stream, std::string label)
-    : stream_(stream), label_(std::move(label)) {}
+    : stream_(stream), label_(std::move(label)) {
+  registerOutput(this);
+}
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::create(const char* name) {
+bool OutputFile::open(const char* name) {
   label_ = std::string("\"") + name + "\"";
-  stream_ = std::fopen(name, "w");
-  owned_ = stream_ != nullptr;
-  if (!owned_) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  stream_ = fd == -1 ? nullptr : fdopen(fd, "w");
+  if (stream_ == nullptr) {
+    if (fd != -1) ::close(fd);
     fail("cannot create");
     return false;
   }
-  // Large enough that a flushed line, however long, usually leaves in one write.
-  buffer_.resize(1 << 20);
-  std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+  owned_ = true;
+  // Unbuffered: each flush is a single write(2), which is what keeps lines whole.
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  registerOutput(this);
   return true;
+}
+
+void OutputFile::empty() {
+  // Only a regular file holds content; a device or a pipe has none to drop.
+  struct stat info {};
+  if (stream_ == nullptr || fstat(fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (ftruncate(fileno(stream_), 0) != 0) fail("cannot create");
+}
+
+bool OutputFile::create(const char* name) {
+  if (!open(name)) return false;
+  empty();
+  return !failed();
 }
 
 void OutputFile::fail(const char* what) {
   if (error_.empty()) error_ = std::string(what) + " " + label_ + ": " + std::strerror(errno);
 }
 
-void OutputFile::write(std::string_view text) {
-  if (stream_ == nullptr || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) fail("cannot write");
-}
-
-void OutputFile::put(char byte) {
-  if (stream_ != nullptr && std::fputc(static_cast<unsigned char>(byte), stream_) == EOF)
+void OutputFile::writeOut(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() || std::fflush(stream_) != 0)
     fail("cannot write");
 }
+
+void OutputFile::write(std::string_view text) {
+  if (stream_ == nullptr || text.empty()) return;
+  HoldInterruptions hold;
+  if (pending_.size() + text.size() > kMostPending) {
+    flush();
+    if (text.size() > kMostPending) return writeOut(text);
+  }
+  pending_.append(text);
+}
+
+void OutputFile::put(char byte) { write(std::string_view(&byte, 1)); }
 
 void OutputFile::writeNumber(unsigned long long value) { write(std::to_string(value)); }
 
 void OutputFile::flush() {
-  if (stream_ != nullptr && std::fflush(stream_) != 0) fail("cannot write");
+  if (stream_ == nullptr) return;
+  HoldInterruptions hold;
+  if (!pending_.empty()) writeOut(pending_);
+  pending_.clear();
 }
 
 void OutputFile::close() {
   if (stream_ == nullptr) return;
   flush();
+  unregisterOutput(this);
   if (owned_ && std::fclose(stream_) != 0) fail("cannot write");
   stream_ = nullptr;
   owned_ = false;
+}
+
+bool OutputFile::isTerminal() const {
+  const int fd = stream_ == nullptr ? -1 : fileno(stream_);
+  return fd != -1 && isatty(fd) == 1;
+}
+
+void OutputFile::throwIfFailed() const {
+  if (failed()) throw OutputError(error_);
+}
+
+void OutputFile::writePendingNow() noexcept {
+  const int fd = stream_ == nullptr ? -1 : fileno(stream_);
+  std::size_t done = 0;
+  while (fd != -1 && done < pending_.size()) {
+    const ssize_t written = ::write(fd, pending_.data() + done, pending_.size() - done);
+    if (written <= 0) return;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+std::string describeFailure(const std::exception& error) {
+  return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
 }
 
 int reportFailures(std::string_view program, std::initializer_list<const OutputFile*> outputs) {

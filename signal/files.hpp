@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +14,31 @@
 void guardStandardStreams();
 
 // Writes a one-line warning to standard error: the input `name` could not be
-// opened (the reason is taken from errno) and reads as empty.
-void warnUnreadable(const char* name, std::string_view program);
+// opened for `reason` (an errno value) and reads as empty.
+void warnUnreadable(const char* name, std::string_view program, int reason);
 
-// Opens `name` for reading. When it cannot be opened, writes a one-line
-// warning naming the file to standard error and returns null.
+// Opens `name` for reading. When it cannot be opened, or is a directory,
+// writes a one-line warning naming the file and the reason to standard error
+// and returns null.
 std::FILE* openInput(const char* name, std::string_view program);
+
+// True when `in` is open on a directory.
+bool isDirectory(std::FILE* in);
+
+// When reading `in` failed part way, warns that only what came before the
+// failure was read.
+void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program);
+
+// warnIfReadFailed, then closes an input opened by openInput (null is fine).
+void closeInput(std::FILE* in, const char* name, std::string_view program);
 
 // The size of the regular file behind `in`, or 0 when it is none (or null).
 std::size_t regularFileSize(std::FILE* in);
 
-// An output stream that remembers its first failure instead of raising it.
+// An output that remembers its first failure instead of raising it. Text
+// waits in memory until flush(), which hands it to the system in one write,
+// so a flushed line leaves whole; an interruption writes out what waits (see
+// interruption.hpp).
 class OutputFile {
  public:
   OutputFile() = default;
@@ -32,7 +48,12 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Creates or truncates `name`. False, with the reason kept, when that fails.
+  // Opens `name` for writing, creating it when missing but keeping its
+  // content. False, with the reason kept, when that fails.
+  bool open(const char* name);
+  // Empties the file opened by open().
+  void empty();
+  // open() then empty().
   bool create(const char* name);
 
   void write(std::string_view text);
@@ -42,19 +63,39 @@ class OutputFile {
   // Flushes and closes a file this object created.
   void close();
 
+  // True when the output is a terminal.
+  bool isTerminal() const;
+
   bool failed() const { return !error_.empty(); }
   // "cannot create ..." or "cannot write ...", naming the file and the reason.
   const std::string& error() const { return error_; }
+  // Throws OutputError carrying error() when a write has failed.
+  void throwIfFailed() const;
+
+  // For the interruption handler only: writes the waiting text with write(2)
+  // and nothing else.
+  void writePendingNow() noexcept;
 
  private:
   void fail(const char* what);
+  void writeOut(std::string_view text);
 
   std::FILE* stream_ = nullptr;
   bool owned_ = false;
   std::string label_;
   std::string error_;
-  std::vector<char> buffer_;
+  std::string pending_;
 };
+
+// A write to an output failed; what() names the output and the reason.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How a failure is told to the user: "out of memory" for std::bad_alloc,
+// otherwise its what().
+std::string describeFailure(const std::exception& error);
 
 // Writes "<program>: <error>" to standard error for every failed output and
 // returns the exit status: 0 when none failed, 1 otherwise.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files.hpp"
+#include "interruption.hpp"
 
 void readSignal(std::FILE* in, std::string& morse) {
   if (in == nullptr) return;
@@ -15,8 +16,31 @@ void readSignal(std::FILE* in, std::string& morse) {
   }
 }
 
+std::string escapedForTerminal(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void announceSignal(OutputFile& console, std::string_view morse) {
-  console.write(morse);
+  HoldInterruptions wholeLine;
+  if (console.isTerminal())
+    console.write(escapedForTerminal(morse));
+  else
+    console.write(morse);
   console.put('\n');
   console.flush();
   console.write("Trying..\n");

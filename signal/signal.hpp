@@ -22,7 +22,13 @@ void readSignal(std::FILE* in, std::string& morse);
 
 class OutputFile;
 
-// Writes `morse` and a line end to `console`, flushes it, then writes "Trying..\n".
+// `text` with every byte a terminal could take for a control (below 0x20,
+// 0x7f and above) shown as \xHH, and a backslash as \\.
+std::string escapedForTerminal(std::string_view text);
+
+// Writes `morse` and a line end to `console`, flushes it, then writes
+// "Trying..\n". On a terminal the signal is shown escapedForTerminal, so a
+// crafted signal cannot drive it; elsewhere it is written byte for byte.
 void announceSignal(OutputFile& console, std::string_view morse);
 
 // True when the bytes of `morse` from `pos` on equal `code` byte for byte.

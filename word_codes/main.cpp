@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
 #include "arguments.hpp"
 #include "files.hpp"
+#include "interruption.hpp"
 #include "morse_alphabet.hpp"
 #include "token_reader.hpp"
 
@@ -24,6 +26,7 @@ constexpr std::string_view kUsage =
     "Example: word_codes < wordsFiltered2.txt > wordsFiltered2_morse.txt\n";
 
 void writeCode(std::string_view word, std::string& code, OutputFile& out) {
+  HoldInterruptions wholeLine;
   code.clear();
   out.write(appendWordCode(word, code) ? code : "?");
   out.put('\n');
@@ -34,12 +37,20 @@ void writeCode(std::string_view word, std::string& code, OutputFile& out) {
 int main(int argc, char** argv) {
   if (const int status = handleArguments(argc, argv, kProgram, kUsage); status >= 0) return status;
   guardStandardStreams();
+  endCleanlyOnInterruption(kProgram, "");
   OutputFile out(stdout, "standard output");
-  TokenReader words(stdin);
-  std::string_view word;
-  std::string code;
-  while (words.next(word)) writeCode(word, code, out);
+  try {
+    TokenReader words(stdin);
+    std::string_view word;
+    std::string code;
+    while (words.next(word)) writeCode(word, code, out);
+  } catch (const std::exception& error) {  // a word too long for memory
+    out.close();
+    std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
+    return 1;
+  }
   if (std::ferror(stdin)) {
+    out.close();
     std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(errno));
     return 1;
   }

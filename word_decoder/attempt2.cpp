@@ -2,17 +2,18 @@
 // words, asking the person at the console to judge every candidate.
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <string>
-
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "arguments.hpp"
 #include "candidate_ranking.hpp"
 #include "decoding_count.hpp"
 #include "dictionary.hpp"
 #include "files.hpp"
+#include "interruption.hpp"
 #include "language_model.hpp"
 #include "signal.hpp"
 #include "word_search.hpp"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr const char* kProgram = "word_decoder";
+constexpr const char* kWordList = "wordsFiltered2.txt";
+constexpr const char* kCodeList = "wordsFiltered2_morse.txt";
+constexpr const char* kSigns = "signs.txt";
 
 constexpr std::string_view kUsage =
     "Usage: word_decoder [--count | --ranked [--model FILE]]\n"
@@ -50,28 +54,29 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   Inputs inputs;
   if (console != nullptr) console->write("Prepping..\n");
   inputs.words = prep(fwords, fmwords);
-  if (fwords != nullptr) std::fclose(fwords);
-  if (fmwords != nullptr) std::fclose(fmwords);
+  closeInput(fwords, kWordList, kProgram);
+  closeInput(fmwords, kCodeList, kProgram);
   if (console != nullptr) console->write("Done prepping.\n");
   readSignal(fmorse, inputs.morse);
-  if (fmorse != nullptr) std::fclose(fmorse);
+  closeInput(fmorse, kSigns, kProgram);
   return inputs;
 }
 
 int reportError(OutputFile& console, const std::exception& error) {
   console.flush();
-  std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+  std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
   return 1;
 }
 
 int count(OutputFile& console) {
   exitWhenCountMemoryRunsOut(kProgram);
-  std::FILE* fwords = openInput("wordsFiltered2.txt", kProgram);
-  std::FILE* fmwords = openInput("wordsFiltered2_morse.txt", kProgram);
-  std::FILE* fmorse = openInput("signs.txt", kProgram);
+  std::FILE* fwords = openInput(kWordList, kProgram);
+  std::FILE* fmwords = openInput(kCodeList, kProgram);
+  std::FILE* fmorse = openInput(kSigns, kProgram);
   try {
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, nullptr);
     const std::optional<ExactCount> decodings = countDecodings(inputs.morse, inputs.words);
+    HoldInterruptions wholeLine;
     console.write(decodings ? decodings->get_str() : "infinite");
     console.put('\n');
   } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
@@ -97,29 +102,39 @@ std::unique_ptr<LanguageModel> readModel(const Options& options) {
 int dialogue(OutputFile& console, const Options& options) {
   std::unique_ptr<LanguageModel> model;
   if (options.has("--ranked") && !(model = readModel(options))) return 1;
-  std::FILE* fwords = openInput("wordsFiltered2.txt", kProgram);
-  std::FILE* fmwords = openInput("wordsFiltered2_morse.txt", kProgram);
-  std::FILE* fmorse = openInput("signs.txt", kProgram);
+  std::FILE* fwords = openInput(kWordList, kProgram);
+  std::FILE* fmwords = openInput(kCodeList, kProgram);
+  std::FILE* fmorse = openInput(kSigns, kProgram);
+  // Both result files open before either is emptied: a failure leaves both as they were.
   OutputFile fout;
   OutputFile fposs;
-  if (!fout.create("decode_signs.txt") || !fposs.create("possible.txt"))
+  if (!fout.open("decode_signs.txt") || !fposs.open("possible.txt"))
     return reportFailures(kProgram, {&fout, &fposs});
+  fout.empty();
+  fposs.empty();
+  endCleanlyOnInterruption(kProgram, "the results so far are in \"decode_signs.txt\" and \"possible.txt\"");
 
+  int answersError = 0;
   try {
+    fout.throwIfFailed();
+    fposs.throwIfFailed();
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
     announceSignal(console, inputs.morse);
     std::optional<CandidateRanking> ranking;
     if (model) ranking.emplace(*model, inputs.words);
-    trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
+    answersError = trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
-  } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
+  } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out
     return reportError(console, error);
   }
 
   fposs.close();
   fout.close();
   console.close();
-  return reportFailures(kProgram, {&console, &fout, &fposs});
+  const int status = reportFailures(kProgram, {&console, &fout, &fposs});
+  if (answersError == 0) return status;
+  std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(answersError));
+  return 1;
 }
 
 }  // namespace
@@ -136,6 +151,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   guardStandardStreams();
+  endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
   return options.has("--count") ? count(console) : dialogue(console, options);
 }

@@ -1,5 +1,6 @@
 #include "word_search.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,17 +9,18 @@
 #include "candidate_ranking.hpp"
 #include "code_index.hpp"
 #include "files.hpp"
+#include "interruption.hpp"
 #include "signal.hpp"
 
 namespace {
 
-enum class Answer { accept, back, reject, ended };
+enum class Answer { accept, back, reject, ended, failed };
 
 Answer readAnswer(std::FILE* in) {
   int c = 0;
   do c = std::getc(in);
   while (c != EOF && isSeparator(static_cast<unsigned char>(c)));
-  if (c == EOF) return Answer::ended;
+  if (c == EOF) return std::ferror(in) ? Answer::failed : Answer::ended;
   if (c == 'y' || c == 'Y') return Answer::accept;
   if (c == 'b' || c == 'B') return Answer::back;
   return Answer::reject;
@@ -52,8 +54,10 @@ class WordSearch {
   WordSearch(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking)
       : morse_(morse), words_(words), io_(io), ranking_(ranking) {}
 
-  void run() {
-    if (!enter(0)) return;
+  // Returns the errno of a failed read of the answers, 0 when they did not fail.
+  int run() {
+    std::optional<HoldInterruptions> hold(std::in_place);
+    if (!enter(0)) return 0;
     while (!levels_.empty()) {
       const Candidate candidate = nextCandidate();
       if (candidate.entry == CodeIndex::none) {
@@ -62,10 +66,16 @@ class WordSearch {
       }
       levels_.back().asked = candidate;
       ask(candidate.entry);
-      switch (readAnswer(io_.answers)) {
+      // Every line is whole and flushed here, so an interruption may act at once.
+      hold.reset();
+      const Answer answer = readAnswer(io_.answers);
+      const int readError = answer == Answer::failed ? errno : 0;
+      hold.emplace();
+      switch (answer) {
         case Answer::ended:
+        case Answer::failed:
           io_.console.put('\n');
-          return;
+          return readError;
         case Answer::accept:
           accept(candidate);
           break;
@@ -77,6 +87,7 @@ class WordSearch {
           break;
       }
     }
+    return 0;
   }
 
  private:
@@ -87,6 +98,7 @@ class WordSearch {
       io_.decodings.write(message_);
       io_.decodings.put('\n');
       io_.decodings.flush();
+      io_.decodings.throwIfFailed();
       return false;
     }
     if (message_.size() >= static_cast<std::size_t>(kInitialShortLen)) return false;
@@ -159,6 +171,7 @@ class WordSearch {
     io_.acceptances.write(word);
     io_.acceptances.put('\n');
     io_.acceptances.flush();
+    io_.acceptances.throwIfFailed();
 
     message_.append(word);
     message_.push_back(' ');
@@ -197,6 +210,6 @@ class WordSearch {
 
 }  // namespace
 
-void trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
-  WordSearch(morse, words, io, ranking).run();
+int trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
+  return WordSearch(morse, words, io, ranking).run();
 }

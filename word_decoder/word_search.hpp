@@ -25,5 +25,8 @@ struct SearchIo {
 // question is due, so nothing is spent on them when none can be asked.
 // With a `ranking`, each level's candidates come most likely first instead,
 // ranked once when the level starts; everything else stays the same.
-void trying(std::string_view morse, const Dictionary& words, SearchIo io,
+// A result that cannot be written ends the search at once with OutputError.
+// Returns the errno of a failed read of the answers (the search then ends as
+// at their end), 0 when they did not fail.
+int trying(std::string_view morse, const Dictionary& words, SearchIo io,
             const CandidateRanking* ranking = nullptr);

@@ -1,0 +1,99 @@
+#include "interruption.hpp"
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "files.hpp"
+
+namespace {
+
+// Everything the handler touches: plain data, written before the handlers
+// are installed or only with interruptions held.
+volatile std::sig_atomic_t holdDepth = 0;
+volatile std::sig_atomic_t heldSignal = 0;
+std::string_view programName;
+std::string_view resultsNote;
+std::array<OutputFile* volatile, 8> openOutputs{};
+
+void writeRaw(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(2, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::string_view signalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+  }
+}
+
+// Async-signal-safe: only write(2) and _exit. Holding forever first makes a
+// second signal during the ending only be recorded.
+[[noreturn]] void endInterrupted(int signal) {
+  holdDepth = 1 << 20;
+  for (OutputFile* output : openOutputs)
+    if (output != nullptr) output->writePendingNow();
+  writeRaw(programName);
+  writeRaw(": interrupted by ");
+  writeRaw(signalName(signal));
+  if (!resultsNote.empty()) {
+    writeRaw("; ");
+    writeRaw(resultsNote);
+  }
+  writeRaw("\n");
+  _exit(128 + signal);
+}
+
+void onSignal(int signal) {
+  if (holdDepth > 0)
+    heldSignal = signal;
+  else
+    endInterrupted(signal);
+}
+
+}  // namespace
+
+void endCleanlyOnInterruption(std::string_view program, std::string_view whereResultsAre) {
+  programName = program;
+  resultsNote = whereResultsAre;
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // A signal ignored from the start (nohup) stays ignored.
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_DFL);
+}
+
+HoldInterruptions::HoldInterruptions() { holdDepth = holdDepth + 1; }
+
+HoldInterruptions::~HoldInterruptions() {
+  holdDepth = holdDepth - 1;
+  if (holdDepth == 0 && heldSignal != 0) endInterrupted(heldSignal);
+}
+
+void registerOutput(OutputFile* output) {
+  HoldInterruptions hold;
+  for (OutputFile* volatile& slot : openOutputs)
+    if (slot == nullptr) {
+      slot = output;
+      return;
+    }
+}
+
+void unregisterOutput(OutputFile* output) {
+  HoldInterruptions hold;
+  for (OutputFile* volatile& slot : openOutputs)
+    if (slot == output) slot = nullptr;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// SIGINT, SIGTERM and SIGHUP end a program cleanly: the line being written is
+// finished, every open output's pending bytes are written out, standard
+// error says where the results are, and the exit status is 128 + the signal
+// number. SIGPIPE keeps its default action, so a program writing into a
+// closed pipe ends quietly, as filters do.
+
+#include <string_view>
+
+class OutputFile;
+
+// Installs the handlers. `program` and `whereResultsAre` (may be empty) make
+// the message: "<program>: interrupted by SIGINT; <whereResultsAre>". Both
+// must outlive the program's run.
+void endCleanlyOnInterruption(std::string_view program, std::string_view whereResultsAre);
+
+// While one of these exists, an interruption is held back: the program ends
+// when the last one is destroyed. Hold one while a line is composed so no
+// interruption leaves half of it behind.
+class HoldInterruptions {
+ public:
+  HoldInterruptions();
+  ~HoldInterruptions();
+  HoldInterruptions(const HoldInterruptions&) = delete;
+  HoldInterruptions& operator=(const HoldInterruptions&) = delete;
+};
+
+// The outputs whose pending bytes an interruption writes out before the
+// program ends. An output registers while it is open.
+void registerOutput(OutputFile* output);
+void unregisterOutput(OutputFile* output);
