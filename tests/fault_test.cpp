@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string programPath(const std::string& name) {
-  return std::string(PROGRAM_DIR) + "/" + name + "/" + name;
-}
-
 struct Spawned {
   pid_t pid;
   int toChild;    // the child's standard input, or -1

@@ -63,7 +63,7 @@ std::string valgrindShims() {
       const fs::path shim = shims.path() / name;
       writeFile(shim, std::string("#!/bin/sh\nexec valgrind -q --error-exitcode=99 --leak-check=full "
                                   "--errors-for-leak-kinds=definite,indirect --suppressions=" VALGRIND_SUPPRESSIONS " ") +
-                          PROGRAM_DIR + "/" + name + "/" + name + " \"$@\"\n");
+                          programPath(name) + " \"$@\"\n");
       fs::permissions(shim, fs::perms::owner_all);
     }
     return true;

@@ -41,6 +41,14 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::string programPath(const std::string& name) {
+  std::istringstream directories(PROGRAM_PATH);
+  std::string directory;
+  while (std::getline(directories, directory, ':'))
+    if (fs::exists(fs::path(directory) / name)) return (fs::path(directory) / name).string();
+  throw std::runtime_error("program not built: " + name);
+}
+
 RunResult runShell(const std::string& command, const fs::path& dir, const fs::path& input,
                    const std::string& firstOnPath) {
   TempDir capture;

@@ -19,6 +19,9 @@ class TempDir {
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& content);
 
+// The path of the built program `name` (word_decoder, letter_decoder, ...).
+std::string programPath(const std::string& name);
+
 struct RunResult {
   int status;  // exit status, or 128 + signal number
   std::string out;

@@ -1,0 +1,93 @@
+// Every program's command line as one table: --help, --version, unknown or
+// misplaced arguments and the combinations a program refuses. Each row runs
+// in a directory holding every input and result file, which must all be
+// left as they were.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kPrograms = {"word_decoder", "letter_decoder", "substr_probe", "word_codes",
+                                            "sentence_decoder"};
+
+std::string usage(const std::string& program) {
+  return readFile(fs::path(TEST_DATA) / "usage" / (program + ".txt"));
+}
+
+struct Row {
+  std::string name;
+  std::string program;
+  std::string arguments;  // shell text after the program's name
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> table;
+  for (const std::string& p : kPrograms) {
+    table.push_back({p + "_help", p, "--help", 0, usage(p), ""});
+    table.push_back({p + "_version", p, "--version", 0, p + " 1.0.0\n", ""});
+    table.push_back({p + "_unknown_argument", p, "-x", 2, "", usage(p)});
+    table.push_back({p + "_argument_after_help", p, "--help now", 2, "", usage(p)});
+    table.push_back({p + "_help_to_a_full_device", p, "--help >/dev/full", 1, "",
+                     p + ": cannot write standard output: No space left on device\n"});
+    table.push_back({p + "_version_to_a_closed_output", p, "--version >&-", 1, "",
+                     p + ": cannot write standard output: Bad file descriptor\n"});
+  }
+  const std::string word = "word_decoder";
+  const std::string sentence = "sentence_decoder";
+  table.push_back({"word_decoder_count_given_twice", word, "--count --count", 2, "", usage(word)});
+  table.push_back({"word_decoder_model_without_ranked", word, "--model x.lm", 2, "", usage(word)});
+  table.push_back({"word_decoder_ranked_with_count", word, "--count --ranked", 2, "", usage(word)});
+  table.push_back({"word_decoder_model_without_its_file", word, "--ranked --model", 2, "", usage(word)});
+  table.push_back({"letter_decoder_count_with_an_operand", "letter_decoder", "--count signs.txt", 2, "",
+                   usage("letter_decoder")});
+  table.push_back({"sentence_decoder_best_without_a_number", sentence, "--best", 2, "", usage(sentence)});
+  table.push_back({"sentence_decoder_zero_best", sentence, "--best 0", 2, "", usage(sentence)});
+  table.push_back({"sentence_decoder_best_not_a_number", sentence, "--best ten", 2, "", usage(sentence)});
+  return table;
+}
+
+// Every file a program might read or write, with content that shows a change.
+const std::map<std::string, std::string> kFiles = {
+    {"signs.txt", "...---...\n"},          {"wordsFiltered2.txt", "s\no\n"},
+    {"wordsFiltered2_morse.txt", "...\n---\n"}, {"decode_signs.txt", "kept\n"},
+    {"possible.txt", "kept\n"},            {"answers", "y\ny\ny\n"}};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class Arguments : public testing::TestWithParam<Row> {};
+
+TEST_P(Arguments, AnswerAsTheTableSaysAndTouchNoFile) {
+  const Row& row = GetParam();
+  TempDir dir;
+  for (const auto& [name, content] : kFiles) writeFile(dir.path() / name, content);
+
+  const RunResult result = runShell(row.program + " " + row.arguments, dir.path(), dir.path() / "answers");
+
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(result.out, row.out);
+  EXPECT_EQ(result.err, row.err);
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    ++files;
+    const auto expected = kFiles.find(entry.path().filename().string());
+    ASSERT_NE(expected, kFiles.end()) << "unexpected file " << entry.path().filename();
+    EXPECT_EQ(readFile(entry.path()), expected->second) << entry.path().filename();
+  }
+  EXPECT_EQ(files, kFiles.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, Arguments, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
