@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,28 +28,54 @@ struct Spawned {
   int fromChild;  // the child's standard output, or -1
 };
 
-// Starts `program` in `dir`. Standard input and output are pipes unless
-// files are named for them.
-Spawned spawn(const std::string& program, const fs::path& dir, const char* inFile = nullptr,
-              const char* outFile = nullptr) {
+// How to start a program: its arguments, and files or a descriptor in place
+// of the pipes for its standard streams.
+struct Launch {
+  std::vector<std::string> arguments;
+  const char* inFile = nullptr;
+  const char* outFile = nullptr;
+  const char* errFile = nullptr;
+  int outFd = -1;                // used as standard output when no outFile is named
+  rlim_t addressSpace = RLIM_INFINITY;
+};
+
+// Starts `program` in `dir`. Standard input and output are pipes unless the
+// launch names something else for them.
+Spawned spawnWith(const std::string& program, const fs::path& dir, const Launch& launch) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    const int input = inFile ? open(inFile, O_RDONLY) : in[0];
-    const int output = outFile ? open(outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644) : out[1];
+    const int input = launch.inFile ? open(launch.inFile, O_RDONLY) : in[0];
+    const int output = launch.outFile ? open(launch.outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                       : launch.outFd != -1 ? launch.outFd
+                                            : out[1];
     dup2(input, 0);
     dup2(output, 1);
+    if (launch.errFile) dup2(open(launch.errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    const rlimit limit{launch.addressSpace, launch.addressSpace};
+    setrlimit(RLIMIT_AS, &limit);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
-  if (inFile) close(in[1]);
-  if (outFile) close(out[0]);
-  return {pid, inFile ? -1 : in[1], outFile ? -1 : out[0]};
+  if (launch.inFile) close(in[1]);
+  if (launch.outFile || launch.outFd != -1) close(out[0]);
+  return {pid, launch.inFile ? -1 : in[1], launch.outFile || launch.outFd != -1 ? -1 : out[0]};
+}
+
+Spawned spawn(const std::string& program, const fs::path& dir, const char* inFile = nullptr,
+              const char* outFile = nullptr) {
+  Launch launch;
+  launch.inFile = inFile;
+  launch.outFile = outFile;
+  return spawnWith(program, dir, launch);
 }
 
 struct Ended {
@@ -154,6 +185,172 @@ TEST(DefaultModel, DecodesThePangramAndALongSignal) {
   EXPECT_EQ(ended.status, 0);
   // A loose bound that holds under the sanitizers too; bench/ measures the real figure.
   EXPECT_LE(ended.peakKilobytes, 1024 * 1024) << "peak memory";
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kWordDecoderNote = "the results so far are in \"decode_signs.txt\" and \"possible.txt\"";
+
+TEST(Interruptions, EachEndsTheDialogueWithItsStatusKeepingTheResults) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    writeSosDictionary(dir.path());
+    Launch launch;
+    launch.errFile = "errors";
+    const Spawned child = spawnWith(programPath("word_decoder"), dir.path(), launch);
+    ASSERT_EQ(write(child.toChild, "y\ny\n", 4), 4);
+    awaitQuestions(child.fromChild, 3);  // the third, for "s o s", is waiting
+    kill(child.pid, signal);
+    EXPECT_EQ(waitFor(child.pid).status, 128 + signal);
+    close(child.toChild);
+    close(child.fromChild);
+    EXPECT_EQ(readFile(dir.path() / "possible.txt"), "3 : s\n6 : s o\n");
+    EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "");
+    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+    EXPECT_EQ(readFile(dir.path() / "errors"), "word_decoder: interrupted by " + name + "; " + kWordDecoderNote + "\n");
+  }
+}
+
+// True when `text` is empty or ends with a line end.
+bool endsWithWholeLine(const std::string& text) { return text.empty() || text.back() == '\n'; }
+
+// True when the letter decoder's result ends with a whole report, or with
+// the final repeat of the last report (written without a line end).
+bool endsWithReportOrRepeat(const std::string& text) {
+  if (endsWithWholeLine(text)) return true;
+  const std::size_t lastStart = text.rfind('\n');
+  if (lastStart == std::string::npos) return false;
+  const std::size_t previousStart = text.rfind('\n', lastStart - 1);
+  const std::size_t from = previousStart == std::string::npos ? 0 : previousStart + 1;
+  return text.compare(from, lastStart - from, text, lastStart + 1) == 0;
+}
+
+// Signals at random moments of a run that writes long lines all the time:
+// the result file never ends in part of a line.
+TEST(Interruptions, NeverLeaveATornLine) {
+  std::mt19937 random(7);
+  std::string signal;
+  for (int i = 0; i < 30000; ++i) signal += random() % 2 ? '.' : '-';
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    SCOPED_TRACE(attempt);
+    TempDir dir;
+    writeFile(dir.path() / "signs.txt", signal);
+    const Spawned child = spawn(programPath("letter_decoder"), dir.path(), "/dev/null", "console");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    const int sent = signals[attempt % 3];
+    kill(child.pid, sent);
+    const int status = waitFor(child.pid).status;
+    EXPECT_TRUE(status == 0 || status == 128 + sent) << status;
+    EXPECT_TRUE(endsWithReportOrRepeat(readFile(dir.path() / "decode_signs.txt")));
+    const std::string console = readFile(dir.path() / "console");
+    const bool completed = console.size() >= 4 && console.compare(console.size() - 4, 4, "Done") == 0;
+    EXPECT_TRUE(completed || endsWithWholeLine(console)) << console.substr(console.size() - 20);
+  }
+}
+
+TEST(Interruptions, NeverTearALongAcceptanceLine) {
+  const std::size_t depth = 4000;
+  std::mt19937 random(11);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    SCOPED_TRACE(attempt);
+    TempDir dir;
+    writeFile(dir.path() / "wordsFiltered2.txt", "e\n");
+    writeFile(dir.path() / "wordsFiltered2_morse.txt", ".\n");
+    writeFile(dir.path() / "signs.txt", std::string(depth, '.'));
+    std::string answers;
+    for (std::size_t i = 0; i < depth; ++i) answers += "y\n";
+    writeFile(dir.path() / "answers", answers);
+    const Spawned child = spawn(programPath("word_decoder"), dir.path(), "answers", "/dev/null");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+    kill(child.pid, SIGINT);
+    const int status = waitFor(child.pid).status;
+    EXPECT_TRUE(status == 0 || status == 128 + SIGINT) << status;
+    EXPECT_TRUE(endsWithWholeLine(readFile(dir.path() / "possible.txt")));
+  }
+}
+
+// A reader that has gone away ends every program quietly, as filters end.
+TEST(ClosedPipe, EveryProgramEndsQuietlyBySigpipe) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+      {"word_decoder", {}},
+      {"word_decoder", {"--count"}},
+      {"letter_decoder", {}},
+      {"letter_decoder", {"--count"}},
+      {"substr_probe", {}},
+      {"word_codes", {}},
+      {"sentence_decoder", {"--model", std::string(TEST_DATA) + "/tiny.arpa"}}};
+  for (const auto& [program, arguments] : runs) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    writeSosDictionary(dir.path());
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    Launch launch;
+    launch.arguments = arguments;
+    launch.inFile = "wordsFiltered2.txt";
+    launch.errFile = "errors";
+    launch.outFd = ends[1];
+    const Spawned child = spawnWith(programPath(program), dir.path(), launch);
+    close(ends[1]);
+    EXPECT_EQ(waitFor(child.pid).status, 128 + SIGPIPE);
+    EXPECT_EQ(readFile(dir.path() / "errors"), "");
+  }
+}
+
+// On a terminal the signal is echoed with its control bytes escaped; the
+// result file still holds it byte for byte.
+TEST(Terminal, ControlBytesOfTheSignalAreShownEscaped) {
+  TempDir dir;
+  writeFile(dir.path() / "signs.txt", "..\x1b[2J\\--\n");
+  int terminal = -1, side = -1;
+  ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  Launch launch;
+  launch.inFile = "/dev/null";
+  launch.outFd = side;
+  const Spawned child = spawnWith(programPath("letter_decoder"), dir.path(), launch);
+  close(side);
+  std::string shown;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) shown.append(buffer, static_cast<std::size_t>(got));
+  close(terminal);
+  EXPECT_EQ(waitFor(child.pid).status, 0);
+  EXPECT_EQ(shown.substr(0, shown.find('\r')), "..\\x1b[2J\\\\--");
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORSE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORSE_UNDER_ASAN 1
+#endif
+#endif
+
+// Endless input under a limit on memory: a message and status 1, never an abort.
+TEST(OutOfMemory, EndlessInputEndsWithAMessage) {
+#ifdef MORSE_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  TempDir dir;
+  fs::create_symlink("/dev/zero", dir.path() / "signs.txt");
+  Launch launch;
+  launch.inFile = "/dev/null";
+  launch.outFile = "console";
+  launch.errFile = "errors";
+  launch.addressSpace = 512u << 20;
+  EXPECT_EQ(waitFor(spawnWith(programPath("letter_decoder"), dir.path(), launch).pid).status, 1);
+  EXPECT_EQ(readFile(dir.path() / "errors"), "letter_decoder: out of memory\n");
+  EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "");
+
+  launch.inFile = "/dev/zero";
+  EXPECT_EQ(waitFor(spawnWith(programPath("word_codes"), dir.path(), launch).pid).status, 1);
+  EXPECT_EQ(readFile(dir.path() / "errors"), "word_codes: out of memory\n");
 }
 
 }  // namespace

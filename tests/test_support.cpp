@@ -54,7 +54,7 @@ RunResult runShell(const std::string& command, const fs::path& dir, const fs::pa
   TempDir capture;
   const fs::path out = capture.path() / "stdout";
   const fs::path err = capture.path() / "stderr";
-  const std::string line = "cd " + quoted(dir.string()) + " && TEST_DATA=" + quoted(TEST_DATA_DIR) + " PATH=" + quoted((firstOnPath.empty() ? "" : firstOnPath + ":") + PROGRAM_PATH) +
+  const std::string line = "cd " + quoted(dir.string()) + " && TEST_DATA=" + quoted(TEST_DATA) + " PATH=" + quoted((firstOnPath.empty() ? "" : firstOnPath + ":") + PROGRAM_PATH) +
                            ":\"$PATH\" /bin/sh -c " + quoted(command) + " < " +
                            quoted(input.string()) + " > " + quoted(out.string()) + " 2> " +
                            quoted(err.string());
