@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <limits>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "morse_alphabet.hpp"
@@ -12,9 +13,8 @@
 
 namespace {
 
-constexpr std::int32_t kNever = std::numeric_limits<std::int32_t>::max();
-
-// The letters whose code matches at one position, in letter order.
+// The letters whose code matches at one position, in letter order: at most
+// four, one per code length.
 struct Choices {
   std::array<char, 4> letter;
   std::array<std::uint8_t, 4> length;
@@ -25,38 +25,20 @@ bool isPureSignal(std::string_view morse) {
   return std::all_of(morse.begin(), morse.end(), [](char c) { return c == '.' || c == '-'; });
 }
 
-// letterByCode[length][bits]: the letter whose code has `length` symbols,
-// read as binary with dash = 1, or 0 when no letter has that code.
-using CodeTable = std::array<std::array<char, 16>, 5>;
-
-CodeTable makeCodeTable() {
-  CodeTable table{};
-  for (const MorseLetter& entry : morseAlphabet) {
-    unsigned bits = 0;
-    for (char symbol : entry.code) bits = bits * 2 + (symbol == '-' ? 1 : 0);
-    table[entry.code.size()][bits] = entry.letter;
-  }
-  return table;
-}
-
+// Every position of a signal of dots and dashes has a choice, since e is "."
+// and t is "-"; the search below relies on it (every position has a decoding
+// of the rest, so every walk it starts can finish), and this checks it.
 std::vector<Choices> choicesAlong(std::string_view morse) {
-  static const CodeTable letterByCode = makeCodeTable();
   std::vector<Choices> all(morse.size());
   for (std::size_t p = 0; p < morse.size(); ++p) {
     Choices& here = all[p];
-    unsigned bits = 0;
-    for (std::size_t length = 1; length <= 4 && p + length <= morse.size(); ++length) {
-      bits = bits * 2 + (morse[p + length - 1] == '-' ? 1 : 0);
-      const char letter = letterByCode[length][bits];
-      if (letter == 0) continue;
-      std::size_t slot = here.count++;
-      for (; slot > 0 && here.letter[slot - 1] > letter; --slot) {
-        here.letter[slot] = here.letter[slot - 1];
-        here.length[slot] = here.length[slot - 1];
-      }
-      here.letter[slot] = letter;
-      here.length[slot] = static_cast<std::uint8_t>(length);
+    for (const MorseLetter& entry : morseAlphabet) {
+      if (!codeMatchesAt(morse, entry.code, p)) continue;
+      here.letter[here.count] = entry.letter;
+      here.length[here.count] = static_cast<std::uint8_t>(entry.code.size());
+      ++here.count;
     }
+    if (here.count == 0) throw std::logic_error("no letter matches a position of a dot-dash signal");
   }
   return all;
 }
@@ -68,6 +50,42 @@ std::size_t checkedLength(std::string_view morse) {
   return morse.size();
 }
 
+// Why the reports can be built one from the other.
+//
+// The literal search tries letters in letter order depth first, so it meets
+// complete decodings in letter order, and it cuts a branch only once it is as
+// long as the best decoding so far, which never removes a shorter one. So
+// every decoding met before report k is at least as long as report k-1, hence
+// longer than report k, and report k+1 is simply the first decoding in letter
+// order among all those shorter than report k. With best[p], the fewest letters
+// that spell the signal from p on, that first decoding under a bound is built
+// greedily: at each position take the first letter after which the rest can
+// still be spelt within the bound.
+//
+// Tight indices. Index i of the current decoding (L letters, letter i starting
+// at at[i], at[L] the end) is tight when i + best[at[i]] == L: from there on it
+// spends no letter beyond the fewest. If i is tight so is i + 1, because
+// best[at[i]] <= 1 + best[at[i+1]] <= 1 + (L - i - 1); and L is tight. So the
+// tight indices form a suffix [t, L], and a binary search finds t. The next
+// report (bound L) keeps letters [0, t-1): at i < t-1 the letter kept was the
+// first that fit a larger bound, the earlier ones fit L neither, and it still
+// fits L since i + 1 is not tight. At t-1 it no longer fits (t is tight), so
+// the greedy walk starts there with a later letter. With t = 0 nothing shorter
+// exists and the search ends.
+//
+// Rejoining. The suffix from a tight index j is the first fewest-letter
+// spelling of the rest in letter order: an earlier one would make a decoding
+// of the same length L before the current one in letter order, and the
+// current one is the first of its bound. Following it means taking, at each
+// position, the first letter of excess 0 (excess: how many letters more than
+// best[p] the choice costs); call that the tight walk from p. The greedy walk
+// at p may still spend `spare letters` = bound - 1 - used - best[p] beyond the
+// fewest; it deviates from the tight walk only where an earlier letter's
+// excess fits them. spare_[p] is the least excess of such an earlier letter
+// anywhere along the tight walk from p, so with fewer spare letters than that,
+// the greedy walk is the tight walk: once the new walk stands where the current
+// decoding has an index (necessarily tight, being past t-1), it rejoins it. At
+// the end of the signal spare_ is unbounded, so every walk rejoins.
 class Improvements {
  public:
   explicit Improvements(std::string_view morse)
@@ -92,7 +110,7 @@ class Improvements {
   void fillBest() {
     best_[n_] = 0;
     for (std::size_t p = n_; p-- > 0;) {
-      std::int32_t fewest = kNever;
+      std::int32_t fewest = kInitialShortLen;
       const Choices& here = choices_[p];
       for (unsigned k = 0; k < here.count; ++k)
         fewest = std::min(fewest, 1 + best_[p + here.length[k]]);
@@ -105,13 +123,12 @@ class Improvements {
     return 1 + best_[p + choices_[p].length[k]] - best_[p];
   }
 
-  // spare_[p]: with fewer spare letters than this, the greedy walk from p
-  // takes the first letter of no excess at every step to the end (the
-  // "tight" walk), because no earlier letter is cheap enough.
+  // spare_[p]: the least excess of a letter that comes before the tight
+  // walk's letter, anywhere along the tight walk from p (see above).
   void fillSpare() {
-    spare_[n_] = kNever;
+    spare_[n_] = kInitialShortLen;
     for (std::size_t p = n_; p-- > 0;) {
-      std::int32_t cheapestEarlier = kNever;
+      std::int32_t cheapestEarlier = kInitialShortLen;
       unsigned k = 0;
       for (; excess(p, k) != 0; ++k) cheapestEarlier = std::min(cheapestEarlier, excess(p, k));
       spare_[p] = std::min(cheapestEarlier, spare_[p + choices_[p].length[k]]);
@@ -119,7 +136,8 @@ class Improvements {
   }
 
   // The first letter at p, in letter order, that still lets a decoding with
-  // `used` letters so far stay shorter than `bound`.
+  // `used` letters so far stay shorter than `bound`. One exists: every walk
+  // only steps where the rest can still be spelt within the bound.
   unsigned greedyChoice(std::size_t p, std::size_t used, std::int64_t bound) const {
     const Choices& here = choices_[p];
     unsigned k = 0;
@@ -179,16 +197,10 @@ class Improvements {
 
   // letters_[from, rejoin) becomes the tail; at_ follows.
   void splice(std::size_t from, std::size_t rejoin) {
-    const std::size_t length = letters_.size();
-    const std::size_t tail = tailLetters_.size();
-    std::memmove(letters_.data() + from + tail, letters_.data() + rejoin, length - rejoin);
-    std::memmove(at_.data() + from + tail, at_.data() + rejoin,
-                 (length + 1 - rejoin) * sizeof(std::uint32_t));
-    std::memcpy(letters_.data() + from, tailLetters_.data(), tail);
-    std::memcpy(at_.data() + from, tailAt_.data(), tail * sizeof(std::uint32_t));
-    const std::size_t newLength = from + tail + (length - rejoin);
-    letters_.resize(newLength);
-    at_.resize(newLength + 1);
+    letters_.replace(from, rejoin - from, tailLetters_);
+    const auto at = at_.begin();
+    at_.insert(at_.erase(at + static_cast<std::ptrdiff_t>(from), at + static_cast<std::ptrdiff_t>(rejoin)),
+               tailAt_.begin(), tailAt_.end());
   }
 
   std::size_t n_;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 // The bound both searches start from: a message must stay shorter than this.
+// The letter search also uses it for "no bound yet" wherever it keeps a least value.
 inline constexpr std::int32_t kInitialShortLen = 2147483647;
 
 // True for the bytes that separate tokens in formatted extraction:

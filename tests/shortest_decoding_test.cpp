@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -50,6 +52,51 @@ TEST(ShortestDecoding, LongSignalOfOneSymbolEndsAtTheFewestLetters) {
   EXPECT_EQ(out.shortMsg, std::string(100, 'h'));
   for (std::size_t i = 1; i < out.reports.size(); ++i)
     EXPECT_EQ(out.reports[i].first, static_cast<std::int32_t>(out.reports[i - 1].second.size()));
+}
+
+// The fewest letters that spell `morse`, counted forwards from the start:
+// independent of the search, which counts backwards from the end.
+std::size_t fewestLetters(const std::string& morse) {
+  const std::size_t none = morse.size() + 1;
+  std::vector<std::size_t> fewest(morse.size() + 1, none);
+  fewest[0] = 0;
+  for (std::size_t p = 0; p < morse.size(); ++p) {
+    if (fewest[p] == none) continue;
+    for (const MorseLetter& entry : morseAlphabet)
+      if (morse.compare(p, entry.code.size(), entry.code) == 0)
+        fewest[p + entry.code.size()] = std::min(fewest[p + entry.code.size()], fewest[p] + 1);
+  }
+  return fewest[morse.size()];
+}
+
+std::string codeOf(const std::string& letters) {
+  std::string code;
+  EXPECT_TRUE(appendWordCode(letters, code)) << letters;
+  return code;
+}
+
+// Beyond the exhaustive search's reach: every report spells the signal and is
+// shorter than the one before, each report's bound is the length before it,
+// and the last has the fewest letters.
+TEST(ShortestDecoding, LongRandomSignalsEndAtTheFewestLetters) {
+  std::mt19937 rng(9090);
+  for (int round = 0; round < 40; ++round) {
+    std::string morse;
+    const std::size_t length = 100 + rng() % 2901;
+    for (std::size_t i = 0; i < length; ++i) morse += rng() % 2 ? '.' : '-';
+    SCOPED_TRACE(length);
+    const Outcome out = spliced(morse);
+    ASSERT_FALSE(out.reports.empty());
+    std::int32_t bound = 2147483647;
+    for (const auto& [previousBound, decoding] : out.reports) {
+      EXPECT_EQ(previousBound, bound);
+      EXPECT_LT(static_cast<std::int64_t>(decoding.size()), bound);
+      EXPECT_EQ(codeOf(decoding), morse);
+      bound = static_cast<std::int32_t>(decoding.size());
+    }
+    EXPECT_EQ(out.shortMsg, out.reports.back().second);
+    EXPECT_EQ(out.shortMsg.size(), fewestLetters(morse));
+  }
 }
 
 TEST(ShortestDecoding, SignalWithAnotherByteEndsAtOnce) {
