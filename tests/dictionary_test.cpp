@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +46,31 @@ TEST(Prep, KeepsDuplicatesInOrder) {
   EXPECT_EQ(entries("a a b", ".- .- -..."), (Pairs{{"a", ".-"}, {"a", ".-"}, {"b", "-..."}}));
 }
 
-TEST(Prep, EdgeCasesOfTheLists) {
-  EXPECT_EQ(entries("e E", ". ."), (Pairs{{"e", "."}}));
-  EXPECT_EQ(entries("", ". -"), Pairs{});
-  EXPECT_EQ(entries("  \n\t", ". -"), Pairs{});
-  EXPECT_EQ(entries("e\nt", ".\n-"), (Pairs{{"e", "."}, {"t", "-"}}));
-  EXPECT_EQ(entries("e", ". - .."), (Pairs{{"e", "."}}));
-  EXPECT_EQ(entries("\r\ne\r\n\r\nt\r\n", "\r\n.\r\n-\r\n"), (Pairs{{"e", "."}, {"t", "-"}}));
+struct ListCase {
+  const char* name;
+  std::string words;
+  std::string codes;
+  Pairs expected;
+};
+
+void PrintTo(const ListCase& row, std::ostream* out) { *out << row.name; }
+
+class PrepLists : public testing::TestWithParam<ListCase> {};
+
+TEST_P(PrepLists, GiveTheExpectedEntries) {
+  EXPECT_EQ(entries(GetParam().words, GetParam().codes), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, PrepLists,
+    testing::Values(ListCase{"capitalised_word_dropped_with_its_code", "e E", ". .", {{"e", "."}}},
+                    ListCase{"empty_word_list", "", ". -", {}},
+                    ListCase{"word_list_of_blanks_only", "  \n\t", ". -", {}},
+                    ListCase{"one_per_line", "e\nt", ".\n-", {{"e", "."}, {"t", "-"}}},
+                    ListCase{"extra_codes_ignored", "e", ". - ..", {{"e", "."}}},
+                    ListCase{"crlf_and_blank_lines", "\r\ne\r\n\r\nt\r\n", "\r\n.\r\n-\r\n",
+                             {{"e", "."}, {"t", "-"}}}),
+    [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST(Prep, CodesKeepAnyByte) {
   EXPECT_EQ(entries("x y", std::string("\0.\xff -/", 6)),
