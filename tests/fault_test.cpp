@@ -111,16 +111,27 @@ void writeSosDictionary(const fs::path& dir) {
   writeFile(dir / "signs.txt", "...---...\n");
 }
 
+// Starts word_decoder in `dir` with standard error to "errors", gives it
+// `answers`, waits until `questions` have been asked, sends `signal` and
+// returns the exit status.
+int signalWhileAsking(const fs::path& dir, const std::string& answers, int questions, int signal) {
+  Launch launch;
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("word_decoder"), dir, launch);
+  EXPECT_EQ(write(child.toChild, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  awaitQuestions(child.fromChild, questions);
+  kill(child.pid, signal);
+  const int status = waitFor(child.pid).status;
+  close(child.toChild);
+  close(child.fromChild);
+  return status;
+}
+
 TEST(Faults, KilledWhileWaitingLosesNoResultLine) {
   TempDir dir;
   writeSosDictionary(dir.path());
-  const Spawned child = spawn(programPath("word_decoder"), dir.path());
-  ASSERT_EQ(write(child.toChild, "y\ny\ny\n", 6), 6);
-  awaitQuestions(child.fromChild, 4);  // the fourth, for "sos", is waiting
-  kill(child.pid, SIGKILL);
-  EXPECT_EQ(waitFor(child.pid).status, 128 + SIGKILL);
-  close(child.toChild);
-  close(child.fromChild);
+  // The fourth question, for "sos", is waiting.
+  EXPECT_EQ(signalWhileAsking(dir.path(), "y\ny\ny\n", 4, SIGKILL), 128 + SIGKILL);
   EXPECT_EQ(readFile(dir.path() / "possible.txt"), "3 : s\n6 : s o\n9 : s o s\n");
   EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "s o s \n");
 }
@@ -198,15 +209,8 @@ TEST(Interruptions, EachEndsTheDialogueWithItsStatusKeepingTheResults) {
     SCOPED_TRACE(signal);
     TempDir dir;
     writeSosDictionary(dir.path());
-    Launch launch;
-    launch.errFile = "errors";
-    const Spawned child = spawnWith(programPath("word_decoder"), dir.path(), launch);
-    ASSERT_EQ(write(child.toChild, "y\ny\n", 4), 4);
-    awaitQuestions(child.fromChild, 3);  // the third, for "s o s", is waiting
-    kill(child.pid, signal);
-    EXPECT_EQ(waitFor(child.pid).status, 128 + signal);
-    close(child.toChild);
-    close(child.fromChild);
+    // The third question, for "s o s", is waiting.
+    EXPECT_EQ(signalWhileAsking(dir.path(), "y\ny\n", 3, signal), 128 + signal);
     EXPECT_EQ(readFile(dir.path() / "possible.txt"), "3 : s\n6 : s o\n");
     EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "");
     const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
