@@ -115,6 +115,14 @@ TEST(CodeMatchesAt, EmptyCodeMatchesEverywhereIncludingTheEnd) {
   EXPECT_FALSE(codeMatchesAt("...", "", 4));
 }
 
+TEST(EscapedForTerminal, ShowsEveryByteThatCouldDriveATerminal) {
+  EXPECT_EQ(escapedForTerminal(".-- -.."), ".-- -..");
+  EXPECT_EQ(escapedForTerminal(std::string("\x1b[2J\0\x7f", 6)), "\\x1b[2J\\x00\\x7f");
+  EXPECT_EQ(escapedForTerminal("\xc3\xa9\x9b"), "\\xc3\\xa9\\x9b");
+  // The backslash is escaped too, so an escape shown cannot be forged.
+  EXPECT_EQ(escapedForTerminal("\\x1b"), "\\\\x1b");
+}
+
 TEST(MorseAlphabet, HoldsTheTwentySixLettersWithUniqueCodes) {
   ASSERT_EQ(morseAlphabet.size(), 26u);
   EXPECT_EQ(morseAlphabet.front().letter, 'a');
