@@ -2,7 +2,7 @@
 
 #include <array>
 #include <csignal>
-#include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 #include "files.hpp"
@@ -60,8 +60,11 @@ void onSignal(int signal) {
 }  // namespace
 
 void endCleanlyOnInterruption(std::string_view program, std::string_view whereResultsAre) {
-  programName = program;
-  resultsNote = whereResultsAre;
+  {
+    HoldInterruptions hold;  // a second call may come with the handlers already in place
+    programName = program;
+    resultsNote = whereResultsAre;
+  }
   struct sigaction action {};
   action.sa_handler = onSignal;
   action.sa_flags = SA_RESTART;
