@@ -1,7 +1,6 @@
 // letter_decoder: spells a Morse signal written without gaps in letters and
 // reports each shorter decoding it finds, ending with the shortest.
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -30,21 +29,11 @@ constexpr std::string_view kUsage =
 // Reads the signal from "signs.txt", through standard input reopened on it.
 std::string readSignsFile() {
   std::string morse;
-  if (std::freopen("signs.txt", "r", stdin) == nullptr) {
-    warnUnreadable("signs.txt", kProgram, errno);
-  } else if (isDirectory(stdin)) {
-    warnUnreadable("signs.txt", kProgram, EISDIR);
-  } else {
+  if (readable(std::freopen("signs.txt", "r", stdin), "signs.txt", kProgram)) {
     readSignal(stdin, morse);
     warnIfReadFailed(stdin, "signs.txt", kProgram);
   }
   return morse;
-}
-
-int reportError(OutputFile& console, const std::exception& error) {
-  console.flush();
-  std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
-  return 1;
 }
 
 int count(OutputFile& console) {
@@ -55,7 +44,7 @@ int count(OutputFile& console) {
     console.write(spellings);
     console.put('\n');
   } catch (const std::exception& error) {  // memory running out
-    return reportError(console, error);
+    return endWithFailure(kProgram, console, error);
   }
   console.close();
   return reportFailures(kProgram, {&console});
@@ -74,14 +63,13 @@ int search(OutputFile& console) {
       HoldInterruptions wholeLines;
       console.write(std::to_string(previousBound));
       console.put('\n');
-      console.flush();
       fout.write(decoding);
       fout.put('\n');
       fout.flush();
       fout.throwIfFailed();
     });
   } catch (const std::exception& error) {  // a result that cannot be written, memory running out
-    return reportError(console, error);
+    return endWithFailure(kProgram, console, error);
   }
   HoldInterruptions wholeLines;
   console.write("Done");

@@ -96,7 +96,6 @@ int main(int argc, char** argv) {
   try {
     return decode(options, console);
   } catch (const std::exception& error) {
-    console.flush();
-    return fail(describeFailure(error));
+    return endWithFailure(kProgram, console, error);
   }
 }

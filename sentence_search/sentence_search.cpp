@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 // The search runs along the signal, one position at a time. A trigram model
@@ -47,63 +47,8 @@ struct State {
   float best() const { return partials.front().score; }
 };
 
-// Finds a position's states by their last two words: open addressing over a
-// power-of-two table that is kept from position to position and cleared by
-// forgetting only the slots used. No key equals kEmpty, since a state's last
-// word is always a vocabulary word.
-class StateIndex {
- public:
-  // The value stored for `key`, after storing `fresh` when there was none;
-  // second is true when it was stored now.
-  std::pair<std::uint32_t, bool> findOrAdd(std::uint64_t key, std::uint32_t fresh) {
-    if (2 * (used_.size() + 1) > keys_.size()) grow();
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = spread(key) & mask;
-    for (; keys_[slot] != kEmpty; slot = (slot + 1) & mask)
-      if (keys_[slot] == key) return {values_[slot], false};
-    keys_[slot] = key;
-    values_[slot] = fresh;
-    used_.push_back(static_cast<std::uint32_t>(slot));
-    return {fresh, true};
-  }
-
-  void clear() {
-    for (const std::uint32_t slot : used_) keys_[slot] = kEmpty;
-    used_.clear();
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = UINT64_MAX;
-
-  static std::size_t spread(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20);
-  }
-
-  void grow() {
-    std::vector<std::uint64_t> keys(std::max<std::size_t>(64, keys_.size() * 2), kEmpty);
-    std::vector<std::uint32_t> values(keys.size());
-    std::vector<std::uint32_t> used;
-    used.reserve(used_.size());
-    const std::size_t mask = keys.size() - 1;
-    for (const std::uint32_t old : used_) {
-      std::size_t slot = spread(keys_[old]) & mask;
-      while (keys[slot] != kEmpty) slot = (slot + 1) & mask;
-      keys[slot] = keys_[old];
-      values[slot] = values_[old];
-      used.push_back(static_cast<std::uint32_t>(slot));
-    }
-    keys_ = std::move(keys);
-    values_ = std::move(values);
-    used_ = std::move(used);
-  }
-
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> values_;
-  std::vector<std::uint32_t> used_;
-};
-
 struct Bucket {
-  StateIndex stateOf;  // (before, last) -> index in states
+  std::unordered_map<std::uint64_t, std::uint32_t> stateOf;  // (before, last) -> index in states
   std::vector<State> states;
   void clear() {
     stateOf.clear();
@@ -168,12 +113,12 @@ class SentenceSearch {
   void extend(const State& state, Index word, Bucket& target) {
     const float step = scorer_.word(word, state.before, state.last);
     const std::uint64_t key = (static_cast<std::uint64_t>(state.last) << 32) | word;
-    const auto [index, fresh] = target.stateOf.findOrAdd(key, static_cast<std::uint32_t>(target.states.size()));
+    const auto [slot, fresh] = target.stateOf.try_emplace(key, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) {
       target.states.push_back({state.last, word, {}});
       target.states.back().partials.reserve(std::min(settings_.best, state.partials.size()));
     }
-    std::vector<Partial>& partials = target.states[index].partials;
+    std::vector<Partial>& partials = target.states[slot->second].partials;
     for (const Partial& partial : state.partials) {
       const float score = partial.score + step;
       if (partials.size() == settings_.best && score <= partials.back().score) break;

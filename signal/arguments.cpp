@@ -19,9 +19,9 @@ int writeAll(std::FILE* to, const std::string& text, int status, std::string_vie
   return 1;
 }
 
-const OptionSpec* find(std::initializer_list<OptionSpec> known, std::string_view name) {
-  for (const OptionSpec& spec : known)
-    if (spec.name == name) return &spec;
+const KnownOption* find(std::initializer_list<KnownOption> known, std::string_view name) {
+  for (const KnownOption& option : known)
+    if (option.name == name) return &option;
   return nullptr;
 }
 
@@ -33,18 +33,18 @@ const std::string& Options::value(std::string_view name, const std::string& fall
 }
 
 int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<OptionSpec> known, Options& options) {
+                   std::initializer_list<KnownOption> known, Options& options) {
   if (argc == 2 && std::string_view(argv[1]) == "--help")
     return writeAll(stdout, std::string(usage), 0, program);
   if (argc == 2 && std::string_view(argv[1]) == "--version")
     return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", 0, program);
   for (int i = 1; i < argc; ++i) {
-    const OptionSpec* spec = find(known, argv[i]);
-    const bool valueMissing = spec != nullptr && spec->takesValue && i + 1 >= argc;
-    if (spec == nullptr || valueMissing || options.has(spec->name)) {
+    const KnownOption* option = find(known, argv[i]);
+    const bool valueMissing = option != nullptr && option->takesValue && i + 1 >= argc;
+    if (option == nullptr || valueMissing || options.has(option->name)) {
       return writeAll(stderr, std::string(usage), 2, program);
     }
-    options.set(spec->name, spec->takesValue ? argv[++i] : "");
+    options.set(option->name, option->takesValue ? argv[++i] : "");
   }
   return -1;
 }

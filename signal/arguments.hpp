@@ -6,7 +6,7 @@
 #include <string_view>
 
 // An option a program accepts besides --help and --version.
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;  // "--count"
   bool takesValue;        // "--best 5": the next argument is its value
 };
@@ -31,7 +31,7 @@ class Options {
 // error and returns 2. When the text cannot be written, says so on standard
 // error and returns 1.
 int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<OptionSpec> known, Options& options);
+                   std::initializer_list<KnownOption> known, Options& options);
 
 // parseArguments for a program that takes no options.
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);

@@ -1,15 +1,15 @@
 #include "files.hpp"
 
-#include "interruption.hpp"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <initializer_list>
-#include <new>
 #include <iostream>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "interruption.hpp"
 
 void guardStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -22,28 +22,41 @@ void guardStandardStreams() {
   }
 }
 
+namespace {
+
+// A one-line warning: the input `name` could not be opened for `reason` (an
+// errno value) and reads as empty.
 void warnUnreadable(const char* name, std::string_view program, int reason) {
   std::cerr << program << ": warning: cannot open \"" << name << "\": " << std::strerror(reason)
             << "; reading it as empty\n";
 }
 
-std::FILE* openInput(const char* name, std::string_view program) {
-  std::FILE* in = std::fopen(name, "r");
-  if (in == nullptr) {
-    warnUnreadable(name, program, errno);
-    return nullptr;
-  }
-  if (isDirectory(in)) {
-    std::fclose(in);
-    warnUnreadable(name, program, EISDIR);
-    return nullptr;
-  }
-  return in;
+// The file behind `stream`, or nothing (as mode 0) when it is null or cannot be asked.
+struct stat fileInfo(std::FILE* stream) {
+  struct stat info {};
+  if (stream == nullptr || fstat(fileno(stream), &info) != 0) info.st_mode = 0;
+  return info;
 }
 
-bool isDirectory(std::FILE* in) {
-  struct stat info {};
-  return fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode);
+}  // namespace
+
+bool readable(std::FILE* in, const char* name, std::string_view program) {
+  if (in == nullptr) {
+    warnUnreadable(name, program, errno);
+    return false;
+  }
+  if (S_ISDIR(fileInfo(in).st_mode)) {
+    warnUnreadable(name, program, EISDIR);
+    return false;
+  }
+  return true;
+}
+
+std::FILE* openInput(const char* name, std::string_view program) {
+  std::FILE* in = std::fopen(name, "r");
+  if (readable(in, name, program)) return in;
+  if (in != nullptr) std::fclose(in);
+  return nullptr;
 }
 
 void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program) {
@@ -59,9 +72,8 @@ void closeInput(std::FILE* in, const char* name, std::string_view program) {
 }
 
 std::size_t regularFileSize(std::FILE* in) {
-  struct stat info {};
-  if (in == nullptr || fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  return static_cast<std::size_t>(info.st_size);
+  const struct stat info = fileInfo(in);
+  return S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
 namespace {
@@ -97,9 +109,7 @@ bool OutputFile::open(const char* name) {
 
 void OutputFile::empty() {
   // Only a regular file holds content; a device or a pipe has none to drop.
-  struct stat info {};
-  if (stream_ == nullptr || fstat(fileno(stream_), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (ftruncate(fileno(stream_), 0) != 0) fail("cannot create");
+  if (S_ISREG(fileInfo(stream_).st_mode) && ftruncate(fileno(stream_), 0) != 0) fail("cannot create");
 }
 
 bool OutputFile::create(const char* name) {
@@ -166,8 +176,11 @@ void OutputFile::writePendingNow() noexcept {
   }
 }
 
-std::string describeFailure(const std::exception& error) {
-  return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
+int endWithFailure(std::string_view program, OutputFile& console, const std::exception& error) {
+  console.flush();
+  const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+  std::cerr << program << ": " << (outOfMemory ? "out of memory" : error.what()) << '\n';
+  return 1;
 }
 
 int reportFailures(std::string_view program, std::initializer_list<const OutputFile*> outputs) {

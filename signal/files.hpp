@@ -13,17 +13,13 @@
 // /dev/null (reads give end of input, writes fail as they would have).
 void guardStandardStreams();
 
-// Writes a one-line warning to standard error: the input `name` could not be
-// opened for `reason` (an errno value) and reads as empty.
-void warnUnreadable(const char* name, std::string_view program, int reason);
+// True when `in`, just opened on `name` (null when opening failed), can be
+// read: otherwise writes a one-line warning naming the file and the reason
+// (the open's errno, or a directory) to standard error.
+bool readable(std::FILE* in, const char* name, std::string_view program);
 
-// Opens `name` for reading. When it cannot be opened, or is a directory,
-// writes a one-line warning naming the file and the reason to standard error
-// and returns null.
+// Opens `name` for reading; null, after readable()'s warning, when it cannot be read.
 std::FILE* openInput(const char* name, std::string_view program);
-
-// True when `in` is open on a directory.
-bool isDirectory(std::FILE* in);
 
 // When reading `in` failed part way, warns that only what came before the
 // failure was read.
@@ -93,9 +89,10 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How a failure is told to the user: "out of memory" for std::bad_alloc,
-// otherwise its what().
-std::string describeFailure(const std::exception& error);
+// Ends a run that failed with `error`: flushes `console`, writes
+// "<program>: <error>" to standard error ("out of memory" for std::bad_alloc)
+// and returns exit status 1.
+int endWithFailure(std::string_view program, OutputFile& console, const std::exception& error);
 
 // Writes "<program>: <error>" to standard error for every failed output and
 // returns the exit status: 0 when none failed, 1 otherwise.

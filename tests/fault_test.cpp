@@ -136,17 +136,23 @@ TEST(Faults, KilledWhileWaitingLosesNoResultLine) {
   EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "s o s \n");
 }
 
+// A dialogue `depth` words deep: the word "e" alone, a signal of `depth`
+// dots, and `depth` answers y in "answers".
+void writeDeepDialogue(const fs::path& dir, std::size_t depth) {
+  writeFile(dir / "wordsFiltered2.txt", "e\n");
+  writeFile(dir / "wordsFiltered2_morse.txt", ".\n");
+  writeFile(dir / "signs.txt", std::string(depth, '.'));
+  std::string answers;
+  for (std::size_t i = 0; i < depth; ++i) answers += "y\n";
+  writeFile(dir / "answers", answers);
+}
+
 TEST(Faults, DialogueAHundredThousandWordsDeep) {
   // Each question repeats the whole message, so the console and the log of
   // acceptances grow with the square of the depth: both go to /dev/null.
   TempDir dir;
   const std::size_t depth = 100000;
-  writeFile(dir.path() / "wordsFiltered2.txt", "e\n");
-  writeFile(dir.path() / "wordsFiltered2_morse.txt", ".\n");
-  writeFile(dir.path() / "signs.txt", std::string(depth, '.'));
-  std::string answers;
-  for (std::size_t i = 0; i < depth; ++i) answers += "y\n";
-  writeFile(dir.path() / "answers", answers);
+  writeDeepDialogue(dir.path(), depth);
   fs::create_symlink("/dev/null", dir.path() / "possible.txt");
 
   const Spawned child = spawn(programPath("word_decoder"), dir.path(), "answers", "/dev/null");
@@ -262,12 +268,7 @@ TEST(Interruptions, NeverTearALongAcceptanceLine) {
   for (int attempt = 0; attempt < 6; ++attempt) {
     SCOPED_TRACE(attempt);
     TempDir dir;
-    writeFile(dir.path() / "wordsFiltered2.txt", "e\n");
-    writeFile(dir.path() / "wordsFiltered2_morse.txt", ".\n");
-    writeFile(dir.path() / "signs.txt", std::string(depth, '.'));
-    std::string answers;
-    for (std::size_t i = 0; i < depth; ++i) answers += "y\n";
-    writeFile(dir.path() / "answers", answers);
+    writeDeepDialogue(dir.path(), depth);
     const Spawned child = spawn(programPath("word_decoder"), dir.path(), "answers", "/dev/null");
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
     kill(child.pid, SIGINT);

@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
     std::string code;
     while (words.next(word)) writeCode(word, code, out);
   } catch (const std::exception& error) {  // a word too long for memory
-    out.close();
-    std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
-    return 1;
+    return endWithFailure(kProgram, out, error);
   }
   if (std::ferror(stdin)) {
     out.close();

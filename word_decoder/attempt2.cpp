@@ -62,12 +62,6 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   return inputs;
 }
 
-int reportError(OutputFile& console, const std::exception& error) {
-  console.flush();
-  std::fprintf(stderr, "%s: %s\n", kProgram, describeFailure(error).c_str());
-  return 1;
-}
-
 int count(OutputFile& console) {
   exitWhenCountMemoryRunsOut(kProgram);
   std::FILE* fwords = openInput(kWordList, kProgram);
@@ -80,7 +74,7 @@ int count(OutputFile& console) {
     console.write(decodings ? decodings->get_str() : "infinite");
     console.put('\n');
   } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
-    return reportError(console, error);
+    return endWithFailure(kProgram, console, error);
   }
   console.close();
   return reportFailures(kProgram, {&console});
@@ -125,7 +119,7 @@ int dialogue(OutputFile& console, const Options& options) {
     answersError = trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out
-    return reportError(console, error);
+    return endWithFailure(kProgram, console, error);
   }
 
   fposs.close();
