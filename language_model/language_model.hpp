@@ -10,7 +10,8 @@ struct ngram_model_s;
 // The US-English trigram model of Debian's pocketsphinx-en-us.
 inline constexpr const char* kDefaultModelPath = "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin";
 
-// A model file that is missing or that the library cannot read.
+// A model file that is missing, malformed or of no use; what() is the whole
+// message for the user.
 class ModelError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -23,8 +24,11 @@ class LanguageModel {
   using WordId = std::int32_t;
   static constexpr WordId kNoWord = -1;  // no word: a history that has run out
 
-  // Reads the model in `path`. Throws ModelError naming the file when it is
-  // missing or unreadable, and std::bad_alloc when memory runs out.
+  // Reads the model in `path`, which must be a regular file in ARPA text or
+  // the library's binary format, checked whole before the library reads it
+  // (see model_check.hpp). Throws ModelError "cannot read the language model
+  // "FILE": <reason>" when it is missing, unreadable or malformed, and
+  // std::bad_alloc when memory runs out. The file name never reaches a shell.
   explicit LanguageModel(const std::string& path);
   LanguageModel(const LanguageModel&) = delete;
   LanguageModel& operator=(const LanguageModel&) = delete;

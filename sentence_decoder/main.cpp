@@ -11,6 +11,7 @@
 #include "files.hpp"
 #include "interruption.hpp"
 #include "language_model.hpp"
+#include "model_loading.hpp"
 #include "sentence_search.hpp"
 #include "signal.hpp"
 #include "vocabulary.hpp"
@@ -24,7 +25,7 @@ constexpr std::string_view kUsage =
     "Prints the most likely sentences behind the Morse signal in \"signs.txt\" (dots\n"
     "and dashes written without gaps, in the current directory), best first, one\n"
     "per line, as judged by a word n-gram language model. Writes no file.\n"
-    "  --best N      how many sentences to print (default 10)\n"
+    "  --best N      how many sentences to print, 1 to 10000 (default 10)\n"
     "  --model FILE  the language model (ARPA, DMP or Sphinx binary; default\n"
     "                /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "  --words FILE  more words (whitespace-separated, a to z) that the model\n"
@@ -32,10 +33,15 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
     "an error, 2 for a bad argument.\n";
 
-// A positive decimal count, or 0 when `text` is not one.
-std::size_t parseCount(const std::string& text) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return static_cast<std::size_t>(std::stoul(text));
+// The most sentences --best may ask for: the search keeps that many partial
+// sentences per state, so time and memory grow with it.
+constexpr std::size_t kMostBest = 10000;
+
+// The count `text` names when it is a decimal from 1 to kMostBest, or 0.
+std::size_t parseBest(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const auto count = static_cast<std::size_t>(std::stoul(text));
+  return count <= kMostBest ? count : 0;
 }
 
 int fail(const std::string& message) {
@@ -46,19 +52,19 @@ int fail(const std::string& message) {
 int decode(const Options& options, OutputFile& console) {
   const std::string modelPath = options.value("--model", kDefaultModelPath);
   SearchSettings settings;
-  settings.best = parseCount(options.value("--best", "10"));
+  settings.best = parseBest(options.value("--best", "10"));
 
   std::unique_ptr<LanguageModel> model;
   try {
-    model = std::make_unique<LanguageModel>(modelPath);
+    model = loadModel(options.has("--model") ? &modelPath : nullptr);
   } catch (const ModelError& error) {
-    return fail(std::string(error.what()) +
-                (options.has("--model") ? "" : " (install it with: apt-get install pocketsphinx-en-us)"));
+    return fail(error.what());
   }
   Vocabulary vocabulary(*model);
   if (options.has("--words")) {
-    const std::string& wordsPath = options.value("--words", "");
-    std::FILE* extra = openInput(wordsPath.c_str(), kProgram);
+    const std::string wordsPath = options.value("--words", "");
+    std::FILE* extra = openRequiredInput(wordsPath.c_str(), kProgram);
+    if (extra == nullptr) return 1;
     vocabulary.addWords(extra);
     closeInput(extra, wordsPath.c_str(), kProgram);
   }
@@ -86,8 +92,9 @@ int main(int argc, char** argv) {
   const int status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}}, options);
   if (status >= 0) return status;
-  if (parseCount(options.value("--best", "10")) == 0) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+  if (parseBest(options.value("--best", "10")) == 0) {
+    std::fprintf(stderr, "%s: --best takes a count from 1 to %zu, not \"%s\"\n", kProgram, kMostBest,
+                 options.value("--best", "").c_str());
     return 2;
   }
   guardStandardStreams();

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool onlyLowercaseLetters(std::string_view word) {
-  return !word.empty() &&
-         std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 int symbolIndex(char symbol) { return symbol == '.' ? 0 : symbol == '-' ? 1 : -1; }
 
 }  // namespace
@@ -22,7 +17,9 @@ Vocabulary::Vocabulary(const LanguageModel& model) {
   const auto count = static_cast<LanguageModel::WordId>(model.vocabularySize());
   for (LanguageModel::WordId id = 0; id < count; ++id) {
     const std::string_view word = model.word(id);
-    if (onlyLowercaseLetters(word)) add(word, id);
+    // A spelling the model lists twice is kept once, with the id the model
+    // scores it by.
+    if (isPlainWord(word) && model.id(word) == id) add(word, id);
   }
   layOutNodeWords();
 }
@@ -30,7 +27,7 @@ Vocabulary::Vocabulary(const LanguageModel& model) {
 Vocabulary::Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words) {
   std::unordered_set<std::string_view> seen;
   for (std::string_view word : words)
-    if (onlyLowercaseLetters(word) && seen.insert(word).second) add(word, model.id(word));
+    if (isPlainWord(word) && seen.insert(word).second) add(word, model.id(word));
   layOutNodeWords();
 }
 
@@ -41,7 +38,7 @@ std::size_t Vocabulary::addWords(std::FILE* in) {
   TokenReader tokens(in);
   std::string_view token;
   while (tokens.next(token))
-    if (onlyLowercaseLetters(token) && !std::binary_search(known.begin(), known.end(), token))
+    if (isPlainWord(token) && !std::binary_search(known.begin(), known.end(), token))
       added.emplace_back(token);
   std::sort(added.begin(), added.end());
   added.erase(std::unique(added.begin(), added.end()), added.end());

@@ -16,7 +16,7 @@ class Vocabulary {
  public:
   using Index = std::uint32_t;
 
-  // The model's words made only of a..z. The vocabulary refers to the model's
+  // The model's words made only of a..z, each spelling once. The vocabulary refers to the model's
   // text, so the model must outlive it.
   explicit Vocabulary(const LanguageModel& model);
 

@@ -27,7 +27,7 @@ const KnownOption* find(std::initializer_list<KnownOption> known, std::string_vi
 
 }  // namespace
 
-const std::string& Options::value(std::string_view name, const std::string& fallback) const {
+std::string Options::value(std::string_view name, const std::string& fallback) const {
   const auto found = given_.find(std::string(name));
   return found == given_.end() ? fallback : found->second;
 }

@@ -16,7 +16,7 @@ class Options {
  public:
   bool has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
   // The value of an option that takes one, or `fallback` when it was not given.
-  const std::string& value(std::string_view name, const std::string& fallback) const;
+  std::string value(std::string_view name, const std::string& fallback) const;
   void set(std::string_view name, std::string value) { given_[std::string(name)] = std::move(value); }
 
  private:

@@ -59,6 +59,15 @@ std::FILE* openInput(const char* name, std::string_view program) {
   return nullptr;
 }
 
+std::FILE* openRequiredInput(const char* name, std::string_view program) {
+  std::FILE* in = std::fopen(name, "r");
+  const int reason = in == nullptr ? errno : S_ISDIR(fileInfo(in).st_mode) ? EISDIR : 0;
+  if (reason == 0) return in;
+  if (in != nullptr) std::fclose(in);
+  std::cerr << program << ": cannot read \"" << name << "\": " << std::strerror(reason) << '\n';
+  return nullptr;
+}
+
 void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program) {
   if (std::ferror(in))
     std::cerr << program << ": warning: cannot read \"" << name << "\": " << std::strerror(errno)

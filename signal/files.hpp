@@ -25,6 +25,10 @@ std::FILE* openInput(const char* name, std::string_view program);
 // failure was read.
 void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program);
 
+// Opens `name`, a file the user named, for reading; null, after a one-line
+// error naming the file and the reason, when it cannot be read.
+std::FILE* openRequiredInput(const char* name, std::string_view program);
+
 // warnIfReadFailed, then closes an input opened by openInput (null is fine).
 void closeInput(std::FILE* in, const char* name, std::string_view program);
 

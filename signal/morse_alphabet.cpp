@@ -8,6 +8,13 @@ const std::array<MorseLetter, 26> morseAlphabet{{
     {'y', "-.--"}, {'z', "--.."},
 }};
 
+bool isPlainWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (char c : word)
+    if (c < 'a' || c > 'z') return false;
+  return true;
+}
+
 namespace {
 
 std::array<std::string_view, 256> codeByByte() {

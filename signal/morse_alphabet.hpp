@@ -16,3 +16,6 @@ extern const std::array<MorseLetter, 26> morseAlphabet;
 // taken case-insensitively. False, with `code` unchanged, when `word` holds
 // anything but the letters a..z and A..Z.
 bool appendWordCode(std::string_view word, std::string& code);
+
+// True for a word a decoder can spell: one or more of the lowercase letters a..z.
+bool isPlainWord(std::string_view word);

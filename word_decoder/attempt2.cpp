@@ -15,6 +15,7 @@
 #include "files.hpp"
 #include "interruption.hpp"
 #include "language_model.hpp"
+#include "model_loading.hpp"
 #include "signal.hpp"
 #include "word_search.hpp"
 
@@ -81,14 +82,13 @@ int count(OutputFile& console) {
 }
 
 // Reads the model for the ranked dialogue; null, with the message written,
-// when it cannot be read.
+// when it cannot be used.
 std::unique_ptr<LanguageModel> readModel(const Options& options) {
-  const std::string path = options.value("--model", kDefaultModelPath);
+  const std::string path = options.value("--model", "");
   try {
-    return std::make_unique<LanguageModel>(path);
+    return loadModel(options.has("--model") ? &path : nullptr);
   } catch (const ModelError& error) {
-    std::fprintf(stderr, "%s: %s%s\n", kProgram, error.what(),
-                 options.has("--model") ? "" : " (install it with: apt-get install pocketsphinx-en-us)");
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
     return nullptr;
   }
 }

@@ -1,0 +1,159 @@
+// Model files from anywhere: the checks that stand between a file and the
+// library's readers, and the reading of a checked model.
+
+#include <gtest/gtest.h>
+
+#include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
+#include <sphinxbase/ngram_model.h>
+
+#include <string>
+#include <vector>
+
+#include "language_model.hpp"
+#include "model_check.hpp"
+#include "test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTiny = readFile(fs::path(TEST_DATA) / "tiny.arpa");
+
+const std::string kHeader = "\\data\\\nngram 1=3\nngram 2=1\nngram 3=1\n\n";
+const std::string kUnigrams = "\\1-grams:\n-1 <s> -0.5\n-1 the -0.5\n-1 dog\n\n";
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::string reason;  // "" when the text must be accepted
+};
+
+std::vector<Case> arpaCases() {
+  return {
+      {"complete", kHeader + kUnigrams + "\\2-grams:\n-1 <s> the\n\\3-grams:\n-1 <s> the dog\n\\end\\\n", ""},
+      {"comments_blank_lines_and_crlf",
+       "# made by hand\r\n" + kHeader + kUnigrams + "\\2-grams:\r\n\t-1 <s> the  -0.2\r\n\n# note\n\\3-grams:\n-1 <s> the dog\n\\end\\\n", ""},
+      {"history_missing", kHeader + kUnigrams + "\\2-grams:\n-1 the dog\n\\3-grams:\n-1 <s> the dog\n\\end\\\n",
+       "line 14: the history of this 3-gram is not listed"},
+      {"more_unigrams_than_counted",
+       "\\data\\\nngram 1=2\n\\1-grams:\n-1 a\n-1 b\n-1 c\n\\end\\\n",
+       "line 6: the \\1-grams: section lists more n-grams than \"ngram 1=2\" says"},
+      {"fewer_bigrams_than_counted",
+       "\\data\\\nngram 1=2\nngram 2=2\n\\1-grams:\n-1 a\n-1 b\n\\2-grams:\n-1 a b\n\\end\\\n",
+       "line 9: the \\2-grams: section lists fewer n-grams than \"ngram 2=2\" says"},
+      {"word_not_a_unigram", "\\data\\\nngram 1=1\nngram 2=1\n\\1-grams:\n-1 a\n\\2-grams:\n-1 a b\n\\end\\\n",
+       "line 7: the word \"b\" is not among the 1-grams"},
+      {"bigram_twice", "\\data\\\nngram 1=1\nngram 2=2\n\\1-grams:\n-1 a\n\\2-grams:\n-1 a a\n-2 a a\n\\end\\\n",
+       "line 8: this 2-gram is listed twice"},
+      {"no_end_mark", "\\data\\\nngram 1=1\n\\1-grams:\n-1 a\n", "the file ends without \\end\\"},
+      {"probability_not_a_number", "\\data\\\nngram 1=1\n\\1-grams:\nx a\n\\end\\\n",
+       "line 4: a probability or back-off that is not a number"},
+      {"infinite_back_off", "\\data\\\nngram 1=1\n\\1-grams:\n-1 a inf\n\\end\\\n",
+       "line 4: a probability or back-off that is not a number"},
+      {"too_many_fields", "\\data\\\nngram 1=1\n\\1-grams:\n-1 a -1 -1\n\\end\\\n",
+       "line 4: expected a probability, 1 word(s) and an optional back-off"},
+      {"zero_count", "\\data\\\nngram 1=0\n\\1-grams:\n\\end\\\n",
+       "line 2: expected \"ngram 1=COUNT\" with a count from 1"},
+      {"orders_out_of_sequence", "\\data\\\nngram 1=1\nngram 3=1\n",
+       "line 3: expected \"ngram 2=COUNT\" with a count from 1"},
+      {"six_orders",
+       "\\data\\\nngram 1=1\nngram 2=1\nngram 3=1\nngram 4=1\nngram 5=1\nngram 6=1\n", "line 7: more than 5 orders"},
+      {"nul_byte", std::string("\\data\\\nngram 1=1\n\\1-grams:\n-1 a\0b\n\\end\\\n", 38),
+       "line 4: a control byte"},
+      {"ends_in_the_counts", "\\data\\\nngram 1=1\n", "the file ends in the \\data\\ section"},
+  };
+}
+
+class Arpa : public testing::TestWithParam<Case> {};
+
+TEST_P(Arpa, IsAcceptedOrRefusedWithItsReason) {
+  EXPECT_EQ(modelProblem(GetParam().text), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Arpa, testing::ValuesIn(arpaCases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ModelCheck, RefusesWhatIsNoModelByName) {
+  EXPECT_EQ(modelProblem(""), "not a language model (neither ARPA text nor Sphinx binary)");
+  EXPECT_EQ(modelProblem("the quick brown fox"), "not a language model (neither ARPA text nor Sphinx binary)");
+  EXPECT_EQ(modelProblem("\x1f\x8b\x08\x00 rest"), "compressed models are not read; decompress it first");
+  EXPECT_EQ(modelProblem(std::string("\x11\0\0\0Darpa Trigram LM\0", 21)),
+            "the old DMP format is not read; convert it to ARPA or binary with sphinx_lm_convert");
+  EXPECT_EQ(modelProblem(kTiny), "");
+}
+
+// The tiny model in the library's own binary format, written by the library.
+std::string tinyBinary(const TempDir& dir) {
+  err_set_logfp(nullptr);
+  logmath_t* logMath = logmath_init(1.0001, 0, 0);
+  const std::string arpa = (dir.path() / "tiny.arpa").string();
+  const std::string binary = (dir.path() / "tiny.bin").string();
+  writeFile(arpa, kTiny);
+  ngram_model_t* model = ngram_model_read(nullptr, arpa.c_str(), NGRAM_ARPA, logMath);
+  EXPECT_NE(model, nullptr);
+  EXPECT_EQ(ngram_model_write(model, binary.c_str(), NGRAM_BIN), 0);
+  ngram_model_free(model);
+  logmath_free(logMath);
+  return readFile(binary);
+}
+
+TEST(TrieBinary, TheLibrarysOwnFileIsAcceptedAndEveryCutIsRefused) {
+  TempDir dir;
+  const std::string bytes = tinyBinary(dir);
+  ASSERT_EQ(modelProblem(bytes), "");
+  // Every cut outside the quantisation tables, and every 4 KiB within them.
+  const std::size_t tables = kTrieBinaryHeader.size() + 1 + 4 * 3 + 4;
+  const std::size_t tablesEnd = tables + 4 * 65536 * 3;
+  for (std::size_t length = 0; length < bytes.size(); length += length >= tables && length < tablesEnd ? 4096 : 1)
+    EXPECT_NE(modelProblem(bytes.substr(0, length)), "") << "cut at " << length;
+  EXPECT_EQ(modelProblem(bytes + '\0'), "longer than its header says");
+}
+
+TEST(TrieBinary, RefusesHeadersAndLinksOutOfRange) {
+  TempDir dir;
+  const std::string bytes = tinyBinary(dir);
+  const std::size_t orderAt = kTrieBinaryHeader.size();
+  std::string badOrder = bytes;
+  badOrder[orderAt] = 9;
+  EXPECT_EQ(modelProblem(badOrder), "an order of 9 in its header");
+  std::string noUnigrams = bytes;
+  for (int i = 1; i <= 4; ++i) noUnigrams[orderAt + static_cast<std::size_t>(i)] = 0;
+  EXPECT_EQ(modelProblem(noUnigrams), "an n-gram count in its header out of range");
+  // The first unigram's link to its bigrams, past every bigram.
+  const std::size_t unigrams = orderAt + 1 + 4 * 3 + 4 + 4 * 65536 * 3;
+  std::string badLink = bytes;
+  badLink[unigrams + 8 + 3] = '\x7f';
+  EXPECT_EQ(modelProblem(badLink), "the 2-gram links are out of order or out of range");
+}
+
+TEST(LanguageModel, ReadsTheBinaryAsTheTextAndScoresAlike) {
+  TempDir dir;
+  const std::string binary = (dir.path() / "tiny.bin").string();
+  writeFile(binary, tinyBinary(dir));
+  const LanguageModel text((fs::path(TEST_DATA) / "tiny.arpa").string());
+  const LanguageModel packed(binary);
+  const LanguageModel::WordId the = text.id("the");
+  const LanguageModel::WordId cat = text.id("cat");
+  ASSERT_EQ(packed.id("the"), the);
+  EXPECT_NEAR(text.logProb(cat, the, text.sentenceStart()), packed.logProb(cat, the, packed.sentenceStart()), 0.01);
+}
+
+TEST(LanguageModel, RefusesWhatIsNotARegularFileAndNamesTheFile) {
+  const auto refusal = [](const std::string& path) {
+    try {
+      LanguageModel model(path);
+    } catch (const ModelError& error) {
+      return std::string(error.what());
+    }
+    return std::string("read");
+  };
+  TempDir dir;
+  EXPECT_EQ(refusal("/dev/zero"), "cannot read the language model \"/dev/zero\": not a regular file");
+  EXPECT_EQ(refusal(dir.path().string()),
+            "cannot read the language model \"" + dir.path().string() + "\": Is a directory");
+  EXPECT_EQ(refusal((dir.path() / "none").string()),
+            "cannot read the language model \"" + (dir.path() / "none").string() + "\": No such file or directory");
+}
+
+}  // namespace
