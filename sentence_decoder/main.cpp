@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "and dashes written without gaps, in the current directory), best first, one\n"
     "per line, as judged by a word n-gram language model. Writes no file.\n"
     "  --best N      how many sentences to print, 1 to 10000 (default 10)\n"
-    "  --model FILE  the language model (ARPA, DMP or Sphinx binary; default\n"
+    "  --model FILE  the language model (ARPA text or Sphinx binary; default\n"
     "                /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "  --words FILE  more words (whitespace-separated, a to z) that the model\n"
     "                lacks, tried at the cost of an unknown word\n"

@@ -52,8 +52,14 @@ std::vector<Row> rows() {
   table.push_back({"letter_decoder_count_with_an_operand", "letter_decoder", "--count signs.txt", 2, "",
                    usage("letter_decoder")});
   table.push_back({"sentence_decoder_best_without_a_number", sentence, "--best", 2, "", usage(sentence)});
-  table.push_back({"sentence_decoder_zero_best", sentence, "--best 0", 2, "", usage(sentence)});
-  table.push_back({"sentence_decoder_best_not_a_number", sentence, "--best ten", 2, "", usage(sentence)});
+  const auto badBest = [](const std::string& value) {
+    return "sentence_decoder: --best takes a count from 1 to 10000, not \"" + value + "\"\n";
+  };
+  table.push_back({"sentence_decoder_zero_best", sentence, "--best 0", 2, "", badBest("0")});
+  table.push_back({"sentence_decoder_best_not_a_number", sentence, "--best ten", 2, "", badBest("ten")});
+  table.push_back({"sentence_decoder_best_too_large", sentence, "--best 10001", 2, "", badBest("10001")});
+  table.push_back({"sentence_decoder_best_far_too_large", sentence, "--best 99999999999999999999", 2, "",
+                   badBest("99999999999999999999")});
   return table;
 }
 

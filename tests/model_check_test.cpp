@@ -110,6 +110,15 @@ TEST(TrieBinary, TheLibrarysOwnFileIsAcceptedAndEveryCutIsRefused) {
   EXPECT_EQ(modelProblem(bytes + '\0'), "longer than its header says");
 }
 
+TEST(TrieBinary, TheDefaultModelIsAcceptedWholeAndRefusedCutShort) {
+  if (!fs::exists(kDefaultModelPath)) GTEST_SKIP() << "pocketsphinx-en-us not installed";
+  const std::string bytes = readFile(kDefaultModelPath);
+  EXPECT_EQ(modelProblem(bytes), "");
+  EXPECT_EQ(modelProblem(bytes.substr(0, 27000000)), "cut short in its word list");
+  EXPECT_EQ(modelProblem(bytes.substr(0, bytes.size() / 2)), "cut short: its header promises more n-grams than it holds");
+  EXPECT_EQ(modelProblem(bytes.substr(0, 1024)), "cut short: its header promises more n-grams than it holds");
+}
+
 TEST(TrieBinary, RefusesHeadersAndLinksOutOfRange) {
   TempDir dir;
   const std::string bytes = tinyBinary(dir);
