@@ -8,6 +8,7 @@
 #include "arguments.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
+#include "progress.hpp"
 #include "shortest_decoding.hpp"
 #include "signal.hpp"
 #include "spelling_count.hpp"
@@ -39,7 +40,12 @@ std::string readSignsFile() {
 int count(OutputFile& console) {
   exitWhenCountMemoryRunsOut(kProgram);
   try {
-    const std::string spellings = countSpellings(readSignsFile()).get_str();
+    const std::string morse = readSignsFile();
+    std::string spellings;
+    {
+      Progress counting(kProgram, "counting");
+      spellings = countSpellings(morse, counting.report()).get_str();
+    }
     HoldInterruptions wholeLine;
     console.write(spellings);
     console.put('\n');

@@ -10,6 +10,7 @@
 #include "arguments.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
+#include "progress.hpp"
 #include "language_model.hpp"
 #include "model_loading.hpp"
 #include "sentence_search.hpp"
@@ -74,7 +75,11 @@ int decode(const Options& options, OutputFile& console) {
   readSignal(fmorse, morse);
   closeInput(fmorse, "signs.txt", kProgram);
 
-  const std::vector<ScoredSentence> sentences = bestSentences(morse, vocabulary, *model, settings);
+  std::vector<ScoredSentence> sentences;
+  {
+    Progress searching(kProgram, "searching");
+    sentences = bestSentences(morse, vocabulary, *model, settings, {}, searching.report());
+  }
   if (sentences.empty()) return fail("no decoding: no sequence of the vocabulary's words spells the signal");
   HoldInterruptions wholeLines;
   for (const ScoredSentence& sentence : sentences) {

@@ -66,12 +66,13 @@ class SentenceSearch {
         scorer_(model, vocabulary, settings),
         buckets_(std::min(vocabulary.longestCode(), morse.size()) + 1) {}
 
-  std::vector<ScoredSentence> run(const SearchContext& context) {
+  std::vector<ScoredSentence> run(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
     Bucket& first = bucketAt(context.pos);
     first.states.push_back({context.before2, context.before1, {{0.0f, kNoParent}}});
     std::vector<Vocabulary::Match> matches;
     for (std::size_t pos = context.pos; pos < morse_.size(); ++pos) {
+      if (progress) progress(pos - context.pos, morse_.size() - context.pos);
       Bucket& bucket = bucketAt(pos);
       if (bucket.states.empty()) continue;
       const std::vector<State> kept = survivors(bucket, pos == context.pos);
@@ -169,8 +170,8 @@ class SentenceSearch {
 
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
                                           const LanguageModel& model, const SearchSettings& settings,
-                                          const SearchContext& context) {
-  return SentenceSearch(morse, vocabulary, model, settings).run(context);
+                                          const SearchContext& context, const ProgressReport& progress) {
+  return SentenceSearch(morse, vocabulary, model, settings).run(context, progress);
 }
 
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language_model.hpp"
+#include "progress.hpp"
 #include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
 
@@ -30,10 +31,11 @@ struct SearchContext {
 // with the word bonus for each word (see SentenceScorer). Empty when nothing
 // decodes the rest of the signal; one empty sentence, scored by the end of
 // sentence alone, when nothing of it is left.
-// Throws std::bad_alloc when memory runs out.
+// `progress`, when given, hears how many positions are done. Throws
+// std::bad_alloc when memory runs out.
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
                                           const LanguageModel& model, const SearchSettings& settings,
-                                          const SearchContext& context = {});
+                                          const SearchContext& context = {}, const ProgressReport& progress = {});
 
 // The words of `sentence` separated by one blank.
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary);

@@ -49,6 +49,10 @@ int parseArguments(int argc, char** argv, std::string_view program, std::string_
   return -1;
 }
 
+int usageError(std::string_view program, std::string_view usage) {
+  return writeAll(stderr, std::string(usage), 2, program);
+}
+
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
   Options none;
   return parseArguments(argc, argv, program, usage, {}, none);

@@ -33,5 +33,9 @@ class Options {
 int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
                    std::initializer_list<KnownOption> known, Options& options);
 
+// For arguments the parser accepts but the program refuses together: prints
+// `usage` to standard error and returns 2 (1 when it cannot be written).
+int usageError(std::string_view program, std::string_view usage);
+
 // parseArguments for a program that takes no options.
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);

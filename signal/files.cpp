@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "interruption.hpp"
+#include "unblocked_write.hpp"
 
 void guardStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -91,10 +92,14 @@ namespace {
 // this long is written straight through.
 constexpr std::size_t kMostPending = 1 << 20;
 
+// How long a console that takes nothing is waited for before asking again
+// whether to give up.
+constexpr int kConsoleWaitMs = 100;
+
 }  // namespace
 
 OutputFile::OutputFile(std::FILE* stream, std::string label)
-    : stream_(stream), label_(std::move(label)) {
+    : stream_(stream), regular_(stream != nullptr && isRegularFile(fileno(stream))), label_(std::move(label)) {
   registerOutput(this);
 }
 
@@ -102,7 +107,10 @@ OutputFile::~OutputFile() { close(); }
 
 bool OutputFile::open(const char* name) {
   label_ = std::string("\"") + name + "\"";
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // Exclusive first, to know whether this run made the file.
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd != -1) createdName_ = name;
+  if (fd == -1 && errno == EEXIST) fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   stream_ = fd == -1 ? nullptr : fdopen(fd, "w");
   if (stream_ == nullptr) {
     if (fd != -1) ::close(fd);
@@ -110,10 +118,18 @@ bool OutputFile::open(const char* name) {
     return false;
   }
   owned_ = true;
+  regular_ = isRegularFile(fd);
   // Unbuffered: each flush is a single write(2), which is what keeps lines whole.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   registerOutput(this);
   return true;
+}
+
+void OutputFile::discardIfCreated() {
+  if (createdName_.empty()) return;
+  close();
+  ::unlink(createdName_.c_str());
+  createdName_.clear();
 }
 
 void OutputFile::empty() {
@@ -132,8 +148,15 @@ void OutputFile::fail(const char* what) {
 }
 
 void OutputFile::writeOut(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() || std::fflush(stream_) != 0)
-    fail("cannot write");
+  if (std::fflush(stream_) != 0) return fail("cannot write");
+  const int fd = fileno(stream_);
+  if (regular_) {
+    if (!writeToFile(fd, text)) fail("cannot write");
+    return;
+  }
+  // A console that takes nothing (a paused pager) is waited for, but not
+  // once an interruption waits: the rest is dropped and the program ends.
+  if (writeToConsole(fd, text, kConsoleWaitMs, interruptionPending) == Written::failed) fail("cannot write");
 }
 
 void OutputFile::write(std::string_view text) {
@@ -177,12 +200,11 @@ void OutputFile::throwIfFailed() const {
 
 void OutputFile::writePendingNow() noexcept {
   const int fd = stream_ == nullptr ? -1 : fileno(stream_);
-  std::size_t done = 0;
-  while (fd != -1 && done < pending_.size()) {
-    const ssize_t written = ::write(fd, pending_.data() + done, pending_.size() - done);
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
+  if (fd == -1) return;
+  if (regular_)
+    writeToFile(fd, pending_);
+  else
+    writeToConsole(fd, pending_, kConsoleWaitMs, [] { return true; });
 }
 
 int endWithFailure(std::string_view program, OutputFile& console, const std::exception& error) {

@@ -51,6 +51,9 @@ class OutputFile {
   // Opens `name` for writing, creating it when missing but keeping its
   // content. False, with the reason kept, when that fails.
   bool open(const char* name);
+  // For a start that failed: closes and removes the file when open() made it,
+  // so the directory is left as it was.
+  void discardIfCreated();
   // Empties the file opened by open().
   void empty();
   // open() then empty().
@@ -73,7 +76,7 @@ class OutputFile {
   void throwIfFailed() const;
 
   // For the interruption handler only: writes the waiting text with write(2)
-  // and nothing else.
+  // and nothing else; what a console does not take within a moment is dropped.
   void writePendingNow() noexcept;
 
  private:
@@ -82,6 +85,8 @@ class OutputFile {
 
   std::FILE* stream_ = nullptr;
   bool owned_ = false;
+  bool regular_ = false;
+  std::string createdName_;  // the file open() made, until it is kept  // a regular file, written in full; otherwise a console
   std::string label_;
   std::string error_;
   std::string pending_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files.hpp"
+#include "unblocked_write.hpp"
 
 namespace {
 
@@ -17,13 +18,9 @@ std::string_view programName;
 std::string_view resultsNote;
 std::array<OutputFile* volatile, 8> openOutputs{};
 
-void writeRaw(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(2, text.data(), text.size());
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+// Standard error may be a pipe nobody reads: what it does not take within a
+// moment is dropped, so the ending never hangs.
+void writeRaw(std::string_view text) { writeToConsole(2, text, 100, [] { return true; }); }
 
 std::string_view signalName(int signal) {
   switch (signal) {
@@ -78,6 +75,15 @@ void endCleanlyOnInterruption(std::string_view program, std::string_view whereRe
   }
   std::signal(SIGPIPE, SIG_DFL);
 }
+
+AllowInterruptions::AllowInterruptions() : savedDepth_(holdDepth) {
+  holdDepth = 0;
+  if (heldSignal != 0) endInterrupted(heldSignal);
+}
+
+AllowInterruptions::~AllowInterruptions() { holdDepth = savedDepth_; }
+
+bool interruptionPending() { return heldSignal != 0; }
 
 HoldInterruptions::HoldInterruptions() { holdDepth = holdDepth + 1; }
 

@@ -26,6 +26,24 @@ class HoldInterruptions {
   HoldInterruptions& operator=(const HoldInterruptions&) = delete;
 };
 
+// Inside a hold, one of these lets interruptions act at once again while it
+// exists, for long work that leaves every output's pending text whole (an
+// interruption already held acts when it is made); the hold resumes after.
+class AllowInterruptions {
+ public:
+  AllowInterruptions();
+  ~AllowInterruptions();
+  AllowInterruptions(const AllowInterruptions&) = delete;
+  AllowInterruptions& operator=(const AllowInterruptions&) = delete;
+
+ private:
+  int savedDepth_;
+};
+
+// True when an interruption is held back, waiting for the hold to end.
+// Async-signal-safe.
+bool interruptionPending();
+
 // The outputs whose pending bytes an interruption writes out before the
 // program ends. An output registers while it is open.
 void registerOutput(OutputFile* output);

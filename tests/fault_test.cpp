@@ -278,6 +278,87 @@ TEST(Interruptions, NeverTearALongAcceptanceLine) {
   }
 }
 
+// The exit status of `pid`, or -1 when it has not ended within `seconds`
+// (it is then killed): a bound against hanging, far above the time expected.
+int statusWithin(pid_t pid, int seconds) {
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Reads `from` until `text` has appeared; what was read.
+std::string readUntil(int from, const std::string& text) {
+  std::string seen;
+  char buffer[4096];
+  while (seen.find(text) == std::string::npos) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+// Ranking a level of a long signal takes seconds; an interruption then ends
+// the dialogue at once, before the first question, with the results kept.
+TEST(Interruptions, EndTheRankedDialogueWhileALevelIsRanked) {
+  TempDir dir;
+  std::mt19937 random(3);
+  std::string signal;
+  for (int i = 0; i < 2000000; ++i) signal += random() % 2 ? '.' : '-';
+  writeFile(dir.path() / "signs.txt", signal);
+  writeFile(dir.path() / "wordsFiltered2.txt", "e\nt\ni\nm\na\nat\n");
+  writeFile(dir.path() / "wordsFiltered2_morse.txt", ".\n-\n..\n--\n.-\n.--\n");
+  Launch launch;
+  launch.arguments = {"--ranked", "--model", std::string(TEST_DATA) + "/tiny.arpa"};
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("word_decoder"), dir.path(), launch);
+  const std::string seen = readUntil(child.fromChild, "Trying..\n");
+  kill(child.pid, SIGINT);
+  EXPECT_EQ(statusWithin(child.pid, 20), 128 + SIGINT);
+  EXPECT_EQ(seen.find("valid?"), std::string::npos);
+  EXPECT_EQ(readFile(dir.path() / "errors"), std::string("word_decoder: interrupted by SIGINT; ") + kWordDecoderNote + "\n");
+  close(child.toChild);
+  close(child.fromChild);
+}
+
+// A console that takes nothing more (a paused pager, a stopped reader) does
+// not keep an interruption from ending the run; result files keep whole lines.
+TEST(Interruptions, EndARunWhoseConsoleIsBlocked) {
+  for (const std::string program : {"word_decoder", "letter_decoder"}) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    writeDeepDialogue(dir.path(), 4000);
+    std::mt19937 random(5);
+    if (program == "letter_decoder") {
+      std::string signal;
+      for (int i = 0; i < 300000; ++i) signal += random() % 2 ? '.' : '-';  // reports of 650 kB
+      writeFile(dir.path() / "signs.txt", signal);
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Launch launch;
+    launch.inFile = "answers";
+    launch.errFile = "errors";
+    launch.outFd = ends[1];
+    const Spawned child = spawnWith(programPath(program), dir.path(), launch);
+    close(ends[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the pipe, never read, fills
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(statusWithin(child.pid, 20), 128 + SIGTERM);
+    close(ends[0]);
+    EXPECT_TRUE(endsWithWholeLine(readFile(dir.path() / "decode_signs.txt")));
+    if (program == "word_decoder") {
+      EXPECT_TRUE(endsWithWholeLine(readFile(dir.path() / "possible.txt")));
+      EXPECT_EQ(readFile(dir.path() / "errors"), "word_decoder: interrupted by SIGTERM; " + std::string(kWordDecoderNote) + "\n");
+    }
+  }
+}
+
 // A reader that has gone away ends every program quietly, as filters end.
 TEST(ClosedPipe, EveryProgramEndsQuietlyBySigpipe) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "arguments.hpp"
 #include "files.hpp"
@@ -19,11 +20,17 @@ namespace {
 constexpr const char* kProgram = "word_codes";
 
 constexpr std::string_view kUsage =
-    "Usage: word_codes < WORDS > CODES\n"
+    "Usage: word_codes [--fold | --signal [--spaced]] < WORDS > CODES\n"
     "Reads whitespace-separated words on standard input and writes, one line each,\n"
     "the Morse code of every word in the same order: its letters' codes run together,\n"
     "letters taken case-insensitively. A word holding anything but letters gets \"?\".\n"
-    "Example: word_codes < wordsFiltered2.txt > wordsFiltered2_morse.txt\n";
+    "Example: word_codes < wordsFiltered2.txt > wordsFiltered2_morse.txt\n"
+    "  --fold    write the word list itself instead, ready for the decoders: each\n"
+    "            word lowercased, once, in first-seen order; words holding anything\n"
+    "            but letters are left out\n"
+    "  --signal  write the text's signal instead, on one line: the codes of all its\n"
+    "            letters run together (anything but a letter separates words)\n"
+    "  --spaced  with --signal, a blank between letters and \" / \" between words\n";
 
 void writeCode(std::string_view word, std::string& code, OutputFile& out) {
   HoldInterruptions wholeLine;
@@ -32,18 +39,67 @@ void writeCode(std::string_view word, std::string& code, OutputFile& out) {
   out.put('\n');
 }
 
+// The words of standard input, lowercased, each once.
+void fold(OutputFile& out) {
+  TokenReader words(stdin);
+  std::unordered_set<std::string> seen;
+  std::string_view word;
+  while (words.next(word)) {
+    std::string lowered(word);
+    for (char& c : lowered)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!isPlainWord(lowered) || !seen.insert(lowered).second) continue;
+    HoldInterruptions wholeLine;
+    out.write(lowered);
+    out.put('\n');
+  }
+}
+
+// The signal of the text on standard input, as one line.
+std::string signalOfInput(bool spaced) {
+  std::string signal;
+  std::string code;
+  bool inWord = false;
+  bool wordsBefore = false;
+  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+    code.clear();
+    if (!appendWordCode(std::string_view(reinterpret_cast<const char*>(&c), 1), code)) {
+      inWord = false;
+      continue;
+    }
+    if (spaced && wordsBefore) signal += inWord ? " " : " / ";
+    signal += code;
+    inWord = wordsBefore = true;
+  }
+  return signal + '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = handleArguments(argc, argv, kProgram, kUsage); status >= 0) return status;
+  Options options;
+  if (const int status = parseArguments(argc, argv, kProgram, kUsage,
+                                        {{"--fold", false}, {"--signal", false}, {"--spaced", false}}, options);
+      status >= 0)
+    return status;
+  if ((options.has("--fold") && options.has("--signal")) || (options.has("--spaced") && !options.has("--signal")))
+    return usageError(kProgram, kUsage);
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile out(stdout, "standard output");
   try {
-    TokenReader words(stdin);
-    std::string_view word;
-    std::string code;
-    while (words.next(word)) writeCode(word, code, out);
+    if (options.has("--fold")) {
+      fold(out);
+    } else if (options.has("--signal")) {
+      const std::string signal = signalOfInput(options.has("--spaced"));
+      HoldInterruptions wholeLine;
+      out.write(signal);
+    } else {
+      TokenReader words(stdin);
+      std::string_view word;
+      std::string code;
+      while (words.next(word)) writeCode(word, code, out);
+    }
   } catch (const std::exception& error) {  // a word too long for memory
     return endWithFailure(kProgram, out, error);
   }

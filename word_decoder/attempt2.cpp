@@ -14,6 +14,7 @@
 #include "dictionary.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
+#include "progress.hpp"
 #include "language_model.hpp"
 #include "model_loading.hpp"
 #include "signal.hpp"
@@ -44,6 +45,16 @@ constexpr std::string_view kUsage =
     "           /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "Exit status: 0 when done, 1 when a result could not be written, 2 for a bad argument.\n";
 
+// Capitals, digits or signs keep a word out of the dictionary; a list in
+// capitals (the usual puzzle format) would otherwise decode nothing silently.
+void warnOfLeftOutWords(const Dictionary& words) {
+  if (words.leftOut() == 0) return;
+  std::fprintf(stderr,
+               "%s: warning: %zu word(s) of \"%s\" left out: only words made of a-z are used "
+               "(word_codes --fold lowercases a list)\n",
+               kProgram, words.leftOut(), kWordList);
+}
+
 struct Inputs {
   Dictionary words;
   std::string morse;
@@ -55,6 +66,7 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   Inputs inputs;
   if (console != nullptr) console->write("Prepping..\n");
   inputs.words = prep(fwords, fmwords);
+  warnOfLeftOutWords(inputs.words);
   closeInput(fwords, kWordList, kProgram);
   closeInput(fmwords, kCodeList, kProgram);
   if (console != nullptr) console->write("Done prepping.\n");
@@ -70,7 +82,11 @@ int count(OutputFile& console) {
   std::FILE* fmorse = openInput(kSigns, kProgram);
   try {
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, nullptr);
-    const std::optional<ExactCount> decodings = countDecodings(inputs.morse, inputs.words);
+    std::optional<ExactCount> decodings;
+    {
+      Progress counting(kProgram, "counting");
+      decodings = countDecodings(inputs.morse, inputs.words, counting.report());
+    }
     HoldInterruptions wholeLine;
     console.write(decodings ? decodings->get_str() : "infinite");
     console.put('\n');
@@ -102,8 +118,11 @@ int dialogue(OutputFile& console, const Options& options) {
   // Both result files open before either is emptied: a failure leaves both as they were.
   OutputFile fout;
   OutputFile fposs;
-  if (!fout.open("decode_signs.txt") || !fposs.open("possible.txt"))
+  if (!fout.open("decode_signs.txt") || !fposs.open("possible.txt")) {
+    fout.discardIfCreated();
+    fposs.discardIfCreated();
     return reportFailures(kProgram, {&fout, &fposs});
+  }
   fout.empty();
   fposs.empty();
   endCleanlyOnInterruption(kProgram, "the results so far are in \"decode_signs.txt\" and \"possible.txt\"");
@@ -115,7 +134,8 @@ int dialogue(OutputFile& console, const Options& options) {
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
     announceSignal(console, inputs.morse);
     std::optional<CandidateRanking> ranking;
-    if (model) ranking.emplace(*model, inputs.words);
+    Progress rankingProgress(kProgram, "ranking");
+    if (model) ranking.emplace(*model, inputs.words, rankingProgress.report());
     answersError = trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out
@@ -141,8 +161,7 @@ int main(int argc, char** argv) {
     return status;
   const bool ranked = options.has("--ranked");
   if ((options.has("--count") && ranked) || (options.has("--model") && !ranked)) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
-    return 2;
+    return usageError(kProgram, kUsage);
   }
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");

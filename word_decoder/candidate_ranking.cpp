@@ -18,8 +18,8 @@ std::vector<std::string_view> knownWordsOf(const Dictionary& words, const Langua
 
 }  // namespace
 
-CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary& words)
-    : model_(model), words_(words), vocabulary_(model, knownWordsOf(words, model)) {
+CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress)
+    : model_(model), words_(words), vocabulary_(model, knownWordsOf(words, model)), progress_(std::move(progress)) {
   std::unordered_map<std::string_view, Vocabulary::Index> indexOfWord;
   for (Vocabulary::Index i = 0; i < vocabulary_.size(); ++i) indexOfWord.emplace(vocabulary_.word(i), i);
   vocabularyIndex_.resize(words.size(), kNothing);
@@ -42,6 +42,7 @@ std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::
   constexpr double kUndecodable = -std::numeric_limits<double>::infinity();
   std::vector<double> score(candidates.size(), kUndecodable);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (progress_) progress_(i, candidates.size());
     const Vocabulary::Index word = indexOf(candidates[i]);
     const float first = word == kNothing ? settings_.unknownWordLogProb + settings_.wordBonus
                                          : scorer.word(word, before, last);
@@ -51,6 +52,7 @@ std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::
     if (!rest.empty()) score[i] = first + rest.front().score;
   }
 
+  if (progress_) progress_(candidates.size(), candidates.size());
   std::vector<std::uint32_t> place(candidates.size());
   for (std::uint32_t i = 0; i < place.size(); ++i) place[i] = i;
   std::stable_sort(place.begin(), place.end(), [&](std::uint32_t a, std::uint32_t b) { return score[a] > score[b]; });

@@ -6,6 +6,7 @@
 
 #include "dictionary.hpp"
 #include "language_model.hpp"
+#include "progress.hpp"
 #include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
 
@@ -18,8 +19,9 @@
 // times slower). A candidate the model lacks costs as an unknown word.
 class CandidateRanking {
  public:
-  // Both must outlive the ranking.
-  CandidateRanking(const LanguageModel& model, const Dictionary& words);
+  // Both must outlive the ranking. `progress`, when given, hears how many
+  // candidates of a level are ranked.
+  CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress = {});
 
   // `candidates`, entries whose code matches at `pos` in dictionary order,
   // reordered by score, best first; ties keep their order, and candidates
@@ -38,4 +40,5 @@ class CandidateRanking {
   std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; kNothing for a word the model lacks
   SearchSettings settings_;
   SearchSettings completion_;
+  ProgressReport progress_;
 };

@@ -76,7 +76,8 @@ class CodeTrie {
 // otherwise the sum, over the entries whose code matches at p, of
 // ways(p + code length). Filled from the back, only the last `longest + 1`
 // values are ever read, so they live in a ring.
-std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionary& words) {
+std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionary& words,
+                                         const ProgressReport& progress) {
   if (morse.empty()) return ExactCount(1);
   std::size_t longest = 0;
   bool emptyCode = false;
@@ -91,6 +92,7 @@ std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionar
   const auto at = [&](std::size_t pos) -> ExactCount& { return ways[pos % ways.size()]; };
   at(morse.size()) = 1;
   for (std::size_t pos = morse.size(); pos-- > 0;) {
+    if (progress) progress(morse.size() - pos, morse.size());
     ExactCount& here = at(pos);
     here = 0;
     codes.forEachMatch(morse, pos, [&](std::size_t length, std::uint32_t entries) {

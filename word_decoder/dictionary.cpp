@@ -39,7 +39,10 @@ Dictionary prep(std::FILE* fwords, std::FILE* fmwords) {
   std::string_view next;
   while (words.next(word)) {
     if (codes.next(next)) code.assign(next);
-    if (!selected(word)) continue;
+    if (!selected(word)) {
+      ++dictionary.leftOut_;
+      continue;
+    }
     append(dictionary.words_, dictionary.wordAt_, word);
     append(dictionary.codes_, dictionary.codeAt_, code);
   }

@@ -15,6 +15,8 @@ class Dictionary {
   std::size_t size() const { return wordAt_.size() - 1; }
   std::string_view word(std::size_t i) const { return slice(words_, wordAt_, i); }
   std::string_view code(std::size_t i) const { return slice(codes_, codeAt_, i); }
+  // How many words of the list were left out as not selected.
+  std::size_t leftOut() const { return leftOut_; }
 
   friend Dictionary prep(std::FILE* fwords, std::FILE* fmwords);
 
@@ -28,6 +30,7 @@ class Dictionary {
   std::string codes_;
   std::vector<std::uint32_t> wordAt_{0};  // word i is words_[wordAt_[i], wordAt_[i+1])
   std::vector<std::uint32_t> codeAt_{0};
+  std::size_t leftOut_ = 0;
 };
 
 // True when every byte of `word` is a lowercase ASCII letter; the empty word counts.

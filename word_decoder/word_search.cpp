@@ -105,7 +105,13 @@ class WordSearch {
     levels_.push_back({pos, message_.size(), groups_.size(), ranked_.size(), history_.size(), 0, {}});
     if (!index_) index_.emplace(words_);
     index_->matchesAt(morse_, pos, groups_);
-    if (ranking_ != nullptr) rankLevel();
+    if (ranking_ != nullptr) {
+      // Ranking may take a while: what was written so far is seen meanwhile,
+      // and an interruption ends the run at once.
+      io_.console.flush();
+      AllowInterruptions meanwhile;
+      rankLevel();
+    }
     return true;
   }
 
