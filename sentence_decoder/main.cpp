@@ -22,15 +22,19 @@ namespace {
 constexpr const char* kProgram = "sentence_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE]\n"
-    "Prints the most likely sentences behind the Morse signal in \"signs.txt\" (dots\n"
-    "and dashes written without gaps, in the current directory), best first, one\n"
-    "per line, as judged by a word n-gram language model. Writes no file.\n"
+    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [SIGNAL]\n"
+    "Prints the most likely sentences behind a Morse signal (dots and dashes\n"
+    "written without gaps), best first, one per line, as judged by a word n-gram\n"
+    "language model. The signal is read from the file SIGNAL, from standard input\n"
+    "when SIGNAL is -, and else from \"signs.txt\" in the current directory.\n"
+    "Writes no file. Options also take their value after \"=\" (--best=5).\n"
     "  --best N      how many sentences to print, 1 to 10000 (default 10)\n"
     "  --model FILE  the language model (ARPA text or Sphinx binary; default\n"
     "                /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "  --words FILE  more words (whitespace-separated, a to z) that the model\n"
     "                lacks, tried at the cost of an unknown word\n"
+    "  --scores      before each sentence, its score (natural log) and how far it\n"
+    "                is behind the best, tab-separated\n"
     "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
     "an error, 2 for a bad argument.\n";
 
@@ -50,7 +54,48 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// Reads the signal from the file named on the command line ("-" for standard
+// input), or else from "signs.txt" (a missing one reads as empty). False,
+// with the message written, when a named file cannot be read.
+bool readTheSignal(const Options& options, std::string& morse) {
+  if (options.operands().empty()) {
+    std::FILE* fmorse = openInput("signs.txt", kProgram);
+    readSignal(fmorse, morse);
+    closeInput(fmorse, "signs.txt", kProgram);
+    return true;
+  }
+  const std::string& name = options.operands().front();
+  if (name == "-") {
+    readSignal(stdin, morse);
+    warnIfReadFailed(stdin, "standard input", kProgram);
+    return true;
+  }
+  std::FILE* in = openRequiredInput(name.c_str(), kProgram);
+  if (in == nullptr) return false;
+  readSignal(in, morse);
+  closeInput(in, name.c_str(), kProgram);
+  return true;
+}
+
+// One line per sentence; with `scores`, its score (natural log) and how far
+// it is behind the best, tab-separated, before it.
+void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary, bool scores,
+                    OutputFile& console) {
+  HoldInterruptions wholeLines;
+  char numbers[64];
+  for (const ScoredSentence& sentence : sentences) {
+    if (scores) {
+      std::snprintf(numbers, sizeof numbers, "%.2f\t%.2f\t", sentence.score, sentences.front().score - sentence.score);
+      console.write(numbers);
+    }
+    console.write(sentenceText(sentence, vocabulary));
+    console.put('\n');
+  }
+}
+
 int decode(const Options& options, OutputFile& console) {
+  std::string morse;
+  if (!readTheSignal(options, morse)) return 1;
   const std::string modelPath = options.value("--model", kDefaultModelPath);
   SearchSettings settings;
   settings.best = parseBest(options.value("--best", "10"));
@@ -70,22 +115,13 @@ int decode(const Options& options, OutputFile& console) {
     closeInput(extra, wordsPath.c_str(), kProgram);
   }
 
-  std::FILE* fmorse = openInput("signs.txt", kProgram);
-  std::string morse;
-  readSignal(fmorse, morse);
-  closeInput(fmorse, "signs.txt", kProgram);
-
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
     sentences = bestSentences(morse, vocabulary, *model, settings, {}, searching.report());
   }
   if (sentences.empty()) return fail("no decoding: no sequence of the vocabulary's words spells the signal");
-  HoldInterruptions wholeLines;
-  for (const ScoredSentence& sentence : sentences) {
-    console.write(sentenceText(sentence, vocabulary));
-    console.put('\n');
-  }
+  writeSentences(sentences, vocabulary, options.has("--scores"), console);
   console.close();
   return reportFailures(kProgram, {&console});
 }
@@ -95,7 +131,8 @@ int decode(const Options& options, OutputFile& console) {
 int main(int argc, char** argv) {
   Options options;
   const int status = parseArguments(argc, argv, kProgram, kUsage,
-                                    {{"--best", true}, {"--model", true}, {"--words", true}}, options);
+                                    {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false}},
+                                    options, 1);
   if (status >= 0) return status;
   if (parseBest(options.value("--best", "10")) == 0) {
     std::fprintf(stderr, "%s: --best takes a count from 1 to %zu, not \"%s\"\n", kProgram, kMostBest,

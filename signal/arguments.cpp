@@ -19,6 +19,14 @@ int writeAll(std::FILE* to, const std::string& text, int status, std::string_vie
   return 1;
 }
 
+}  // namespace
+
+int usageError(std::string_view program, std::string_view usage) {
+  return writeAll(stderr, std::string(usage), 2, program);
+}
+
+namespace {
+
 const KnownOption* find(std::initializer_list<KnownOption> known, std::string_view name) {
   for (const KnownOption& option : known)
     if (option.name == name) return &option;
@@ -33,24 +41,31 @@ std::string Options::value(std::string_view name, const std::string& fallback) c
 }
 
 int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<KnownOption> known, Options& options) {
+                   std::initializer_list<KnownOption> known, Options& options, std::size_t mostOperands) {
   if (argc == 2 && std::string_view(argv[1]) == "--help")
     return writeAll(stdout, std::string(usage), 0, program);
   if (argc == 2 && std::string_view(argv[1]) == "--version")
     return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", 0, program);
   for (int i = 1; i < argc; ++i) {
-    const KnownOption* option = find(known, argv[i]);
-    const bool valueMissing = option != nullptr && option->takesValue && i + 1 >= argc;
-    if (option == nullptr || valueMissing || options.has(option->name)) {
-      return writeAll(stderr, std::string(usage), 2, program);
+    const std::string_view argument = argv[i];
+    if (argument == "-" || argument.substr(0, 1) != "-") {
+      if (options.operands().size() == mostOperands) return usageError(program, usage);
+      options.addOperand(std::string(argument));
+      continue;
     }
-    options.set(option->name, option->takesValue ? argv[++i] : "");
+    const std::size_t equals = argument.find('=');  // "-x" and "--x" alike are unknown
+    const KnownOption* option = find(known, argument.substr(0, equals));
+    const bool attached = equals != std::string_view::npos;
+    const bool valueMissing = option != nullptr && option->takesValue && !attached && i + 1 >= argc;
+    const bool valueUnwanted = option != nullptr && !option->takesValue && attached;
+    if (option == nullptr || valueMissing || valueUnwanted || options.has(option->name))
+      return usageError(program, usage);
+    if (!option->takesValue)
+      options.set(option->name, "");
+    else
+      options.set(option->name, attached ? std::string(argument.substr(equals + 1)) : argv[++i]);
   }
   return -1;
-}
-
-int usageError(std::string_view program, std::string_view usage) {
-  return writeAll(stderr, std::string(usage), 2, program);
 }
 
 int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {

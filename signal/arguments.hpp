@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An option a program accepts besides --help and --version.
 struct KnownOption {
@@ -18,20 +19,25 @@ class Options {
   // The value of an option that takes one, or `fallback` when it was not given.
   std::string value(std::string_view name, const std::string& fallback) const;
   void set(std::string_view name, std::string value) { given_[std::string(name)] = std::move(value); }
+  // The arguments that are no option ("-" among them), in order.
+  const std::vector<std::string>& operands() const { return operands_; }
+  void addOperand(std::string operand) { operands_.push_back(std::move(operand)); }
 
  private:
   std::map<std::string, std::string> given_;
+  std::vector<std::string> operands_;
 };
 
 // Handles a program's command line before it touches any file. With no
-// arguments, or only options of `known`, it fills `options` and returns -1:
-// the program runs. "--help" alone prints `usage` to standard output,
+// arguments, or only options of `known` (a value as the next argument or
+// after "=": "--best 5", "--best=5") and at most `mostOperands` operands,
+// it fills `options` and returns -1: the program runs. "--help" alone prints `usage` to standard output,
 // "--version" alone prints the version; both return 0. Anything else (an
 // unknown or repeated option, a missing value) prints `usage` to standard
 // error and returns 2. When the text cannot be written, says so on standard
 // error and returns 1.
 int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<KnownOption> known, Options& options);
+                   std::initializer_list<KnownOption> known, Options& options, std::size_t mostOperands = 0);
 
 // For arguments the parser accepts but the program refuses together: prints
 // `usage` to standard error and returns 2 (1 when it cannot be written).

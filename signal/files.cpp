@@ -150,6 +150,11 @@ void OutputFile::fail(const char* what) {
 void OutputFile::writeOut(std::string_view text) {
   if (std::fflush(stream_) != 0) return fail("cannot write");
   const int fd = fileno(stream_);
+  if (fd < 0) {  // a stream in memory
+    if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() || std::fflush(stream_) != 0)
+      fail("cannot write");
+    return;
+  }
   if (regular_) {
     if (!writeToFile(fd, text)) fail("cannot write");
     return;
@@ -200,7 +205,7 @@ void OutputFile::throwIfFailed() const {
 
 void OutputFile::writePendingNow() noexcept {
   const int fd = stream_ == nullptr ? -1 : fileno(stream_);
-  if (fd == -1) return;
+  if (fd < 0) return;
   if (regular_)
     writeToFile(fd, pending_);
   else

@@ -49,6 +49,10 @@ std::vector<Row> rows() {
   table.push_back({"word_decoder_model_without_ranked", word, "--model x.lm", 2, "", usage(word)});
   table.push_back({"word_decoder_ranked_with_count", word, "--count --ranked", 2, "", usage(word)});
   table.push_back({"word_decoder_model_without_its_file", word, "--ranked --model", 2, "", usage(word)});
+  table.push_back({"word_decoder_flag_given_a_value", word, "--count=yes", 2, "", usage(word)});
+  table.push_back({"word_decoder_operand", word, "signs.txt", 2, "", usage(word)});
+  table.push_back({"sentence_decoder_two_signal_files", sentence, "signs.txt signs.txt", 2, "", usage(sentence)});
+  table.push_back({"sentence_decoder_best_given_twice_in_both_forms", sentence, "--best 2 --best=3", 2, "", usage(sentence)});
   table.push_back({"word_codes_fold_with_signal", "word_codes", "--fold --signal", 2, "", usage("word_codes")});
   table.push_back({"word_codes_spaced_without_signal", "word_codes", "--spaced", 2, "", usage("word_codes")});
   table.push_back({"letter_decoder_count_with_an_operand", "letter_decoder", "--count signs.txt", 2, "",
