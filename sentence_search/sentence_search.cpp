@@ -18,9 +18,15 @@
 // of them per position. That is where the beam comes in. At each position only
 // the `statesPerPosition` best states survive. All partial sentences at one
 // position explain the same stretch of the signal, so their scores compare
-// fairly. While no position holds more states than that, the search is exact. Time and memory are linear in the signal for a fixed beam: each
-// position keeps at most statesPerPosition * best partial sentences, and
-// states are pending only for the longest code ahead.
+// // fairly. While no position holds more states than that, the search is exact.
+//
+// Each position gathers the states that reach it: for every word whose code
+// ends there, the kept states of the position where the code starts. The
+// vocabulary's scanner finds those words in one pass over the signal, so time
+// is linear in the signal and the matches, and memory in the signal, for a
+// fixed beam, however long the longest code: each position keeps at most
+// statesPerPosition * best partial sentences, and kept states are held only
+// as far back as the longest code reaches.
 
 namespace {
 
@@ -60,48 +66,52 @@ class SentenceSearch {
  public:
   SentenceSearch(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
                  const SearchSettings& settings)
-      : morse_(morse),
-        vocabulary_(vocabulary),
-        settings_(settings),
-        scorer_(model, vocabulary, settings),
-        buckets_(std::min(vocabulary.longestCode(), morse.size()) + 1) {}
+      : morse_(morse), vocabulary_(vocabulary), settings_(settings), scorer_(model, vocabulary, settings) {}
 
   std::vector<ScoredSentence> run(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
-    Bucket& first = bucketAt(context.pos);
-    first.states.push_back({context.before2, context.before1, {{0.0f, kNoParent}}});
+    const State start{context.before2, context.before1, {{0.0f, kNoParent}}};
+    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(start.before, start.last)}};
+    kept_.resize(std::min(vocabulary_.longestCode(), morse_.size() - context.pos) + 1);
+    keptAt(context.pos) = {start};
+    Vocabulary::Scanner scanner(vocabulary_);
+    std::size_t released = context.pos;  // positions before this hold no states
     std::vector<Vocabulary::Match> matches;
-    for (std::size_t pos = context.pos; pos < morse_.size(); ++pos) {
-      if (progress) progress(pos - context.pos, morse_.size() - context.pos);
-      Bucket& bucket = bucketAt(pos);
-      if (bucket.states.empty()) continue;
-      const std::vector<State> kept = survivors(bucket, pos == context.pos);
-      bucket.clear();
+    for (std::size_t end = context.pos + 1; end <= morse_.size(); ++end) {
+      if (progress) progress(end - context.pos, morse_.size() - context.pos);
+      scanner.advance(morse_[end - 1]);
       matches.clear();
-      vocabulary_.matchesAt(morse_, pos, matches);
-      for (const State& state : kept)
-        for (const Vocabulary::Match& match : matches)
-          for (const Index* word = match.begin; word != match.end; ++word)
-            extend(state, *word, bucketAt(pos + match.length));
+      scanner.matchesHere(matches);
+      bucket_.clear();
+      for (const Vocabulary::Match& match : matches)
+        for (const State& state : keptAt(end - match.length))
+          for (const Index* word = match.begin; word != match.end; ++word) extend(state, *word, bucket_);
+      if (end < morse_.size()) keptAt(end) = survivors(bucket_);
+      // No code that ends later can start before the longest code prefix
+      // just read, so the states kept there are no longer needed.
+      // (Slots of positions a whole ring back now hold newer positions.)
+      released = std::max(released, end + 1 - std::min(end + 1, kept_.size()));
+      for (; released < end - scanner.reach(); ++released) std::vector<State>().swap(keptAt(released));
     }
-    return finish(bucketAt(morse_.size()), context.pos == morse_.size());
+    return finish(bucket_);
   }
 
  private:
-  Bucket& bucketAt(std::size_t pos) { return buckets_[pos % buckets_.size()]; }
+  std::vector<State>& keptAt(std::size_t pos) { return kept_[pos % kept_.size()]; }
 
   // The bucket's states that the beam keeps, each with a node for every
-  // partial sentence it keeps; the start state needs none.
-  std::vector<State> survivors(Bucket& bucket, bool start) {
+  // partial sentence it keeps.
+  std::vector<State> survivors(Bucket& bucket) {
     std::vector<State> kept = std::move(bucket.states);
+    bucket.states.clear();
     if (kept.size() > settings_.statesPerPosition) {
       std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(settings_.statesPerPosition),
                        kept.end(), [](const State& a, const State& b) { return a.best() > b.best(); });
       kept.resize(settings_.statesPerPosition);
+      if (kept.capacity() > 2 * kept.size()) kept.shrink_to_fit();  // held for as long as the longest code
     }
-    if (!start)
-      for (State& state : kept)
-        for (Partial& partial : state.partials) partial.parent = newNode(state.last, partial.parent);
+    for (State& state : kept)
+      for (Partial& partial : state.partials) partial.parent = newNode(state.last, partial.parent);
     return kept;
   }
 
@@ -134,11 +144,7 @@ class SentenceSearch {
     }
   }
 
-  std::vector<ScoredSentence> finish(Bucket& end, bool nothingLeft) {
-    if (nothingLeft) {
-      const State& start = end.states.front();
-      return {ScoredSentence{{}, scorer_.end(start.before, start.last)}};
-    }
+  std::vector<ScoredSentence> finish(const Bucket& end) {
     std::vector<ScoredSentence> sentences;
     for (const State& state : end.states) {
       const float closing = scorer_.end(state.before, state.last);
@@ -162,7 +168,8 @@ class SentenceSearch {
   const Vocabulary& vocabulary_;
   const SearchSettings& settings_;
   const SentenceScorer scorer_;
-  std::vector<Bucket> buckets_;
+  std::vector<std::vector<State>> kept_;  // the beam's states at each position still within reach, in a ring
+  Bucket bucket_;                         // the states reaching the position being gathered
   std::vector<Node> nodes_;
 };
 

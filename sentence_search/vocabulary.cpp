@@ -78,6 +78,53 @@ void Vocabulary::layOutNodeWords() {
   }
   nodeWords_.resize(words_.size());
   for (Index i = 0; i < words_.size(); ++i) nodeWords_[trie_[nodeOfWord_[i]].wordsEnd++] = i;
+  linkSuffixes();
+}
+
+// The classic construction, breadth first so that a node's suffix link (the
+// longest proper suffix of its code that is a trie node) is final before its
+// children need it: a child's link is where its parent's link leads by the
+// same symbol. Missing children get that transition too, so scanning never
+// backtracks: each byte read is one step.
+void Vocabulary::linkSuffixes() {
+  std::vector<std::int32_t> suffix(trie_.size(), 0);
+  std::vector<std::int32_t> queue{0};
+  trie_[0].depth = 0;
+  trie_[0].wordSuffix = -1;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const std::int32_t node = queue[head];
+    Node& here = trie_[static_cast<std::size_t>(node)];
+    for (int symbol = 0; symbol < 2; ++symbol) {
+      const std::int32_t child = here.child[symbol];
+      const std::int32_t viaSuffix = node == 0 ? 0 : trie_[static_cast<std::size_t>(suffix[static_cast<std::size_t>(node)])].next[symbol];
+      if (child < 0) {
+        here.next[symbol] = viaSuffix;
+        continue;
+      }
+      here.next[symbol] = child;
+      suffix[static_cast<std::size_t>(child)] = viaSuffix;
+      const Node& link = trie_[static_cast<std::size_t>(viaSuffix)];
+      Node& reached = trie_[static_cast<std::size_t>(child)];
+      reached.depth = here.depth + 1;
+      reached.wordSuffix = link.wordsEnd > link.wordsBegin ? viaSuffix : link.wordSuffix;
+      queue.push_back(child);
+    }
+  }
+}
+
+void Vocabulary::Scanner::advance(char symbol) {
+  const int next = symbolIndex(symbol);
+  node_ = next < 0 ? 0 : vocabulary_.trie_[static_cast<std::size_t>(node_)].next[next];
+}
+
+void Vocabulary::Scanner::matchesHere(std::vector<Match>& out) const {
+  const std::vector<Node>& trie = vocabulary_.trie_;
+  const Node* at = &trie[static_cast<std::size_t>(node_)];
+  if (at->wordsEnd == at->wordsBegin) at = at->wordSuffix < 0 ? nullptr : &trie[static_cast<std::size_t>(at->wordSuffix)];
+  for (; at != nullptr; at = at->wordSuffix < 0 ? nullptr : &trie[static_cast<std::size_t>(at->wordSuffix)]) {
+    const Index* words = vocabulary_.nodeWords_.data();
+    out.push_back({at->depth, words + at->wordsBegin, words + at->wordsEnd});
+  }
 }
 
 void Vocabulary::matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const {

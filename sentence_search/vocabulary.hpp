@@ -47,15 +47,46 @@ class Vocabulary {
   // `morse` at `pos`. A byte other than a dot or a dash ends the walk.
   void matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const;
 
+  // Reads a signal one symbol at a time and tells, after each, the words
+  // whose code ends there: every match of the signal in time linear in the
+  // signal and the matches, however long the codes (Aho-Corasick over the
+  // code trie).
+  class Scanner {
+   public:
+    // The vocabulary must outlive the scanner and keep its words meanwhile.
+    explicit Scanner(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
+    // Reads one more byte; a byte other than a dot or a dash starts afresh,
+    // as no code spans it.
+    void advance(char symbol);
+    // Appends to `out` the words whose code ends at the last byte read and
+    // starts after the first byte read, longest code first.
+    void matchesHere(std::vector<Match>& out) const;
+    // The length of the longest code prefix that ends at the last byte read:
+    // no code ending later starts further back than that.
+    std::size_t reach() const { return vocabulary_.trie_[static_cast<std::size_t>(node_)].depth; }
+
+   private:
+    const Vocabulary& vocabulary_;
+    std::int32_t node_ = 0;
+  };
+
  private:
   void add(std::string_view word, LanguageModel::WordId modelId);
-  // Groups the words by their trie node, so each node's words lie together.
+  // Groups the words by their trie node, so each node's words lie together,
+  // and links the nodes for scanning.
   void layOutNodeWords();
+  void linkSuffixes();
 
   struct Node {
     std::int32_t child[2] = {-1, -1};  // after a dot, after a dash
     std::uint32_t wordsBegin = 0;
     std::uint32_t wordsEnd = 0;
+    // For scanning: where a dot or a dash leads from here (the longest code
+    // prefix that is a suffix of what was read), the nearest shorter suffix
+    // node holding words (-1: none), and the code length.
+    std::int32_t next[2] = {0, 0};
+    std::int32_t wordSuffix = -1;
+    std::uint32_t depth = 0;
   };
 
   std::vector<std::string_view> words_;  // the model's own text, or addedWords_

@@ -215,6 +215,50 @@ TEST(Vocabulary, MatchesAtAgreesWithAScanOfEveryWord) {
   }
 }
 
+// The scanner finds, after each byte, exactly the words whose code ends
+// there and starts at or after where scanning began, longest first.
+TEST(Vocabulary, ScannerAgreesWithAScanOfEveryWord) {
+  const LanguageModel model(TEST_DATA "/tiny.arpa");
+  std::mt19937 rng(9);
+  std::vector<std::string> pool = {"e", "t", "ee", "et", "te", "a", "at", "eat", "tea", "the", "cat",
+                                   "m", "i", "is", "sos", "eeeeeeee", "etetetet", "hi", "s", "o"};
+  std::vector<Vocabulary::Match> matches;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string_view> words;
+    for (const std::string& w : pool)
+      if (rng() % 2) words.push_back(w);
+    const Vocabulary vocabulary(model, words);
+    std::string morse;
+    for (std::size_t i = 0, n = rng() % 40; i < n; ++i) morse += rng() % 25 == 0 ? 'x' : ".-"[rng() % 2];
+    Vocabulary::Scanner scanner(vocabulary);
+    std::size_t lastOther = 0;  // no code spans a byte other than a dot or a dash
+    for (std::size_t end = 1; end <= morse.size(); ++end) {
+      scanner.advance(morse[end - 1]);
+      if (morse[end - 1] == 'x') lastOther = end;
+      matches.clear();
+      scanner.matchesHere(matches);
+      std::multiset<std::string> found;
+      std::size_t previousLength = SIZE_MAX;
+      for (const auto& match : matches) {
+        EXPECT_LT(match.length, previousLength);
+        previousLength = match.length;
+        for (const auto* w = match.begin; w != match.end; ++w) {
+          EXPECT_EQ(match.length, vocabulary.codeLength(*w));
+          found.insert(std::string(vocabulary.word(*w)));
+        }
+      }
+      std::multiset<std::string> expected;
+      for (Vocabulary::Index w = 0; w < vocabulary.size(); ++w) {
+        const std::string code = codeOf(std::string(vocabulary.word(w)));
+        if (code.size() <= end - lastOther && morse.compare(end - code.size(), code.size(), code) == 0)
+          expected.insert(std::string(vocabulary.word(w)));
+      }
+      EXPECT_EQ(found, expected) << morse << " ending at " << end;
+      EXPECT_LE(scanner.reach(), end - lastOther);
+    }
+  }
+}
+
 TEST(LanguageModelFile, MissingAndUnreadableFilesAreNamed) {
   try {
     LanguageModel model("/nonexistent/model.lm");
