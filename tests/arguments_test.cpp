@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kPrograms = {"word_decoder", "letter_decoder", "substr_probe", "word_codes",
-                                            "sentence_decoder"};
+const std::vector<std::string> kPrograms = programNames();
 
 std::string usage(const std::string& program) {
   return readFile(fs::path(TEST_DATA) / "usage" / (program + ".txt"));

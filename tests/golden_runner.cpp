@@ -59,7 +59,7 @@ std::vector<std::string> caseNames() {
 std::string valgrindShims() {
   static TempDir shims;
   static const bool made = [] {
-    for (const char* name : {"word_decoder", "letter_decoder", "substr_probe", "word_codes", "sentence_decoder"}) {
+    for (const std::string& name : programNames()) {
       const fs::path shim = shims.path() / name;
       writeFile(shim, std::string("#!/bin/sh\nexec valgrind -q --error-exitcode=99 --leak-check=full "
                                   "--errors-for-leak-kinds=definite,indirect --suppressions=" VALGRIND_SUPPRESSIONS " ") +

@@ -41,6 +41,13 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> programNames() {
+  std::vector<std::string> names;
+  std::istringstream list(PROGRAM_NAMES);
+  for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+  return names;
+}
+
 std::string programPath(const std::string& name) {
   std::istringstream directories(PROGRAM_PATH);
   std::string directory;

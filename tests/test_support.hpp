@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed with its content.
 class TempDir {
@@ -21,6 +22,9 @@ void writeFile(const std::filesystem::path& file, const std::string& content);
 
 // The path of the built program `name` (word_decoder, letter_decoder, ...).
 std::string programPath(const std::string& name);
+
+// The names of every program the project builds.
+std::vector<std::string> programNames();
 
 struct RunResult {
   int status;  // exit status, or 128 + signal number

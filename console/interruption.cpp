@@ -1,11 +1,11 @@
 #include "interruption.hpp"
 
 #include <array>
+#include <cassert>
 #include <csignal>
 #include <string_view>
 #include <unistd.h>
 
-#include "files.hpp"
 #include "unblocked_write.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ volatile std::sig_atomic_t holdDepth = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 std::string_view programName;
 std::string_view resultsNote;
-std::array<OutputFile* volatile, 8> openOutputs{};
+std::array<PendingWriter* volatile, 8> openOutputs{};
 
 // Standard error may be a pipe nobody reads: what it does not take within a
 // moment is dropped, so the ending never hangs.
@@ -34,7 +34,7 @@ std::string_view signalName(int signal) {
 // second signal during the ending only be recorded.
 [[noreturn]] void endInterrupted(int signal) {
   holdDepth = 1 << 20;
-  for (OutputFile* output : openOutputs)
+  for (PendingWriter* output : openOutputs)
     if (output != nullptr) output->writePendingNow();
   writeRaw(programName);
   writeRaw(": interrupted by ");
@@ -92,17 +92,18 @@ HoldInterruptions::~HoldInterruptions() {
   if (holdDepth == 0 && heldSignal != 0) endInterrupted(heldSignal);
 }
 
-void registerOutput(OutputFile* output) {
+void registerOutput(PendingWriter* output) {
   HoldInterruptions hold;
-  for (OutputFile* volatile& slot : openOutputs)
+  for (PendingWriter* volatile& slot : openOutputs)
     if (slot == nullptr) {
       slot = output;
       return;
     }
+  assert(!"more outputs than an interruption can write out");
 }
 
-void unregisterOutput(OutputFile* output) {
+void unregisterOutput(PendingWriter* output) {
   HoldInterruptions hold;
-  for (OutputFile* volatile& slot : openOutputs)
+  for (PendingWriter* volatile& slot : openOutputs)
     if (slot == output) slot = nullptr;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interruption.hpp"
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the program
 // opens later can take their place; a closed one is replaced by a read-only
 // /dev/null (reads give end of input, writes fail as they would have).
@@ -39,7 +41,7 @@ std::size_t regularFileSize(std::FILE* in);
 // waits in memory until flush(), which hands it to the system in one write,
 // so a flushed line leaves whole; an interruption writes out what waits (see
 // interruption.hpp).
-class OutputFile {
+class OutputFile final : public PendingWriter {
  public:
   OutputFile() = default;
   // Wraps an already open stream, such as stdout, that this object does not close.
@@ -77,7 +79,7 @@ class OutputFile {
 
   // For the interruption handler only: writes the waiting text with write(2)
   // and nothing else; what a console does not take within a moment is dropped.
-  void writePendingNow() noexcept;
+  void writePendingNow() noexcept override;
 
  private:
   void fail(const char* what);

@@ -8,7 +8,16 @@
 
 #include <string_view>
 
-class OutputFile;
+// Something holding text not yet written that an interruption writes out
+// before the program ends.
+class PendingWriter {
+ public:
+  // Called from the signal handler: may use only async-signal-safe calls.
+  virtual void writePendingNow() noexcept = 0;
+
+ protected:
+  ~PendingWriter() = default;
+};
 
 // Installs the handlers. `program` and `whereResultsAre` (may be empty) make
 // the message: "<program>: interrupted by SIGINT; <whereResultsAre>". Both
@@ -45,6 +54,6 @@ class AllowInterruptions {
 bool interruptionPending();
 
 // The outputs whose pending bytes an interruption writes out before the
-// program ends. An output registers while it is open.
-void registerOutput(OutputFile* output);
-void unregisterOutput(OutputFile* output);
+// program ends. An output registers while it is open; at most eight at once.
+void registerOutput(PendingWriter* output);
+void unregisterOutput(PendingWriter* output);
