@@ -7,22 +7,20 @@
 
 namespace {
 
-int writeAll(std::FILE* to, const std::string& text, int status, std::string_view program) {
+ExitStatus writeAll(std::FILE* to, const std::string& text, ExitStatus status, std::string_view program) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), to) == text.size();
-  if (std::fflush(to) == 0 && written) return status;
-  if (to != stderr) {
-    const int reason = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%.*s: cannot write standard output: %s\n", static_cast<int>(program.size()),
-                 program.data(), std::strerror(reason));
-  }
-  return 1;
+  const bool flushed = std::fflush(to) == 0;
+  const int reason = errno != 0 ? errno : EIO;
+  if (flushed && written) return status;
+  if (to != stderr) reportError(program, std::string("cannot write standard output: ") + std::strerror(reason));
+  return kFailed;
 }
 
 }  // namespace
 
-int usageError(std::string_view program, std::string_view usage) {
-  return writeAll(stderr, std::string(usage), 2, program);
+ExitStatus usageError(std::string_view program, std::string_view usage) {
+  return writeAll(stderr, std::string(usage), kBadArguments, program);
 }
 
 namespace {
@@ -40,12 +38,13 @@ std::string Options::value(std::string_view name, const std::string& fallback) c
   return found == given_.end() ? fallback : found->second;
 }
 
-int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<KnownOption> known, Options& options, std::size_t mostOperands) {
+std::optional<ExitStatus> parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
+                                         std::initializer_list<KnownOption> known, Options& options,
+                                         std::size_t mostOperands) {
   if (argc == 2 && std::string_view(argv[1]) == "--help")
-    return writeAll(stdout, std::string(usage), 0, program);
+    return writeAll(stdout, std::string(usage), kSucceeded, program);
   if (argc == 2 && std::string_view(argv[1]) == "--version")
-    return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", 0, program);
+    return writeAll(stdout, std::string(program) + " " + MORSE_VERSION + "\n", kSucceeded, program);
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "-" || argument.substr(0, 1) != "-") {
@@ -65,10 +64,10 @@ int parseArguments(int argc, char** argv, std::string_view program, std::string_
     else
       options.set(option->name, attached ? std::string(argument.substr(equals + 1)) : argv[++i]);
   }
-  return -1;
+  return std::nullopt;
 }
 
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
+std::optional<ExitStatus> handleArguments(int argc, char** argv, std::string_view program, std::string_view usage) {
   Options none;
   return parseArguments(argc, argv, program, usage, {}, none);
 }

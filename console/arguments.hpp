@@ -2,9 +2,12 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "messages.hpp"
 
 // An option a program accepts besides --help and --version.
 struct KnownOption {
@@ -31,17 +34,19 @@ class Options {
 // Handles a program's command line before it touches any file. With no
 // arguments, or only options of `known` (a value as the next argument or
 // after "=": "--best 5", "--best=5") and at most `mostOperands` operands,
-// it fills `options` and returns -1: the program runs. "--help" alone prints `usage` to standard output,
-// "--version" alone prints the version; both return 0. Anything else (an
-// unknown or repeated option, a missing value) prints `usage` to standard
-// error and returns 2. When the text cannot be written, says so on standard
-// error and returns 1.
-int parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
+// it fills `options` and returns nothing: the program runs. Otherwise it
+// returns the status to end with: "--help" alone prints `usage` to standard output,
+// "--version" alone prints the version; both return kSucceeded. Anything
+// else (an unknown or repeated option, a missing value) prints `usage` to
+// standard error and returns kBadArguments. When the text cannot be written,
+// says so on standard error and returns kFailed.
+std::optional<ExitStatus> parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
                    std::initializer_list<KnownOption> known, Options& options, std::size_t mostOperands = 0);
 
 // For arguments the parser accepts but the program refuses together: prints
-// `usage` to standard error and returns 2 (1 when it cannot be written).
-int usageError(std::string_view program, std::string_view usage);
+// `usage` to standard error and returns kBadArguments (kFailed when it
+// cannot be written).
+ExitStatus usageError(std::string_view program, std::string_view usage);
 
 // parseArguments for a program that takes no options.
-int handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);
+std::optional<ExitStatus> handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <iostream>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "interruption.hpp"
+#include "messages.hpp"
 #include "unblocked_write.hpp"
 
 void guardStandardStreams() {
@@ -28,8 +28,7 @@ namespace {
 // A one-line warning: the input `name` could not be opened for `reason` (an
 // errno value) and reads as empty.
 void warnUnreadable(const char* name, std::string_view program, int reason) {
-  std::cerr << program << ": warning: cannot open \"" << name << "\": " << std::strerror(reason)
-            << "; reading it as empty\n";
+  warn(program, std::string("cannot open \"") + name + "\": " + std::strerror(reason) + "; reading it as empty");
 }
 
 // The file behind `stream`, or nothing (as mode 0) when it is null or cannot be asked.
@@ -65,14 +64,13 @@ std::FILE* openRequiredInput(const char* name, std::string_view program) {
   const int reason = in == nullptr ? errno : S_ISDIR(fileInfo(in).st_mode) ? EISDIR : 0;
   if (reason == 0) return in;
   if (in != nullptr) std::fclose(in);
-  std::cerr << program << ": cannot read \"" << name << "\": " << std::strerror(reason) << '\n';
+  reportError(program, std::string("cannot read \"") + name + "\": " + std::strerror(reason));
   return nullptr;
 }
 
 void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program) {
   if (std::ferror(in))
-    std::cerr << program << ": warning: cannot read \"" << name << "\": " << std::strerror(errno)
-              << "; reading only what came before\n";
+    warn(program, std::string("cannot read \"") + name + "\": " + std::strerror(errno) + "; reading only what came before");
 }
 
 void closeInput(std::FILE* in, const char* name, std::string_view program) {
@@ -215,16 +213,14 @@ void OutputFile::writePendingNow() noexcept {
 int endWithFailure(std::string_view program, OutputFile& console, const std::exception& error) {
   console.flush();
   const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-  std::cerr << program << ": " << (outOfMemory ? "out of memory" : error.what()) << '\n';
-  return 1;
+  return reportError(program, outOfMemory ? "out of memory" : error.what());
 }
 
 int reportFailures(std::string_view program, std::initializer_list<const OutputFile*> outputs) {
   int status = 0;
   for (const OutputFile* output : outputs) {
     if (!output->failed()) continue;
-    std::cerr << program << ": " << output->error() << '\n';
-    status = 1;
+    status = reportError(program, output->error());
   }
   return status;
 }

@@ -90,9 +90,8 @@ int search(OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const int status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options);
-      status >= 0)
-    return status;
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options))
+    return *status;
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");

@@ -49,11 +49,6 @@ std::size_t parseBest(const std::string& text) {
   return count <= kMostBest ? count : 0;
 }
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 1;
-}
-
 // Reads the signal from the file named on the command line ("-" for standard
 // input), or else from "signs.txt" (a missing one reads as empty). False,
 // with the message written, when a named file cannot be read.
@@ -104,7 +99,7 @@ int decode(const Options& options, OutputFile& console) {
   try {
     model = loadModel(options.has("--model") ? &modelPath : nullptr);
   } catch (const ModelError& error) {
-    return fail(error.what());
+    return reportError(kProgram, error.what());
   }
   Vocabulary vocabulary(*model);
   if (options.has("--words")) {
@@ -120,7 +115,7 @@ int decode(const Options& options, OutputFile& console) {
     Progress searching(kProgram, "searching");
     sentences = bestSentences(morse, vocabulary, *model, settings, {}, searching.report());
   }
-  if (sentences.empty()) return fail("no decoding: no sequence of the vocabulary's words spells the signal");
+  if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
   writeSentences(sentences, vocabulary, options.has("--scores"), console);
   console.close();
   return reportFailures(kProgram, {&console});
@@ -130,14 +125,14 @@ int decode(const Options& options, OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  const int status = parseArguments(argc, argv, kProgram, kUsage,
+  const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false}},
                                     options, 1);
-  if (status >= 0) return status;
+  if (status) return *status;
   if (parseBest(options.value("--best", "10")) == 0) {
-    std::fprintf(stderr, "%s: --best takes a count from 1 to %zu, not \"%s\"\n", kProgram, kMostBest,
-                 options.value("--best", "").c_str());
-    return 2;
+    reportError(kProgram, "--best takes a count from 1 to " + std::to_string(kMostBest) + ", not \"" +
+                              options.value("--best", "") + "\"");
+    return kBadArguments;
   }
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");

@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = handleArguments(argc, argv, kProgram, kUsage); status >= 0) return status;
+  if (const auto status = handleArguments(argc, argv, kProgram, kUsage)) return *status;
   guardStandardStreams();
   const std::string text = "abc";
   const std::string clamped = text.substr(0, 5);

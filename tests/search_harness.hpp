@@ -12,6 +12,7 @@
 #include "dictionary.hpp"
 #include "dictionary_text.hpp"
 #include "files.hpp"
+#include "input_file.hpp"
 #include "literal_searches.hpp"
 #include "shortest_decoding.hpp"
 #include "word_search.hpp"
@@ -41,7 +42,8 @@ inline Transcript runSearch(const std::string& morse, const std::string& wordLis
     OutputFile console(streams[0], "console");
     OutputFile decodings(streams[1], "decodings");
     OutputFile acceptances(streams[2], "acceptances");
-    trying(morse, words, {in, console, decodings, acceptances});
+    InputFile answers(in, "answers");
+    trying(morse, words, {answers, console, decodings, acceptances});
   }
   std::fclose(in);
   Transcript t;

@@ -13,6 +13,7 @@
 #include "dictionary.hpp"
 #include "dictionary_text.hpp"
 #include "files.hpp"
+#include "input_file.hpp"
 #include "literal_searches.hpp"
 #include "search_harness.hpp"
 #include "word_search.hpp"
@@ -72,7 +73,8 @@ TEST(WordSearch, GoesAHundredThousandAcceptancesDeep) {
     OutputFile console(sinks[0], "console");
     OutputFile acceptances(sinks[1], "acceptances");
     OutputFile decodings(decodingStream, "decodings");
-    trying(morse, words, {in, console, decodings, acceptances});
+    InputFile answers(in, "answers");
+    trying(morse, words, {answers, console, decodings, acceptances});
   }
   std::fclose(in);
   for (std::FILE* sink : sinks) std::fclose(sink);

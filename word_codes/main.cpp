@@ -78,10 +78,9 @@ std::string signalOfInput(bool spaced) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const int status = parseArguments(argc, argv, kProgram, kUsage,
-                                        {{"--fold", false}, {"--signal", false}, {"--spaced", false}}, options);
-      status >= 0)
-    return status;
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
+                                         {{"--fold", false}, {"--signal", false}, {"--spaced", false}}, options))
+    return *status;
   if ((options.has("--fold") && options.has("--signal")) || (options.has("--spaced") && !options.has("--signal")))
     return usageError(kProgram, kUsage);
   guardStandardStreams();
@@ -105,8 +104,7 @@ int main(int argc, char** argv) {
   }
   if (std::ferror(stdin)) {
     out.close();
-    std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(errno));
-    return 1;
+    return reportError(kProgram, std::string("cannot read standard input: ") + std::strerror(errno));
   }
   out.close();
   return reportFailures(kProgram, {&out});

@@ -13,7 +13,9 @@
 #include "decoding_count.hpp"
 #include "dictionary.hpp"
 #include "files.hpp"
+#include "input_file.hpp"
 #include "interruption.hpp"
+#include "messages.hpp"
 #include "progress.hpp"
 #include "language_model.hpp"
 #include "model_loading.hpp"
@@ -49,10 +51,8 @@ constexpr std::string_view kUsage =
 // capitals (the usual puzzle format) would otherwise decode nothing silently.
 void warnOfLeftOutWords(const Dictionary& words) {
   if (words.leftOut() == 0) return;
-  std::fprintf(stderr,
-               "%s: warning: %zu word(s) of \"%s\" left out: only words made of a-z are used "
-               "(word_codes --fold lowercases a list)\n",
-               kProgram, words.leftOut(), kWordList);
+  warn(kProgram, std::to_string(words.leftOut()) + " word(s) of \"" + kWordList +
+                      "\" left out: only words made of a-z are used (word_codes --fold lowercases a list)");
 }
 
 struct Inputs {
@@ -104,7 +104,7 @@ std::unique_ptr<LanguageModel> readModel(const Options& options) {
   try {
     return loadModel(options.has("--model") ? &path : nullptr);
   } catch (const ModelError& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+    reportError(kProgram, error.what());
     return nullptr;
   }
 }
@@ -127,7 +127,7 @@ int dialogue(OutputFile& console, const Options& options) {
   fposs.empty();
   endCleanlyOnInterruption(kProgram, "the results so far are in \"decode_signs.txt\" and \"possible.txt\"");
 
-  int answersError = 0;
+  InputFile answers(stdin, "standard input");
   try {
     fout.throwIfFailed();
     fposs.throwIfFailed();
@@ -136,7 +136,7 @@ int dialogue(OutputFile& console, const Options& options) {
     std::optional<CandidateRanking> ranking;
     Progress rankingProgress(kProgram, "ranking");
     if (model) ranking.emplace(*model, inputs.words, rankingProgress.report());
-    answersError = trying(inputs.morse, inputs.words, {stdin, console, fout, fposs}, ranking ? &*ranking : nullptr);
+    trying(inputs.morse, inputs.words, {answers, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out
     return endWithFailure(kProgram, console, error);
@@ -146,19 +146,17 @@ int dialogue(OutputFile& console, const Options& options) {
   fout.close();
   console.close();
   const int status = reportFailures(kProgram, {&console, &fout, &fposs});
-  if (answersError == 0) return status;
-  std::fprintf(stderr, "%s: cannot read standard input: %s\n", kProgram, std::strerror(answersError));
-  return 1;
+  if (!answers.failed()) return status;
+  return reportError(kProgram, answers.error());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (const int status = parseArguments(argc, argv, kProgram, kUsage,
-                                        {{"--count", false}, {"--ranked", false}, {"--model", true}}, options);
-      status >= 0)
-    return status;
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
+                                         {{"--count", false}, {"--ranked", false}, {"--model", true}}, options))
+    return *status;
   const bool ranked = options.has("--ranked");
   if ((options.has("--count") && ranked) || (options.has("--model") && !ranked)) {
     return usageError(kProgram, kUsage);

@@ -9,18 +9,19 @@
 #include "candidate_ranking.hpp"
 #include "code_index.hpp"
 #include "files.hpp"
+#include "input_file.hpp"
 #include "interruption.hpp"
 #include "signal.hpp"
 
 namespace {
 
-enum class Answer { accept, back, reject, ended, failed };
+enum class Answer { accept, back, reject, ended };
 
-Answer readAnswer(std::FILE* in) {
+Answer readAnswer(InputFile& in) {
   int c = 0;
-  do c = std::getc(in);
+  do c = in.get();
   while (c != EOF && isSeparator(static_cast<unsigned char>(c)));
-  if (c == EOF) return std::ferror(in) ? Answer::failed : Answer::ended;
+  if (c == EOF) return Answer::ended;
   if (c == 'y' || c == 'Y') return Answer::accept;
   if (c == 'b' || c == 'B') return Answer::back;
   return Answer::reject;
@@ -54,10 +55,9 @@ class WordSearch {
   WordSearch(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking)
       : morse_(morse), words_(words), io_(io), ranking_(ranking) {}
 
-  // Returns the errno of a failed read of the answers, 0 when they did not fail.
-  int run() {
+  void run() {
     std::optional<HoldInterruptions> hold(std::in_place);
-    if (!enter(0)) return 0;
+    if (!enter(0)) return;
     while (!levels_.empty()) {
       const Candidate candidate = nextCandidate();
       if (candidate.entry == CodeIndex::none) {
@@ -69,13 +69,11 @@ class WordSearch {
       // Every line is whole and flushed here, so an interruption may act at once.
       hold.reset();
       const Answer answer = readAnswer(io_.answers);
-      const int readError = answer == Answer::failed ? errno : 0;
       hold.emplace();
       switch (answer) {
         case Answer::ended:
-        case Answer::failed:
           io_.console.put('\n');
-          return readError;
+          return;
         case Answer::accept:
           accept(candidate);
           break;
@@ -87,7 +85,6 @@ class WordSearch {
           break;
       }
     }
-    return 0;
   }
 
  private:
@@ -216,6 +213,6 @@ class WordSearch {
 
 }  // namespace
 
-int trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
-  return WordSearch(morse, words, io, ranking).run();
+void trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
+  WordSearch(morse, words, io, ranking).run();
 }

@@ -6,11 +6,12 @@
 #include "dictionary.hpp"
 
 class CandidateRanking;
+class InputFile;
 class OutputFile;
 
 // Where the interactive search reads answers and writes its results.
 struct SearchIo {
-  std::FILE* answers;      // the person's answers
+  InputFile& answers;      // the person's answers
   OutputFile& console;     // questions and acceptance lines
   OutputFile& decodings;   // "decode_signs.txt": one line per complete decoding
   OutputFile& acceptances; // "possible.txt": one line per acceptance
@@ -25,8 +26,8 @@ struct SearchIo {
 // question is due, so nothing is spent on them when none can be asked.
 // With a `ranking`, each level's candidates come most likely first instead,
 // ranked once when the level starts; everything else stays the same.
-// A result that cannot be written ends the search at once with OutputError.
-// Returns the errno of a failed read of the answers (the search then ends as
-// at their end), 0 when they did not fail.
-int trying(std::string_view morse, const Dictionary& words, SearchIo io,
+// A result that cannot be written ends the search at once with OutputError;
+// a failed read of the answers ends it as their end does, and `io.answers`
+// keeps the reason.
+void trying(std::string_view morse, const Dictionary& words, SearchIo io,
             const CandidateRanking* ranking = nullptr);
