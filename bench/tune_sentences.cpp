@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const LanguageModel model(kDefaultModelPath);
   const Vocabulary vocabulary(model);
   SearchSettings settings;
-  settings.wordBonus = std::strtof(argv[2], nullptr);
+  ScoringSettings scoring;
+  scoring.wordBonus = std::strtof(argv[2], nullptr);
   if (argc > 3) settings.statesPerPosition = std::strtoul(argv[3], nullptr, 10);
 
   std::ifstream in(argv[1]);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> truth = split(line);
     std::string morse;
     for (const std::string& word : truth) appendWordCode(word, morse);
-    const auto found = bestSentences(morse, vocabulary, model, settings);
+    const auto found = bestSentences(morse, vocabulary, model, scoring, settings);
     ++total;
     words += truth.size();
     for (std::size_t i = 0; i < found.size(); ++i) {

@@ -12,7 +12,7 @@ void show(int fd, const std::string& text) { writeToConsole(fd, text, 0, [] { re
 }  // namespace
 
 Progress::Progress(std::string_view program, std::string_view what, int fd, std::chrono::milliseconds delay)
-    : label_("\r" + std::string(program) + ": " + std::string(what) + " "),
+    : label_(std::string(1, '\r').append(program).append(": ").append(what).append(" ")),
       fd_(fd),
       terminal_(isatty(fd) == 1),
       delay_(delay) {}

@@ -183,7 +183,7 @@ std::string arpaProblem(std::string_view text) {
   const int order = static_cast<int>(counts.size());
   ListedNgrams listed(order);
   for (int n = 1; n <= order; ++n) {
-    const std::string header = "\\" + std::to_string(n) + "-grams:";
+    const std::string header = std::string(1, '\\').append(std::to_string(n)).append("-grams:");
     if (n > 1 && !lines.next(line, problem)) return problem.empty() ? "the file ends before " + header : problem;
     if (line != header && n > 1 && line.front() != '\\') return lines.lineNote() + tooMany(n - 1, counts[n - 2]);
     if (line != header) return lines.lineNote() + "expected " + header;

@@ -99,10 +99,8 @@ std::string_view LanguageModel::word(WordId id) const { return ngram_word(model_
 
 std::size_t LanguageModel::vocabularySize() const { return ngram_model_get_counts(model_)[0]; }
 
-float LanguageModel::logProb(WordId word, WordId before1, WordId before2) const {
+float LanguageModel::logProb(WordId word, WordId older, WordId last) const {
   std::int32_t used = 0;
-  const std::int32_t score =
-      before1 == kNoWord ? ngram_score(model_, ngram_word(model_, word), nullptr)
-                         : ngram_tg_score(model_, word, before1, before2, &used);
+  const std::int32_t score = ngram_tg_score(model_, word, last, older, &used);
   return static_cast<float>(score) * kScoreToLn;
 }

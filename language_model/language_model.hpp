@@ -43,9 +43,10 @@ class LanguageModel {
   // Every word of the model, by id; the markers <s> and </s> included.
   std::size_t vocabularySize() const;
 
-  // ln P(word | before2 before1), backing off as the model says. Either word
-  // of the history may be kNoWord (no history that far back).
-  float logProb(WordId word, WordId before1, WordId before2) const;
+  // ln P(word | older last), backing off as the model says. A history word
+  // may be kNoWord: the history runs out there (the library stops at the
+  // first negative id, so kNoWord as `last` scores the word alone).
+  float logProb(WordId word, WordId older, WordId last) const;
 
  private:
   ngram_model_s* model_ = nullptr;

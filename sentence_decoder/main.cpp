@@ -94,6 +94,7 @@ int decode(const Options& options, OutputFile& console) {
   const std::string modelPath = options.value("--model", kDefaultModelPath);
   SearchSettings settings;
   settings.best = parseBest(options.value("--best", "10"));
+  const ScoringSettings scoring;
 
   std::unique_ptr<LanguageModel> model;
   try {
@@ -113,7 +114,7 @@ int decode(const Options& options, OutputFile& console) {
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    sentences = bestSentences(morse, vocabulary, *model, settings, {}, searching.report());
+    sentences = bestSentences(morse, vocabulary, *model, scoring, settings, {}, searching.report());
   }
   if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
   writeSentences(sentences, vocabulary, options.has("--scores"), console);

@@ -44,17 +44,15 @@ struct Partial {
   std::uint32_t parent;  // node of the words before the state's last word
 };
 
-// Partial sentences ending at one position with the same last two words,
-// best first.
+// Partial sentences ending at one position with the same history, best first.
 struct State {
-  Index before;
-  Index last;
+  WordHistory history;
   std::vector<Partial> partials;
   float best() const { return partials.front().score; }
 };
 
 struct Bucket {
-  std::unordered_map<std::uint64_t, std::uint32_t> stateOf;  // (before, last) -> index in states
+  std::unordered_map<WordHistory, std::uint32_t> stateOf;  // history -> index in states
   std::vector<State> states;
   void clear() {
     stateOf.clear();
@@ -65,13 +63,13 @@ struct Bucket {
 class SentenceSearch {
  public:
   SentenceSearch(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
-                 const SearchSettings& settings)
-      : morse_(morse), vocabulary_(vocabulary), settings_(settings), scorer_(model, vocabulary, settings) {}
+                 const ScoringSettings& scoring, const SearchSettings& settings)
+      : morse_(morse), vocabulary_(vocabulary), settings_(settings), scorer_(model, vocabulary, scoring) {}
 
   std::vector<ScoredSentence> run(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
-    const State start{context.before2, context.before1, {{0.0f, kNoParent}}};
-    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(start.before, start.last)}};
+    const State start{context.history, {{0.0f, kNoParent}}};
+    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(start.history)}};
     kept_.resize(std::min(vocabulary_.longestCode(), morse_.size() - context.pos) + 1);
     keptAt(context.pos) = {start};
     Vocabulary::Scanner scanner(vocabulary_);
@@ -111,7 +109,7 @@ class SentenceSearch {
       if (kept.capacity() > 2 * kept.size()) kept.shrink_to_fit();  // held for as long as the longest code
     }
     for (State& state : kept)
-      for (Partial& partial : state.partials) partial.parent = newNode(state.last, partial.parent);
+      for (Partial& partial : state.partials) partial.parent = newNode(state.history.last, partial.parent);
     return kept;
   }
 
@@ -122,11 +120,11 @@ class SentenceSearch {
 
   // Adds `word` after every partial sentence of `state` to the state it leads to.
   void extend(const State& state, Index word, Bucket& target) {
-    const float step = scorer_.word(word, state.before, state.last);
-    const std::uint64_t key = (static_cast<std::uint64_t>(state.last) << 32) | word;
-    const auto [slot, fresh] = target.stateOf.try_emplace(key, static_cast<std::uint32_t>(target.states.size()));
+    const float step = scorer_.word(word, state.history);
+    const WordHistory next = state.history.then(word);
+    const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) {
-      target.states.push_back({state.last, word, {}});
+      target.states.push_back({next, {}});
       target.states.back().partials.reserve(std::min(settings_.best, state.partials.size()));
     }
     std::vector<Partial>& partials = target.states[slot->second].partials;
@@ -147,9 +145,9 @@ class SentenceSearch {
   std::vector<ScoredSentence> finish(const Bucket& end) {
     std::vector<ScoredSentence> sentences;
     for (const State& state : end.states) {
-      const float closing = scorer_.end(state.before, state.last);
+      const float closing = scorer_.end(state.history);
       for (const Partial& partial : state.partials)
-        sentences.push_back({wordsUpTo(newNode(state.last, partial.parent)), partial.score + closing});
+        sentences.push_back({wordsUpTo(newNode(state.history.last, partial.parent)), partial.score + closing});
     }
     std::stable_sort(sentences.begin(), sentences.end(),
                      [](const ScoredSentence& a, const ScoredSentence& b) { return a.score > b.score; });
@@ -176,9 +174,10 @@ class SentenceSearch {
 }  // namespace
 
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
-                                          const LanguageModel& model, const SearchSettings& settings,
-                                          const SearchContext& context, const ProgressReport& progress) {
-  return SentenceSearch(morse, vocabulary, model, settings).run(context, progress);
+                                          const LanguageModel& model, const ScoringSettings& scoring,
+                                          const SearchSettings& settings, const SearchContext& context,
+                                          const ProgressReport& progress) {
+  return SentenceSearch(morse, vocabulary, model, scoring, settings).run(context, progress);
 }
 
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary) {

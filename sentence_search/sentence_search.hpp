@@ -9,6 +9,7 @@
 #include "progress.hpp"
 #include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
+#include "word_history.hpp"
 
 // A sentence: vocabulary indices, first word first, and its score (natural log).
 struct ScoredSentence {
@@ -16,12 +17,17 @@ struct ScoredSentence {
   double score;
 };
 
-// What comes before a search's first word: the last two words already decided
-// (vocabulary indices), or the sentence start.
+// How much of the search is kept.
+struct SearchSettings {
+  std::size_t best = 10;               // sentences wanted
+  std::size_t statesPerPosition = 16;  // beam: word histories kept at each position
+};
+
+// Where a search starts: a position of the signal and the words already
+// decided before it (by default, the start of a sentence).
 struct SearchContext {
   std::size_t pos = 0;
-  Vocabulary::Index before2 = kNothing;
-  Vocabulary::Index before1 = kSentenceStart;
+  WordHistory history = WordHistory::beginSentence();
 };
 
 // The most likely sentences whose codes, run together, are `morse` from
@@ -34,8 +40,9 @@ struct SearchContext {
 // `progress`, when given, hears how many positions are done. Throws
 // std::bad_alloc when memory runs out.
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
-                                          const LanguageModel& model, const SearchSettings& settings,
-                                          const SearchContext& context = {}, const ProgressReport& progress = {});
+                                          const LanguageModel& model, const ScoringSettings& scoring,
+                                          const SearchSettings& settings, const SearchContext& context = {},
+                                          const ProgressReport& progress = {});
 
 // The words of `sentence` separated by one blank.
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary);

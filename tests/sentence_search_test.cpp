@@ -63,7 +63,7 @@ struct Scored {
 // settings' word bonus or unknown-word cost.
 class ExhaustiveScorer {
  public:
-  ExhaustiveScorer(const LanguageModel& model, const Vocabulary& vocabulary, const SearchSettings& settings)
+  ExhaustiveScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& settings)
       : model_(model), vocabulary_(vocabulary), settings_(settings) {}
 
   std::vector<Scored> all(const std::string& morse) {
@@ -102,7 +102,7 @@ class ExhaustiveScorer {
   double probability(LanguageModel::WordId id, const std::vector<LanguageModel::WordId>& ids) const {
     const LanguageModel::WordId last = ids.back();
     const LanguageModel::WordId before = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : ids[ids.size() - 2];
-    return model_.logProb(id, last, before);
+    return model_.logProb(id, before, last);
   }
 
   std::string text(const std::vector<Vocabulary::Index>& words) const {
@@ -113,7 +113,7 @@ class ExhaustiveScorer {
 
   const LanguageModel& model_;
   const Vocabulary& vocabulary_;
-  const SearchSettings& settings_;
+  const ScoringSettings& settings_;
   std::vector<Scored> found_;
 };
 
@@ -142,13 +142,14 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
     SearchSettings settings;
     settings.best = 1 + rng() % 12;
     settings.statesPerPosition = 100000;  // never full: the search must be exact
-    settings.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
-    ExhaustiveScorer scorer(model, vocabulary, settings);
+    ScoringSettings scoring;
+    scoring.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
+    ExhaustiveScorer scorer(model, vocabulary, scoring);
 
     std::string morse;
     for (std::size_t i = 0, n = 1 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
     const std::vector<Scored> expected = scorer.all(morse);
-    const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, settings);
+    const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings);
 
     ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
     std::map<std::string, double> scoreOf;
@@ -168,18 +169,19 @@ TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
   const LanguageModel model(TEST_DATA "/tiny.arpa");
   const Vocabulary vocabulary(model);
   const SearchSettings settings;
+  const ScoringSettings scoring;
   const std::string morse = codeOf("thecatsat");
 
-  const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, settings);
+  const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, scoring, settings);
   ASSERT_FALSE(whole.empty());
   EXPECT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
 
   // Nothing left after the context: one empty sentence; past the end: none.
-  const auto atEnd = bestSentences(morse, vocabulary, model, settings, {morse.size()});
+  const auto atEnd = bestSentences(morse, vocabulary, model, scoring, settings, {morse.size()});
   ASSERT_EQ(atEnd.size(), 1u);
   EXPECT_TRUE(atEnd[0].words.empty());
-  EXPECT_TRUE(bestSentences(morse, vocabulary, model, settings, {morse.size() + 1}).empty());
-  EXPECT_TRUE(bestSentences(".x", vocabulary, model, settings).empty());
+  EXPECT_TRUE(bestSentences(morse, vocabulary, model, scoring, settings, {morse.size() + 1}).empty());
+  EXPECT_TRUE(bestSentences(".x", vocabulary, model, scoring, settings).empty());
 }
 
 TEST(Vocabulary, MatchesAtAgreesWithAScanOfEveryWord) {

@@ -22,33 +22,30 @@ CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary&
     : model_(model), words_(words), vocabulary_(model, knownWordsOf(words, model)), progress_(std::move(progress)) {
   std::unordered_map<std::string_view, Vocabulary::Index> indexOfWord;
   for (Vocabulary::Index i = 0; i < vocabulary_.size(); ++i) indexOfWord.emplace(vocabulary_.word(i), i);
-  vocabularyIndex_.resize(words.size(), kNothing);
+  vocabularyIndex_.resize(words.size(), WordHistory::kUnknown);
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto found = indexOfWord.find(words.word(i));
     if (found != indexOfWord.end()) vocabularyIndex_[i] = found->second;
   }
-  completion_.best = 1;
-  completion_.statesPerPosition = 4;
 }
 
 std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::size_t pos,
                                                    const std::vector<std::uint32_t>& accepted,
                                                    const std::vector<std::uint32_t>& candidates) const {
-  const std::size_t n = accepted.size();
-  const Vocabulary::Index last = n >= 1 ? indexOf(accepted[n - 1]) : kSentenceStart;
-  const Vocabulary::Index before = n >= 2 ? indexOf(accepted[n - 2]) : n == 1 ? kSentenceStart : kNothing;
-  const SentenceScorer scorer(model_, vocabulary_, settings_);
+  WordHistory history = WordHistory::beginSentence();
+  for (std::size_t i = accepted.size() >= 2 ? accepted.size() - 2 : 0; i < accepted.size(); ++i)
+    history = history.then(indexOf(accepted[i]));
+  const SentenceScorer scorer(model_, vocabulary_, scoring_);
 
   constexpr double kUndecodable = -std::numeric_limits<double>::infinity();
   std::vector<double> score(candidates.size(), kUndecodable);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (progress_) progress_(i, candidates.size());
     const Vocabulary::Index word = indexOf(candidates[i]);
-    const float first = word == kNothing ? settings_.unknownWordLogProb + settings_.wordBonus
-                                         : scorer.word(word, before, last);
+    const float first = scorer.word(word, history);
     const std::size_t after = pos + words_.code(candidates[i]).size();
     const std::vector<ScoredSentence> rest =
-        bestSentences(morse, vocabulary_, model_, completion_, {after, last, word});
+        bestSentences(morse, vocabulary_, model_, scoring_, kCompletion, {after, history.then(word)});
     if (!rest.empty()) score[i] = first + rest.front().score;
   }
 

@@ -8,6 +8,7 @@
 #include "language_model.hpp"
 #include "progress.hpp"
 #include "sentence_scorer.hpp"
+#include "sentence_search.hpp"
 #include "vocabulary.hpp"
 
 // Orders the candidates of a dialogue level most likely first. A candidate's
@@ -37,8 +38,9 @@ class CandidateRanking {
   const LanguageModel& model_;
   const Dictionary& words_;
   Vocabulary vocabulary_;
-  std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; kNothing for a word the model lacks
-  SearchSettings settings_;
-  SearchSettings completion_;
+  std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; WordHistory::kUnknown for a word the model lacks
+  ScoringSettings scoring_;
+  // The best finish is all a candidate's score needs, and a narrow beam finds it.
+  static constexpr SearchSettings kCompletion{1, 4};
   ProgressReport progress_;
 };

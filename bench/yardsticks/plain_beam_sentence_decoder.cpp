@@ -46,10 +46,10 @@ int main() {
       for (const auto& match : matches)
         for (const auto* word = match.begin; word != match.end; ++word) {
           const auto n = h.words.size();
-          const auto before1 = n >= 1 ? vocabulary.modelId(h.words[n - 1]) : model.sentenceStart();
-          const auto before2 = n >= 2 ? vocabulary.modelId(h.words[n - 2])
-                                      : n == 1 ? model.sentenceStart() : LanguageModel::kNoWord;
-          Hypothesis next{h.score + model.logProb(vocabulary.modelId(*word), before1, before2), h.words};
+          const auto last = n >= 1 ? vocabulary.modelId(h.words[n - 1]) : model.sentenceStart();
+          const auto older = n >= 2 ? vocabulary.modelId(h.words[n - 2])
+                                    : n == 1 ? model.sentenceStart() : LanguageModel::kNoWord;
+          Hypothesis next{h.score + model.logProb(vocabulary.modelId(*word), older, last), h.words};
           next.words.push_back(*word);
           at[pos + match.length].push_back(std::move(next));
         }

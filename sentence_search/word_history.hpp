@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "vocabulary.hpp"
+
+// What a trigram model's score of the next word depends on: the two words
+// before it, oldest first, each a vocabulary index or one of the markers
+// below. Partial sentences with equal histories are scored alike from there
+// on, which is what lets the search merge them.
+struct WordHistory {
+  // Markers in place of a vocabulary index.
+  static constexpr Vocabulary::Index kSentenceStart = UINT32_MAX;    // the start of the sentence
+  static constexpr Vocabulary::Index kNoneThatFar = UINT32_MAX - 1;  // the history runs out here
+  static constexpr Vocabulary::Index kUnknown = UINT32_MAX - 2;      // a word outside the vocabulary
+
+  Vocabulary::Index older = kNoneThatFar;
+  Vocabulary::Index last = kNoneThatFar;
+
+  // The history of a sentence's first word.
+  static constexpr WordHistory beginSentence() { return {kNoneThatFar, kSentenceStart}; }
+  // No history at all: the next word is scored alone.
+  static constexpr WordHistory nullContext() { return {kNoneThatFar, kNoneThatFar}; }
+
+  // The history after `word` follows this one.
+  constexpr WordHistory then(Vocabulary::Index word) const { return {last, word}; }
+
+  friend constexpr bool operator==(const WordHistory&, const WordHistory&) = default;
+};
+
+template <>
+struct std::hash<WordHistory> {
+  std::size_t operator()(const WordHistory& history) const noexcept {
+    return std::hash<std::uint64_t>()((std::uint64_t{history.older} << 32) | history.last);
+  }
+};
