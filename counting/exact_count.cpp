@@ -3,15 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <algorithm>
 
 namespace {
 
-std::string programName;
+// Called from inside the library's C code, with memory gone: nothing here
+// may allocate or throw.
+char programName[64] = "";
 
 [[noreturn]] void outOfMemory() {
-  const std::string message = programName + ": out of memory\n";
-  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fputs(programName, stderr);
+  std::fputs(": out of memory\n", stderr);
   std::_Exit(1);
 }
 
@@ -32,6 +34,8 @@ void release(void* block, std::size_t) { std::free(block); }
 }  // namespace
 
 void exitWhenCountMemoryRunsOut(std::string_view program) {
-  programName = program;
+  const std::size_t length = std::min(program.size(), sizeof programName - 1);
+  std::memcpy(programName, program.data(), length);
+  programName[length] = '\0';
   mp_set_memory_functions(allocate, reallocate, release);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +115,7 @@ class SentenceSearch {
   }
 
   std::uint32_t newNode(Index word, std::uint32_t parent) {
+    if (nodes_.size() >= kNoParent) throw std::length_error("more partial sentences than the search can number");
     nodes_.push_back({word, parent});
     return static_cast<std::uint32_t>(nodes_.size() - 1);
   }

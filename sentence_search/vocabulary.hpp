@@ -25,6 +25,13 @@ class Vocabulary {
   // vocabulary refers to the words' text, which must outlive it.
   Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words);
 
+  // The words added by addWords live in the vocabulary and are referred to
+  // by views: a copy would refer to the original's. (A move keeps them.)
+  Vocabulary(const Vocabulary&) = delete;
+  Vocabulary& operator=(const Vocabulary&) = delete;
+  Vocabulary(Vocabulary&&) = default;
+  Vocabulary& operator=(Vocabulary&&) = default;
+
   // Adds the words of `in` (whitespace-separated) that are made only of a..z
   // and that the vocabulary lacks, as unknown to the model. Returns how many
   // were added. A null stream adds nothing.

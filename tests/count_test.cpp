@@ -74,18 +74,14 @@ struct CountCase {
   std::string words;
   std::string codes;
   std::string morse;
-  std::optional<long> expected;  // nothing: infinite
+  long expected;
 };
 
 class DecodingCountCase : public testing::TestWithParam<CountCase> {};
 
 TEST_P(DecodingCountCase, Counts) {
   const CountCase& c = GetParam();
-  const std::optional<ExactCount> counted = countDecodings(c.morse, prepFromText(c.words, c.codes));
-  ASSERT_EQ(counted.has_value(), c.expected.has_value());
-  if (c.expected) {
-    EXPECT_EQ(*counted, *c.expected);
-  }
+  EXPECT_EQ(countDecodings(c.morse, prepFromText(c.words, c.codes)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,9 +112,8 @@ TEST(DecodingCount, MatchesTheLiteralCounterOnRandomDictionaries) {
       codeList.push_back(code);
     }
     const std::string morse = randomSignal(rng, rng() % 15, ".-");
-    const std::optional<ExactCount> counted = countDecodings(morse, prepFromText(words, codes));
-    ASSERT_TRUE(counted.has_value());
-    ASSERT_EQ(*counted, literalCount(morse, codeList)) << morse << " / " << codes;
+    ASSERT_EQ(countDecodings(morse, prepFromText(words, codes)), literalCount(morse, codeList)) << morse << " / "
+                                                                                                 << codes;
   }
 }
 
@@ -131,10 +126,7 @@ TEST(DecodingCount, LongSignalsNeedNoRecursionAndExceedSixtyFourBits) {
     beforeLast += last;
     std::swap(beforeLast, last);
   }
-  const std::optional<ExactCount> counted =
-      countDecodings(std::string(kLength, '.'), prepFromText("e i", ". .."));
-  ASSERT_TRUE(counted.has_value());
-  EXPECT_EQ(*counted, last);
+  EXPECT_EQ(countDecodings(std::string(kLength, '.'), prepFromText("e i", ". ..")), last);
 }
 
 }  // namespace

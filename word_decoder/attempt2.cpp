@@ -39,8 +39,7 @@ constexpr std::string_view kUsage =
     "\"decode_signs.txt\"; both are emptied at the start. All files are in the\n"
     "current directory.\n"
     "  --count  ask nothing and write no file: print the number of complete\n"
-    "           decodings (\"infinite\" when a word with an empty code makes\n"
-    "           them endless)\n"
+    "           decodings\n"
     "  --ranked  ask each level's words most likely first, as judged by a word\n"
     "           n-gram language model and the best way to finish the signal\n"
     "  --model FILE  the language model for --ranked (default\n"
@@ -82,13 +81,13 @@ int count(OutputFile& console) {
   std::FILE* fmorse = openInput(kSigns, kProgram);
   try {
     const Inputs inputs = readInputs(fwords, fmwords, fmorse, nullptr);
-    std::optional<ExactCount> decodings;
+    ExactCount decodings;
     {
       Progress counting(kProgram, "counting");
       decodings = countDecodings(inputs.morse, inputs.words, counting.report());
     }
     HoldInterruptions wholeLine;
-    console.write(decodings ? decodings->get_str() : "infinite");
+    console.write(decodings.get_str());
     console.put('\n');
   } catch (const std::exception& error) {  // a dictionary past 4 GiB, or memory running out
     return endWithFailure(kProgram, console, error);

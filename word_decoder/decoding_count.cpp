@@ -76,15 +76,11 @@ class CodeTrie {
 // otherwise the sum, over the entries whose code matches at p, of
 // ways(p + code length). Filled from the back, only the last `longest + 1`
 // values are ever read, so they live in a ring.
-std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionary& words,
+ExactCount countDecodings(std::string_view morse, const Dictionary& words,
                                          const ProgressReport& progress) {
   if (morse.empty()) return ExactCount(1);
   std::size_t longest = 0;
-  bool emptyCode = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    longest = std::max(longest, words.code(i).size());
-    emptyCode = emptyCode || words.code(i).empty();
-  }
+  for (std::size_t i = 0; i < words.size(); ++i) longest = std::max(longest, words.code(i).size());
   longest = std::min(longest, morse.size());
 
   const CodeTrie codes(words);
@@ -99,6 +95,5 @@ std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionar
       mpz_addmul_ui(here.get_mpz_t(), at(pos + length).get_mpz_t(), entries);
     });
   }
-  if (emptyCode && at(0) != 0) return std::nullopt;
   return at(0);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "dictionary.hpp"
@@ -11,8 +10,8 @@
 // whose codes, run together, are `morse`: the complete decodings the dialogue
 // would ask about. Entries that share a code count once each. The empty
 // signal has one decoding (no words); `progress`, when given, hears how many
-// positions are done. Returns nothing when there are
-// infinitely many: an entry has the empty code and a non-empty signal has a
-// decoding, which empty-code words can then be slipped into anywhere.
-std::optional<ExactCount> countDecodings(std::string_view morse, const Dictionary& words,
+// positions are done. (Words with the empty code could make the count
+// endless, but a code is empty only when the code list is, and then every
+// code is and no non-empty signal decodes: the count is always finite.)
+ExactCount countDecodings(std::string_view morse, const Dictionary& words,
                                          const ProgressReport& progress = {});

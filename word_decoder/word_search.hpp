@@ -9,7 +9,8 @@ class CandidateRanking;
 class InputFile;
 class OutputFile;
 
-// Where the interactive search reads answers and writes its results.
+// Where the interactive search reads answers and writes its results; all
+// four must outlive the search.
 struct SearchIo {
   InputFile& answers;      // the person's answers
   OutputFile& console;     // questions and acceptance lines
