@@ -165,6 +165,70 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
   }
 }
 
+// With a beam too small for exactness the sentences are still distinct,
+// true decodings, scored right and sorted.
+TEST(SentenceSearch, ASmallBeamStillGivesDistinctValidSortedSentences) {
+  std::mt19937 rng(4242);
+  TempDir dir;
+  for (int round = 0; round < 30; ++round) {
+    std::set<std::string> distinct;
+    while (distinct.size() < 8) distinct.insert(randomWord(rng));
+    const std::vector<std::string> words(distinct.begin(), distinct.end());
+    const std::filesystem::path file = dir.path() / ("beam" + std::to_string(round) + ".arpa");
+    writeFile(file, randomArpa(words, rng));
+    const LanguageModel model(file.string());
+    const Vocabulary vocabulary(model);
+    SearchSettings settings;
+    settings.best = 20;
+    settings.statesPerPosition = 1 + rng() % 2;
+    const ScoringSettings scoring;
+    ExhaustiveScorer scorer(model, vocabulary, scoring);
+    std::string morse;
+    for (std::size_t i = 0, n = 2 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    std::map<std::string, double> scoreOf;
+    for (const Scored& s : scorer.all(morse)) scoreOf[s.text] = s.score;
+
+    const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings);
+    ASSERT_FALSE(found.empty()) << morse;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const std::string text = sentenceText(found[i], vocabulary);
+      EXPECT_TRUE(seen.insert(text).second) << "duplicate " << text;
+      ASSERT_TRUE(scoreOf.count(text)) << "not a decoding: " << text;
+      EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
+      if (i > 0) {
+        EXPECT_GE(found[i - 1].score, found[i].score);
+      }
+    }
+  }
+}
+
+// A search that starts after two decided words scores the rest in their
+// context: the same as the whole sentence less the decided words' share.
+TEST(SentenceSearch, AContextOfTwoWordsScoresTheRestInIt) {
+  const LanguageModel model(TEST_DATA "/tiny.arpa");
+  const Vocabulary vocabulary(model);
+  const SearchSettings settings;
+  const ScoringSettings scoring;
+  const SentenceScorer scorer(model, vocabulary, scoring);
+  const std::string morse = codeOf("thecatsat");
+  const auto indexOf = [&](std::string_view word) {
+    for (Vocabulary::Index i = 0; i < vocabulary.size(); ++i)
+      if (vocabulary.word(i) == word) return i;
+    return WordHistory::kUnknown;
+  };
+  const WordHistory afterThe = WordHistory::beginSentence().then(indexOf("the"));
+  const WordHistory afterTheCat = afterThe.then(indexOf("cat"));
+  const std::vector<ScoredSentence> rest =
+      bestSentences(morse, vocabulary, model, scoring, settings, {codeOf("thecat").size(), afterTheCat});
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(sentenceText(rest[0], vocabulary), "sat");
+  const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, scoring, settings);
+  ASSERT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
+  const double decided = scorer.word(indexOf("the"), WordHistory::beginSentence()) + scorer.word(indexOf("cat"), afterThe);
+  EXPECT_NEAR(rest[0].score, whole[0].score - decided, 1e-4);
+}
+
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
   const LanguageModel model(TEST_DATA "/tiny.arpa");
   const Vocabulary vocabulary(model);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "candidate_order.hpp"
 #include "dictionary.hpp"
 #include "language_model.hpp"
 #include "progress.hpp"
@@ -18,7 +19,7 @@
 // over the dictionary's words that the model knows (the others would cost as
 // unknown words, which nearly never wins, and would make every search many
 // times slower). A candidate the model lacks costs as an unknown word.
-class CandidateRanking {
+class CandidateRanking final : public CandidateOrder {
  public:
   // Both must outlive the ranking. `progress`, when given, hears how many
   // candidates of a level are ranked.
@@ -30,7 +31,7 @@ class CandidateRanking {
   // `accepted` holds the entries accepted before `pos`, first first.
   std::vector<std::uint32_t> order(std::string_view morse, std::size_t pos,
                                    const std::vector<std::uint32_t>& accepted,
-                                   const std::vector<std::uint32_t>& candidates) const;
+                                   const std::vector<std::uint32_t>& candidates) const override;
 
  private:
   Vocabulary::Index indexOf(std::uint32_t entry) const { return vocabularyIndex_[entry]; }

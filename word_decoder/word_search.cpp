@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "candidate_ranking.hpp"
+#include "candidate_order.hpp"
 #include "code_index.hpp"
 #include "files.hpp"
 #include "input_file.hpp"
@@ -52,7 +52,7 @@ struct Level {
 
 class WordSearch {
  public:
-  WordSearch(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking)
+  WordSearch(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateOrder* ranking)
       : morse_(morse), words_(words), io_(io), ranking_(ranking) {}
 
   void run() {
@@ -203,7 +203,7 @@ class WordSearch {
   const Dictionary& words_;
   std::optional<CodeIndex> index_;
   SearchIo io_;
-  const CandidateRanking* ranking_;
+  const CandidateOrder* ranking_;
   std::string message_;
   std::vector<Level> levels_;
   std::vector<CodeIndex::Group> groups_;
@@ -213,6 +213,6 @@ class WordSearch {
 
 }  // namespace
 
-void trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateRanking* ranking) {
+void trying(std::string_view morse, const Dictionary& words, SearchIo io, const CandidateOrder* ranking) {
   WordSearch(morse, words, io, ranking).run();
 }

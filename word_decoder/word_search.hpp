@@ -5,7 +5,7 @@
 
 #include "dictionary.hpp"
 
-class CandidateRanking;
+class CandidateOrder;
 class InputFile;
 class OutputFile;
 
@@ -25,10 +25,11 @@ struct SearchIo {
 // to take back it takes back the acceptance that opened the level. The depth is
 // bounded by memory only. The words are indexed by code when the first
 // question is due, so nothing is spent on them when none can be asked.
-// With a `ranking`, each level's candidates come most likely first instead,
-// ranked once when the level starts; everything else stays the same.
+// With a `ranking`, each level's candidates come in its order instead (most
+// likely first), ranked once when the level starts; everything else stays
+// the same.
 // A result that cannot be written ends the search at once with OutputError;
 // a failed read of the answers ends it as their end does, and `io.answers`
 // keeps the reason.
 void trying(std::string_view morse, const Dictionary& words, SearchIo io,
-            const CandidateRanking* ranking = nullptr);
+            const CandidateOrder* ranking = nullptr);
