@@ -12,26 +12,7 @@ import subprocess
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "release")
-WORD_LIST = "/usr/share/dict/american-english-insane"
-CODES = dict(zip("abcdefghijklmnopqrstuvwxyz",
-                 ".- -... -.-. -.. . ..-. --. .... .. .--- -.- .-.. -- -. --- .--. --.- .-. ... - ..- ...- .-- -..- -.-- --..".split()))
-
-
-def build():
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "install_dependencies"), "build"], check=True)
-    missing = [package for path, package in ((WORD_LIST, "wamerican-insane"), ("/usr/bin/time", "time"))
-               if not os.path.exists(path)]
-    if missing:
-        subprocess.run(["apt-get", "install", "-y", "-qq"] + missing, check=True)
-    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release", "-j", str(os.cpu_count())],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-
-
-def code(word):
-    return "".join(CODES.get(c, "?") for c in word.lower())
+from common import BUILD, WORD_LIST, build, code
 
 
 def signal_from(words, length, rng):

@@ -21,21 +21,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "release")
-WORD_LIST = "/usr/share/dict/american-english-insane"
-CODES = dict(zip("abcdefghijklmnopqrstuvwxyz",
-                 ".- -... -.-. -.. . ..-. --. .... .. .--- -.- .-.. -- -. --- .--. --.- .-. ... - ..- ...- .-- -..- -.-- --..".split()))
+from common import BUILD, ROOT, WORD_LIST, build, code
 MAX_QUESTIONS = 20000
-
-
-def build():
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "install_dependencies"), "build"], check=True)
-    if not os.path.exists(WORD_LIST):
-        subprocess.run(["apt-get", "install", "-y", "-qq", "wamerican-insane"], check=True)
-    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release", "-j", str(os.cpu_count())],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
 
 
 def read_until_prompt(process, buffer):
@@ -104,7 +91,7 @@ def main():
                                          ("dictionary order", [], sentences[:plain_limit])):
             def run(sentence):
                 with open(os.path.join(directory, "signs.txt"), "w") as f:
-                    f.write("".join(CODES[c] for c in sentence if c != " ") + "\n")
+                    f.write("".join(code(word) for word in sentence.split()) + "\n")
             measure_with_signs(label, arguments, directory, chosen, run)
 
 

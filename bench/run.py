@@ -15,9 +15,7 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build", "release")
-WORD_LIST = "/usr/share/dict/american-english-insane"
+from common import BUILD, ROOT, WORD_LIST, build
 QUICK = "--quick" in sys.argv
 PANGRAM = "the quick brown fox jumps over the lazy dog"
 
@@ -28,23 +26,6 @@ def program(name):
         if os.path.exists(path):
             return path
     raise SystemExit(f"not built: {name}")
-
-
-def build():
-    subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", "--preset", "release", "-j", str(os.cpu_count())],
-                   cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
-
-
-def ensure_packages():
-    missing = [package for path, package in ((WORD_LIST, "wamerican-insane"), ("/usr/bin/time", "time"))
-               if not os.path.exists(path)]
-    if not missing:
-        return
-    print("installing " + " ".join(missing) + " ...", file=sys.stderr)
-    subprocess.run(["apt-get", "update", "-qq"], check=True)
-    subprocess.run(["apt-get", "install", "-y", "-qq"] + missing, check=True,
-                   env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
 
 
 def run(command, cwd, stdin_path=os.devnull, stdout_path=os.devnull):
@@ -208,7 +189,6 @@ def per_question(base, lines):
 
 def main():
     build()
-    ensure_packages()
     with open(WORD_LIST) as f:
         lines = f.readlines()
     cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
