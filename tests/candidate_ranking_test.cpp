@@ -11,7 +11,7 @@
 #include "candidate_ranking.hpp"
 #include "dictionary_text.hpp"
 #include "language_model.hpp"
-#include "morse_alphabet.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -22,18 +22,10 @@ const std::vector<std::string> kWords = {"t", "n", "the", "kim", "cat", "sat", "
 Dictionary dictionary() {
   std::string words, codes;
   for (const std::string& word : kWords) {
-    std::string code;
-    appendWordCode(word, code);
     words += word + "\n";
-    codes += code + "\n";
+    codes += codeOf(word) + "\n";
   }
   return prepFromText(words, codes);
-}
-
-std::string signalOf(const std::string& text) {
-  std::string code;
-  appendWordCode(text, code);
-  return code;
 }
 
 std::vector<std::string> spelled(const std::vector<std::uint32_t>& entries) {
@@ -46,7 +38,7 @@ TEST(CandidateRanking, LikelyFirstTiesInDictionaryOrderUndecodableLast) {
   const LanguageModel model(TEST_DATA "/tiny.arpa");
   const Dictionary words = dictionary();
   const CandidateRanking ranking(model, words);
-  const std::string morse = signalOf("thecatsat");
+  const std::string morse = codeOf("thecatsat");
   // At the start "t" and "n" leave ".....-.-..--....--" and "....-.-..--....--",
   // which no word the model knows begins; "the" twice is a tie.
   EXPECT_EQ(spelled(ranking.order(morse, 0, {}, {0, 1, 2, 10})),
@@ -57,8 +49,8 @@ TEST(CandidateRanking, AWordTheModelLacksComesAfterTheWordItKnows) {
   const LanguageModel model(TEST_DATA "/tiny.arpa");
   const Dictionary words = dictionary();
   const CandidateRanking ranking(model, words);
-  const std::string morse = signalOf("thecatsat");
-  const std::vector<std::uint32_t> ordered = ranking.order(morse, signalOf("the").size(), {2}, {0, 1, 3, 4});
+  const std::string morse = codeOf("thecatsat");
+  const std::vector<std::uint32_t> ordered = ranking.order(morse, codeOf("the").size(), {2}, {0, 1, 3, 4});
   ASSERT_EQ(ordered.size(), 4u);
   EXPECT_EQ(ordered.front(), 4u) << "cat";
   const auto placeOf = [&](std::uint32_t entry) { return std::find(ordered.begin(), ordered.end(), entry) - ordered.begin(); };

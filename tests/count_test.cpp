@@ -12,6 +12,7 @@
 #include "dictionary_text.hpp"
 #include "morse_alphabet.hpp"
 #include "spelling_count.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -32,12 +33,6 @@ std::vector<std::string> letterCodes() {
   std::vector<std::string> codes;
   for (const MorseLetter& letter : morseAlphabet) codes.emplace_back(letter.code);
   return codes;
-}
-
-std::string randomSignal(std::mt19937& rng, std::size_t length, const std::string& symbols) {
-  std::string morse;
-  for (std::size_t i = 0; i < length; ++i) morse += symbols[rng() % symbols.size()];
-  return morse;
 }
 
 TEST(SpellingCount, KnownSignals) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -238,45 +239,63 @@ bool endsWithReportOrRepeat(const std::string& text) {
   return text.compare(from, lastStart - from, text, lastStart + 1) == 0;
 }
 
-// Signals at random moments of a run that writes long lines all the time:
-// the result file never ends in part of a line.
-TEST(Interruptions, NeverLeaveATornLine) {
+// A run that writes long lines all the time, interrupted at random moments:
+// its result file never ends in part of a line.
+struct TornLineCase {
+  const char* name;
+  const char* program;
+  std::function<void(const fs::path&)> setUp;  // writes the inputs, "answers" among them
+  const char* result;
+  std::function<bool(const std::string&)> endsWhole;  // true when the result ends with whole lines
+  int attempts;
+  int mostDelayMicroseconds;
+  const char* console;  // "console", checked too, or "/dev/null" for a console that grows too fast
+};
+
+void PrintTo(const TornLineCase& c, std::ostream* out) { *out << c.name; }
+
+class TornLines : public testing::TestWithParam<TornLineCase> {};
+
+TEST_P(TornLines, NeverLeaveAPartOfALine) {
+  const TornLineCase& c = GetParam();
   std::mt19937 random(7);
-  std::string signal;
-  for (int i = 0; i < 30000; ++i) signal += random() % 2 ? '.' : '-';
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  for (int attempt = 0; attempt < 12; ++attempt) {
+  int interrupted = 0;
+  for (int attempt = 0; attempt < c.attempts; ++attempt) {
     SCOPED_TRACE(attempt);
     TempDir dir;
-    writeFile(dir.path() / "signs.txt", signal);
-    const Spawned child = spawn(programPath("letter_decoder"), dir.path(), "/dev/null", "console");
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    c.setUp(dir.path());
+    const Spawned child = spawn(programPath(c.program), dir.path(), "answers", c.console);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(c.mostDelayMicroseconds)));
     const int sent = signals[attempt % 3];
     kill(child.pid, sent);
     const int status = waitFor(child.pid).status;
     EXPECT_TRUE(status == 0 || status == 128 + sent) << status;
-    EXPECT_TRUE(endsWithReportOrRepeat(readFile(dir.path() / "decode_signs.txt")));
-    const std::string console = readFile(dir.path() / "console");
-    const bool completed = console.size() >= 4 && console.compare(console.size() - 4, 4, "Done") == 0;
-    EXPECT_TRUE(completed || endsWithWholeLine(console)) << console.substr(console.size() - 20);
+    interrupted += status == 128 + sent;
+    EXPECT_TRUE(c.endsWhole(readFile(dir.path() / c.result)));
+    if (std::string(c.console) == "console") {
+      const std::string console = readFile(dir.path() / "console");
+      EXPECT_TRUE(status == 0 || endsWithWholeLine(console))
+          << console.substr(console.size() - std::min<std::size_t>(20, console.size()));
+    }
   }
+  EXPECT_GT(interrupted, 0) << "no attempt was interrupted: the runs end too soon to test anything";
 }
 
-TEST(Interruptions, NeverTearALongAcceptanceLine) {
-  const std::size_t depth = 4000;
-  std::mt19937 random(11);
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    SCOPED_TRACE(attempt);
-    TempDir dir;
-    writeDeepDialogue(dir.path(), depth);
-    const Spawned child = spawn(programPath("word_decoder"), dir.path(), "answers", "/dev/null");
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-    kill(child.pid, SIGINT);
-    const int status = waitFor(child.pid).status;
-    EXPECT_TRUE(status == 0 || status == 128 + SIGINT) << status;
-    EXPECT_TRUE(endsWithWholeLine(readFile(dir.path() / "possible.txt")));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TornLines,
+    testing::Values(
+        TornLineCase{"letter_reports", "letter_decoder",
+                     [](const fs::path& dir) {
+                       std::mt19937 random(7);
+                       writeFile(dir / "signs.txt", randomSignal(random, 30000));
+                       writeFile(dir / "answers", "");
+                     },
+                     "decode_signs.txt", endsWithReportOrRepeat, 12, 60000, "console"},
+        TornLineCase{"long_acceptances", "word_decoder",
+                     [](const fs::path& dir) { writeDeepDialogue(dir, 4000); }, "possible.txt", endsWithWholeLine, 6,
+                     40000, "/dev/null"}),
+    [](const testing::TestParamInfo<TornLineCase>& info) { return std::string(info.param.name); });
 
 // The exit status of `pid`, or -1 when it has not ended within `seconds`
 // (it is then killed): a bound against hanging, far above the time expected.
@@ -308,9 +327,7 @@ std::string readUntil(int from, const std::string& text) {
 TEST(Interruptions, EndTheRankedDialogueWhileALevelIsRanked) {
   TempDir dir;
   std::mt19937 random(3);
-  std::string signal;
-  for (int i = 0; i < 2000000; ++i) signal += random() % 2 ? '.' : '-';
-  writeFile(dir.path() / "signs.txt", signal);
+  writeFile(dir.path() / "signs.txt", randomSignal(random, 2000000));
   writeFile(dir.path() / "wordsFiltered2.txt", "e\nt\ni\nm\na\nat\n");
   writeFile(dir.path() / "wordsFiltered2_morse.txt", ".\n-\n..\n--\n.-\n.--\n");
   Launch launch;
@@ -335,9 +352,7 @@ TEST(Interruptions, EndARunWhoseConsoleIsBlocked) {
     writeDeepDialogue(dir.path(), 4000);
     std::mt19937 random(5);
     if (program == "letter_decoder") {
-      std::string signal;
-      for (int i = 0; i < 300000; ++i) signal += random() % 2 ? '.' : '-';  // reports of 650 kB
-      writeFile(dir.path() / "signs.txt", signal);
+      writeFile(dir.path() / "signs.txt", randomSignal(random, 300000));  // reports of 650 kB
     }
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string codeOf(const std::string& word) {
-  std::string code;
-  appendWordCode(word, code);
-  return code;
-}
-
 // A random trigram model in ARPA text over `words`, with some bigrams and
 // trigrams (each trigram's first two words also a bigram, as the format needs).
 std::string randomArpa(const std::vector<std::string>& words, std::mt19937& rng) {
@@ -261,7 +255,7 @@ TEST(Vocabulary, MatchesAtAgreesWithAScanOfEveryWord) {
   std::vector<Vocabulary::Match> matches;
   for (int round = 0; round < 300; ++round) {
     std::string morse;
-    for (std::size_t i = 0, n = rng() % 14; i < n; ++i) morse += ".-"[rng() % 2];
+    morse = randomSignal(rng, rng() % 14);
     const std::size_t pos = morse.empty() ? 0 : rng() % (morse.size() + 1);
     matches.clear();
     vocabulary.matchesAt(morse, pos, matches);
@@ -295,7 +289,7 @@ TEST(Vocabulary, ScannerAgreesWithAScanOfEveryWord) {
       if (rng() % 2) words.push_back(w);
     const Vocabulary vocabulary(model, words);
     std::string morse;
-    for (std::size_t i = 0, n = rng() % 40; i < n; ++i) morse += rng() % 25 == 0 ? 'x' : ".-"[rng() % 2];
+    morse = randomSignal(rng, rng() % 40, "..............................------------------------x");
     Vocabulary::Scanner scanner(vocabulary);
     std::size_t lastOther = 0;  // no code spans a byte other than a dot or a dash
     for (std::size_t end = 1; end <= morse.size(); ++end) {

@@ -14,6 +14,7 @@
 #include "literal_searches.hpp"
 #include "search_harness.hpp"
 #include "shortest_decoding.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -69,11 +70,6 @@ std::size_t fewestLetters(const std::string& morse) {
   return fewest[morse.size()];
 }
 
-std::string codeOf(const std::string& letters) {
-  std::string code;
-  EXPECT_TRUE(appendWordCode(letters, code)) << letters;
-  return code;
-}
 
 // Beyond the exhaustive search's reach: every report spells the signal and is
 // shorter than the one before, each report's bound is the length before it,
@@ -81,9 +77,8 @@ std::string codeOf(const std::string& letters) {
 TEST(ShortestDecoding, LongRandomSignalsEndAtTheFewestLetters) {
   std::mt19937 rng(9090);
   for (int round = 0; round < 40; ++round) {
-    std::string morse;
     const std::size_t length = 100 + rng() % 2901;
-    for (std::size_t i = 0; i < length; ++i) morse += rng() % 2 ? '.' : '-';
+    const std::string morse = randomSignal(rng, length);
     SCOPED_TRACE(length);
     const Outcome out = spliced(morse);
     ASSERT_FALSE(out.reports.empty());

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include "morse_alphabet.hpp"
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -40,6 +42,18 @@ std::string quoted(const std::string& text) {
 }
 
 }  // namespace
+
+std::string randomSignal(std::mt19937& rng, std::size_t length, std::string_view symbols) {
+  std::string signal;
+  signal.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) signal += symbols[rng() % symbols.size()];
+  return signal;
+}
+
+std::string codeOf(std::string_view word) {
+  std::string code;
+  return appendWordCode(word, code) ? code : "";
+}
 
 std::vector<std::string> programNames() {
   std::vector<std::string> names;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A fresh directory under the system's temporary directory, removed with its content.
@@ -19,6 +21,12 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& content);
+
+// `length` bytes drawn from `symbols`.
+std::string randomSignal(std::mt19937& rng, std::size_t length, std::string_view symbols = ".-");
+
+// The gapless code of `word` (letters a..z, either case); "" when it holds anything else.
+std::string codeOf(std::string_view word);
 
 // The path of the built program `name` (word_decoder, letter_decoder, ...).
 std::string programPath(const std::string& name);

@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const LanguageModel model("/proc/self/fd/" + std::to_string(fd));
     const Vocabulary vocabulary(model);
+    const ScoringSettings scoring;
     SearchSettings settings;
     settings.best = 3;
     for (const char* morse : {"", ".", "-.-", ".-..-.", "...---..."})
-      bestSentences(morse, vocabulary, model, settings);
+      bestSentences(morse, vocabulary, model, scoring, settings);
   } catch (const ModelError&) {
   }
   ::close(fd);
