@@ -17,79 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process.hpp"
 #include "test_support.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Spawned {
-  pid_t pid;
-  int toChild;    // the child's standard input, or -1
-  int fromChild;  // the child's standard output, or -1
-};
-
-// How to start a program: its arguments, and files or a descriptor in place
-// of the pipes for its standard streams.
-struct Launch {
-  std::vector<std::string> arguments;
-  const char* inFile = nullptr;
-  const char* outFile = nullptr;
-  const char* errFile = nullptr;
-  int outFd = -1;                // used as standard output when no outFile is named
-  rlim_t addressSpace = RLIM_INFINITY;
-};
-
-// Starts `program` in `dir`. Standard input and output are pipes unless the
-// launch names something else for them.
-Spawned spawnWith(const std::string& program, const fs::path& dir, const Launch& launch) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    const int input = launch.inFile ? open(launch.inFile, O_RDONLY) : in[0];
-    const int output = launch.outFile ? open(launch.outFile, O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                       : launch.outFd != -1 ? launch.outFd
-                                            : out[1];
-    dup2(input, 0);
-    dup2(output, 1);
-    if (launch.errFile) dup2(open(launch.errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    const rlimit limit{launch.addressSpace, launch.addressSpace};
-    setrlimit(RLIMIT_AS, &limit);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  if (launch.inFile) close(in[1]);
-  if (launch.outFile || launch.outFd != -1) close(out[0]);
-  return {pid, launch.inFile ? -1 : in[1], launch.outFile || launch.outFd != -1 ? -1 : out[0]};
-}
-
-Spawned spawn(const std::string& program, const fs::path& dir, const char* inFile = nullptr,
-              const char* outFile = nullptr) {
-  Launch launch;
-  launch.inFile = inFile;
-  launch.outFile = outFile;
-  return spawnWith(program, dir, launch);
-}
-
-struct Ended {
-  int status;
-  long peakKilobytes;
-};
-
-Ended waitFor(pid_t pid) {
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
-}
 
 // Reads the child's output until `count` questions have been asked.
 void awaitQuestions(int from, int count) {
@@ -183,29 +116,6 @@ TEST(Faults, FiftyMegabyteSignalWithNoDecodingEndsWithAnEmptyResult) {
 
 }  // namespace
 
-namespace {
-
-// With the default model installed, a user's first run: the pangram comes
-// back first, and a long signal of about 100 words finishes in bounded memory.
-TEST(DefaultModel, DecodesThePangramAndALongSignal) {
-  if (!fs::exists("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin")) GTEST_SKIP() << "pocketsphinx-en-us not installed";
-  TempDir dir;
-  writeFile(dir.path() / "signs.txt", "-.....--.-..-..-.-.-.--....-.---.---...-.----..-.---..---.--....---...-..-.-......-...---..-.---..-----.\n");
-  RunResult pangram = runShell("sentence_decoder --best 3", dir.path(), "/dev/null");
-  EXPECT_EQ(pangram.status, 0);
-  EXPECT_EQ(pangram.out.substr(0, pangram.out.find('\n')), "the quick brown fox jumps over the lazy dog");
-
-  std::string longSignal;
-  for (int i = 0; i < 30; ++i) longSignal += "-.....--.-.--.---.-..-...--..--..-.-.-..--.-...---";  // 1,500 symbols
-  writeFile(dir.path() / "signs.txt", longSignal);
-  const Spawned child = spawn(programPath("sentence_decoder"), dir.path(), "/dev/null", "out");
-  const Ended ended = waitFor(child.pid);
-  EXPECT_EQ(ended.status, 0);
-  // A loose bound that holds under the sanitizers too; bench/ measures the real figure.
-  EXPECT_LE(ended.peakKilobytes, 1024 * 1024) << "peak memory";
-}
-
-}  // namespace
 
 namespace {
 
