@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "code_trie.hpp"
 #include "morse_alphabet.hpp"
 #include "signal.hpp"
 
@@ -11,14 +12,19 @@
 // are filled from the back in a ring of five.
 ExactCount countSpellings(std::string_view morse, const ProgressReport& progress) {
   constexpr std::size_t kRing = 5;
+  // Every node of the letters' trie is a letter's code: no code is a proper
+  // prefix of another's without being a letter itself.
+  CodeTrie letterCodes;
+  for (const MorseLetter& letter : morseAlphabet) letterCodes.insert(letter.code);
   std::array<ExactCount, kRing> ways;
   ways[morse.size() % kRing] = 1;
   for (std::size_t pos = morse.size(); pos-- > 0;) {
     if (progress) progress(morse.size() - pos, morse.size());
     ExactCount& here = ways[pos % kRing];
     here = 0;
-    for (const MorseLetter& letter : morseAlphabet)
-      if (codeMatchesAt(morse, letter.code, pos)) here += ways[(pos + letter.code.size()) % kRing];
+    letterCodes.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node) {
+      here += ways[(pos + length) % kRing];
+    });
   }
   return ways[0];
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_trie.hpp"
 #include "language_model.hpp"
 
 // The words a sentence may be made of, each with its code and its id in the
@@ -55,53 +56,41 @@ class Vocabulary {
   void matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const;
 
   // Reads a signal one symbol at a time and tells, after each, the words
-  // whose code ends there: every match of the signal in time linear in the
-  // signal and the matches, however long the codes (Aho-Corasick over the
-  // code trie).
+  // whose code ends there: every match in time linear in the signal and the
+  // matches, however long the codes (see CodeTrie::Scanner).
   class Scanner {
    public:
     // The vocabulary must outlive the scanner and keep its words meanwhile.
-    explicit Scanner(const Vocabulary& vocabulary) : vocabulary_(vocabulary) {}
-    // Reads one more byte; a byte other than a dot or a dash starts afresh,
-    // as no code spans it.
-    void advance(char symbol);
+    explicit Scanner(const Vocabulary& vocabulary) : vocabulary_(vocabulary), codes_(vocabulary.codes_) {}
+    // Reads one more byte; a byte other than a dot or a dash starts afresh.
+    void advance(char symbol) { codes_.advance(symbol); }
     // Appends to `out` the words whose code ends at the last byte read and
     // starts after the first byte read, longest code first.
     void matchesHere(std::vector<Match>& out) const;
     // The length of the longest code prefix that ends at the last byte read:
     // no code ending later starts further back than that.
-    std::size_t reach() const { return vocabulary_.trie_[static_cast<std::size_t>(node_)].depth; }
+    std::size_t reach() const { return codes_.reach(); }
 
    private:
     const Vocabulary& vocabulary_;
-    std::int32_t node_ = 0;
+    CodeTrie::Scanner codes_;
   };
 
  private:
   void add(std::string_view word, LanguageModel::WordId modelId);
-  // Groups the words by their trie node, so each node's words lie together,
-  // and links the nodes for scanning.
+  // Groups the words by their code's node, so each node's words lie
+  // together, and links the codes for scanning.
   void layOutNodeWords();
-  void linkSuffixes();
-
-  struct Node {
-    std::int32_t child[2] = {-1, -1};  // after a dot, after a dash
-    std::uint32_t wordsBegin = 0;
-    std::uint32_t wordsEnd = 0;
-    // For scanning: where a dot or a dash leads from here (the longest code
-    // prefix that is a suffix of what was read), the nearest shorter suffix
-    // node holding words (-1: none), and the code length.
-    std::int32_t next[2] = {0, 0};
-    std::int32_t wordSuffix = -1;
-    std::uint32_t depth = 0;
-  };
+  // The match of the words at `node`, whose code is `length` symbols long.
+  Match matchAt(CodeTrie::Node node, std::size_t length) const;
 
   std::vector<std::string_view> words_;  // the model's own text, or addedWords_
   std::deque<std::string> addedWords_;
   std::vector<std::uint32_t> codeLengths_;
   std::vector<LanguageModel::WordId> modelIds_;
-  std::vector<std::uint32_t> nodeOfWord_;
-  std::vector<Node> trie_{Node{}};
+  std::vector<CodeTrie::Node> nodeOfWord_;
+  CodeTrie codes_;
   std::size_t longestCode_ = 0;
-  std::vector<Index> nodeWords_;  // words grouped by node: node n's are [wordsBegin, wordsEnd)
+  std::vector<Index> nodeWords_;              // words grouped by node
+  std::vector<std::uint32_t> nodeWordsBegin_;  // node n's words are nodeWords_[begin[n], begin[n + 1])
 };
