@@ -68,14 +68,14 @@ std::FILE* openRequiredInput(const char* name, std::string_view program) {
   return nullptr;
 }
 
-void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program) {
-  if (std::ferror(in))
-    warn(program, std::string("cannot read \"") + name + "\": " + std::strerror(errno) + "; reading only what came before");
+void warnIfReadFailed(int readError, const char* name, std::string_view program) {
+  if (readError != 0)
+    warn(program, std::string("cannot read \"") + name + "\": " + std::strerror(readError) + "; reading only what came before");
 }
 
-void closeInput(std::FILE* in, const char* name, std::string_view program) {
+void closeInput(std::FILE* in, const char* name, std::string_view program, int readError) {
   if (in == nullptr) return;
-  warnIfReadFailed(in, name, program);
+  warnIfReadFailed(readError, name, program);
   std::fclose(in);
 }
 

@@ -23,16 +23,16 @@ bool readable(std::FILE* in, const char* name, std::string_view program);
 // Opens `name` for reading; null, after readable()'s warning, when it cannot be read.
 std::FILE* openInput(const char* name, std::string_view program);
 
-// When reading `in` failed part way, warns that only what came before the
-// failure was read.
-void warnIfReadFailed(std::FILE* in, const char* name, std::string_view program);
+// When reading `name` failed part way (`readError`, the errno taken at the
+// failed read, is not 0), warns that only what came before was read.
+void warnIfReadFailed(int readError, const char* name, std::string_view program);
 
 // Opens `name`, a file the user named, for reading; null, after a one-line
 // error naming the file and the reason, when it cannot be read.
 std::FILE* openRequiredInput(const char* name, std::string_view program);
 
 // warnIfReadFailed, then closes an input opened by openInput (null is fine).
-void closeInput(std::FILE* in, const char* name, std::string_view program);
+void closeInput(std::FILE* in, const char* name, std::string_view program, int readError);
 
 // The size of the regular file behind `in`, or 0 when it is none (or null).
 std::size_t regularFileSize(std::FILE* in);

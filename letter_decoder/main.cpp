@@ -31,8 +31,7 @@ constexpr std::string_view kUsage =
 std::string readSignsFile() {
   std::string morse;
   if (readable(std::freopen("signs.txt", "r", stdin), "signs.txt", kProgram)) {
-    readSignal(stdin, morse);
-    warnIfReadFailed(stdin, "signs.txt", kProgram);
+    warnIfReadFailed(readSignal(stdin, morse), "signs.txt", kProgram);
   }
   return morse;
 }

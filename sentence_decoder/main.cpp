@@ -55,20 +55,17 @@ std::size_t parseBest(const std::string& text) {
 bool readTheSignal(const Options& options, std::string& morse) {
   if (options.operands().empty()) {
     std::FILE* fmorse = openInput("signs.txt", kProgram);
-    readSignal(fmorse, morse);
-    closeInput(fmorse, "signs.txt", kProgram);
+    closeInput(fmorse, "signs.txt", kProgram, readSignal(fmorse, morse));
     return true;
   }
   const std::string& name = options.operands().front();
   if (name == "-") {
-    readSignal(stdin, morse);
-    warnIfReadFailed(stdin, "standard input", kProgram);
+    warnIfReadFailed(readSignal(stdin, morse), "standard input", kProgram);
     return true;
   }
   std::FILE* in = openRequiredInput(name.c_str(), kProgram);
   if (in == nullptr) return false;
-  readSignal(in, morse);
-  closeInput(in, name.c_str(), kProgram);
+  closeInput(in, name.c_str(), kProgram, readSignal(in, morse));
   return true;
 }
 
@@ -107,8 +104,9 @@ int decode(const Options& options, OutputFile& console) {
     const std::string wordsPath = options.value("--words", "");
     std::FILE* extra = openRequiredInput(wordsPath.c_str(), kProgram);
     if (extra == nullptr) return 1;
-    vocabulary.addWords(extra);
-    closeInput(extra, wordsPath.c_str(), kProgram);
+    int readError = 0;
+    vocabulary.addWords(extra, &readError);
+    closeInput(extra, wordsPath.c_str(), kProgram, readError);
   }
 
   std::vector<ScoredSentence> sentences;

@@ -25,7 +25,7 @@ Vocabulary::Vocabulary(const LanguageModel& model, const std::vector<std::string
   layOutNodeWords();
 }
 
-std::size_t Vocabulary::addWords(std::FILE* in) {
+std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
   std::vector<std::string_view> known(words_.begin(), words_.end());
   std::sort(known.begin(), known.end());
   std::vector<std::string> added;
@@ -34,6 +34,7 @@ std::size_t Vocabulary::addWords(std::FILE* in) {
   while (tokens.next(token))
     if (isPlainWord(token) && !std::binary_search(known.begin(), known.end(), token))
       added.emplace_back(token);
+  if (readError != nullptr) *readError = tokens.readError();
   std::sort(added.begin(), added.end());
   added.erase(std::unique(added.begin(), added.end()), added.end());
   for (std::string& word : added) add(addedWords_.emplace_back(std::move(word)), LanguageModel::kNoWord);

@@ -35,8 +35,9 @@ class Vocabulary {
 
   // Adds the words of `in` (whitespace-separated) that are made only of a..z
   // and that the vocabulary lacks, as unknown to the model. Returns how many
-  // were added. A null stream adds nothing.
-  std::size_t addWords(std::FILE* in);
+  // were added. A null stream adds nothing. A failed read ends the list;
+  // its errno, taken at the read, goes to `readError` when given.
+  std::size_t addWords(std::FILE* in, int* readError = nullptr);
 
   std::size_t size() const { return words_.size(); }
   std::string_view word(Index i) const { return words_[i]; }

@@ -1,12 +1,13 @@
 #include "signal.hpp"
 
+#include <cerrno>
 #include <vector>
 
 #include "files.hpp"
 #include "interruption.hpp"
 
-void readSignal(std::FILE* in, std::string& morse) {
-  if (in == nullptr) return;
+int readSignal(std::FILE* in, std::string& morse) {
+  if (in == nullptr) return 0;
   morse.reserve(morse.size() + regularFileSize(in));
   std::vector<char> chunk(1 << 16);
   std::size_t got = 0;
@@ -14,6 +15,7 @@ void readSignal(std::FILE* in, std::string& morse) {
     for (std::size_t i = 0; i < got; ++i)
       if (!isSeparator(static_cast<unsigned char>(chunk[i]))) morse.push_back(chunk[i]);
   }
+  return std::ferror(in) ? errno : 0;
 }
 
 std::string escapedForTerminal(std::string_view text) {

@@ -18,8 +18,9 @@ inline bool isSeparator(unsigned char byte) {
 
 // Appends every whitespace-delimited token read from `in` to `morse`, with
 // nothing between them, until end of input or a read error. A null `in`
-// (a file that never opened) adds nothing.
-void readSignal(std::FILE* in, std::string& morse);
+// (a file that never opened) adds nothing. Returns the errno of a failed
+// read, taken at the read, or 0.
+int readSignal(std::FILE* in, std::string& morse);
 
 class OutputFile;
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 
 #include "signal.hpp"
@@ -42,6 +43,7 @@ bool TokenReader::refill(std::size_t keepFrom) {
   begin_ = 0;
   end_ = kept;
   const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+  if (got == 0 && std::ferror(in_)) readError_ = errno;
   end_ += got;
   if (got == 0) ended_ = true;
   return got > 0;

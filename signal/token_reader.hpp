@@ -13,6 +13,8 @@ class TokenReader {
   // The next token, valid until the next call. False when only separators
   // (or nothing) are left, or the stream failed.
   bool next(std::string_view& token);
+  // The errno of a failed read, taken at the read; 0 when none failed.
+  int readError() const { return readError_; }
 
  private:
   // Keeps buffer_[keepFrom, end_) at the front and reads more behind it.
@@ -23,4 +25,5 @@ class TokenReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  int readError_ = 0;
 };

@@ -39,8 +39,9 @@ void writeCode(std::string_view word, std::string& code, OutputFile& out) {
   out.put('\n');
 }
 
-// The words of standard input, lowercased, each once.
-void fold(OutputFile& out) {
+// The words of standard input, lowercased, each once. Returns the errno of
+// a failed read, or 0.
+int fold(OutputFile& out) {
   TokenReader words(stdin);
   std::unordered_set<std::string> seen;
   std::string_view word;
@@ -53,10 +54,12 @@ void fold(OutputFile& out) {
     out.write(lowered);
     out.put('\n');
   }
+  return words.readError();
 }
 
-// The signal of the text on standard input, as one line.
-std::string signalOfInput(bool spaced) {
+// The signal of the text on standard input, as one line; `readError` gets
+// the errno of a failed read, or 0.
+std::string signalOfInput(bool spaced, int& readError) {
   std::string signal;
   std::string code;
   bool inWord = false;
@@ -71,6 +74,7 @@ std::string signalOfInput(bool spaced) {
     signal += code;
     inWord = wordsBefore = true;
   }
+  readError = std::ferror(stdin) ? errno : 0;
   return signal + '\n';
 }
 
@@ -86,11 +90,12 @@ int main(int argc, char** argv) {
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile out(stdout, "standard output");
+  int readError = 0;
   try {
     if (options.has("--fold")) {
-      fold(out);
+      readError = fold(out);
     } else if (options.has("--signal")) {
-      const std::string signal = signalOfInput(options.has("--spaced"));
+      const std::string signal = signalOfInput(options.has("--spaced"), readError);
       HoldInterruptions wholeLine;
       out.write(signal);
     } else {
@@ -98,13 +103,14 @@ int main(int argc, char** argv) {
       std::string_view word;
       std::string code;
       while (words.next(word)) writeCode(word, code, out);
+      readError = words.readError();
     }
   } catch (const std::exception& error) {  // a word too long for memory
     return endWithFailure(kProgram, out, error);
   }
-  if (std::ferror(stdin)) {
+  if (readError != 0) {
     out.close();
-    return reportError(kProgram, std::string("cannot read standard input: ") + std::strerror(errno));
+    return reportError(kProgram, std::string("cannot read standard input: ") + std::strerror(readError));
   }
   out.close();
   return reportFailures(kProgram, {&out});

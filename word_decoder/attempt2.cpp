@@ -64,13 +64,13 @@ struct Inputs {
 Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, OutputFile* console) {
   Inputs inputs;
   if (console != nullptr) console->write("Prepping..\n");
-  inputs.words = prep(fwords, fmwords);
+  ListReadErrors readErrors;
+  inputs.words = prep(fwords, fmwords, &readErrors);
   warnOfLeftOutWords(inputs.words);
-  closeInput(fwords, kWordList, kProgram);
-  closeInput(fmwords, kCodeList, kProgram);
+  closeInput(fwords, kWordList, kProgram, readErrors.words);
+  closeInput(fmwords, kCodeList, kProgram, readErrors.codes);
   if (console != nullptr) console->write("Done prepping.\n");
-  readSignal(fmorse, inputs.morse);
-  closeInput(fmorse, kSigns, kProgram);
+  closeInput(fmorse, kSigns, kProgram, readSignal(fmorse, inputs.morse));
   return inputs;
 }
 

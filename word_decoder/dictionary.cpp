@@ -22,7 +22,7 @@ bool selected(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-Dictionary prep(std::FILE* fwords, std::FILE* fmwords) {
+Dictionary prep(std::FILE* fwords, std::FILE* fmwords, ListReadErrors* readErrors) {
   Dictionary dictionary;
   // Room for the largest possible result. Memory never written is never
   // resident, so this costs address space only and saves regrowing.
@@ -46,5 +46,6 @@ Dictionary prep(std::FILE* fwords, std::FILE* fmwords) {
     append(dictionary.words_, dictionary.wordAt_, word);
     append(dictionary.codes_, dictionary.codeAt_, code);
   }
+  if (readErrors != nullptr) *readErrors = {words.readError(), codes.readError()};
   return dictionary;
 }

@@ -7,6 +7,12 @@
 #include <string_view>
 #include <vector>
 
+// The errno of a failed read of each list, or 0.
+struct ListReadErrors {
+  int words = 0;
+  int codes = 0;
+};
+
 // The word decoder's dictionary: (word, code) pairs in word-list order,
 // duplicates kept. Only the kept words and their codes are stored, each set
 // back to back in one text, so an entry costs two offsets.
@@ -18,7 +24,7 @@ class Dictionary {
   // How many words of the list were left out as not selected.
   std::size_t leftOut() const { return leftOut_; }
 
-  friend Dictionary prep(std::FILE* fwords, std::FILE* fmwords);
+  friend Dictionary prep(std::FILE* fwords, std::FILE* fmwords, ListReadErrors* readErrors);
 
  private:
   static std::string_view slice(const std::string& text, const std::vector<std::uint32_t>& at,
@@ -41,4 +47,6 @@ bool selected(std::string_view word);
 // every later word gets the last code read (the empty code if there was
 // none). A null stream reads as empty; neither stream is closed.
 // Throws std::length_error when the kept words or codes pass 4 GiB.
-Dictionary prep(std::FILE* fwords, std::FILE* fmwords);
+// A failed read ends its list there; the errno of each list's failed read,
+// taken at the read (0 for none), goes to `readErrors` when given.
+Dictionary prep(std::FILE* fwords, std::FILE* fmwords, ListReadErrors* readErrors = nullptr);
