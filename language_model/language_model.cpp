@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 #include "model_check.hpp"
 
@@ -53,14 +52,16 @@ Descriptor openRegularFile(const std::string& path) {
 }
 
 std::string readAll(int fd, const std::string& path) {
+  struct stat info {};
   std::string bytes;
-  std::vector<char> chunk(1 << 20);
+  if (fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char chunk[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got == 0) return bytes;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) refuse(path, std::strerror(errno));
-    bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    bytes.append(chunk, static_cast<std::size_t>(got));
   }
 }
 

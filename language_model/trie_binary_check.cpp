@@ -17,6 +17,7 @@
 // and every word id names a unigram. Entries no walk reaches are not
 // checked: the library leaves a few of them zeroed in its own files.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,8 +40,9 @@ unsigned bitsFor(std::uint32_t largest) {
 }
 
 std::uint32_t readLe32(std::string_view bytes, std::uint64_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<unsigned>(i)]);
+  std::uint32_t value;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
   return value;
 }
 
