@@ -59,9 +59,7 @@ void Vocabulary::layOutNodeWords() {
   std::vector<std::uint32_t> filled(nodeWordsBegin_.begin(), nodeWordsBegin_.end() - 1);
   nodeWords_.resize(words_.size());
   for (Index i = 0; i < words_.size(); ++i) nodeWords_[filled[nodeOfWord_[i]]++] = i;
-  std::vector<bool> holdsWords(codes_.size());
-  for (CodeTrie::Node node : nodeOfWord_) holdsWords[node] = true;
-  codes_.linkForScanning(holdsWords);
+  codes_.linkForScanning();
 }
 
 Vocabulary::Match Vocabulary::matchAt(CodeTrie::Node node, std::size_t length) const {

@@ -19,7 +19,7 @@ CodeTrie::Node CodeTrie::insert(std::string_view code) {
     }
     if (nodes_.size() >= kNone) throw std::length_error("more code prefixes than a trie can number");
     const auto created = static_cast<Node>(nodes_.size());
-    nodes_.push_back({kNone, kNone, nodes_[node].depth + 1});
+    nodes_.emplace_back();
     if (byte == '.')
       nodes_[node].dot = created;
     else if (byte == '-')
@@ -28,6 +28,7 @@ CodeTrie::Node CodeTrie::insert(std::string_view code) {
       other_[otherKey(node, byte)] = created;
     node = created;
   }
+  ++nodes_[node].ends;
   return node;
 }
 
@@ -37,9 +38,8 @@ CodeTrie::Node CodeTrie::insert(std::string_view code) {
 // same symbol. Missing children get that transition too, so scanning never
 // backtracks: each byte read is one step. Nodes reached through other bytes
 // are never scanned and keep their defaults.
-void CodeTrie::linkForScanning(const std::vector<bool>& marked) {
+void CodeTrie::linkForScanning() {
   links_.assign(nodes_.size(), ScanLinks{});
-  for (Node node = 0; node < nodes_.size() && node < marked.size(); ++node) links_[node].marked = marked[node];
   std::vector<Node> suffix(nodes_.size(), kRoot);
   std::vector<Node> queue{kRoot};
   for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -54,7 +54,8 @@ void CodeTrie::linkForScanning(const std::vector<bool>& marked) {
       links_[node].next[symbol] = childNode;
       suffix[childNode] = viaSuffix;
       // viaSuffix is shallower than childNode, so its own link is already set.
-      links_[childNode].markedSuffix = links_[viaSuffix].marked ? viaSuffix : links_[viaSuffix].markedSuffix;
+      links_[childNode].endingSuffix = nodes_[viaSuffix].ends > 0 ? viaSuffix : links_[viaSuffix].endingSuffix;
+      links_[childNode].depth = links_[node].depth + 1;
       queue.push_back(childNode);
     }
   }
@@ -65,5 +66,5 @@ void CodeTrie::Scanner::advance(char byte) {
 }
 
 CodeTrie::Node CodeTrie::Scanner::longestEndingHere() const {
-  return trie_.links_[node_].marked ? node_ : trie_.links_[node_].markedSuffix;
+  return trie_.nodes_[node_].ends > 0 ? node_ : trie_.links_[node_].endingSuffix;
 }

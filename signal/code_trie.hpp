@@ -16,13 +16,13 @@ class CodeTrie {
   static constexpr Node kRoot = 0;
   static constexpr Node kNone = UINT32_MAX;
 
-  // The node of `code`, made with its prefixes when missing. Throws
-  // std::length_error past 2^32 - 1 nodes.
+  // The node of `code`, made with its prefixes when missing; counts one
+  // more code ending there. Throws std::length_error past 2^32 - 1 nodes.
   Node insert(std::string_view code);
 
   std::size_t size() const { return nodes_.size(); }
-  // The length of the code that leads to `node`.
-  std::uint32_t depth(Node node) const { return nodes_[node].depth; }
+  // How many inserted codes end at `node` (the same code inserted twice counts twice).
+  std::uint32_t ends(Node node) const { return nodes_[node].ends; }
   // Where `byte` leads from `node`, or kNone.
   Node child(Node node, char byte) const;
 
@@ -38,11 +38,13 @@ class CodeTrie {
     }
   }
 
-  // Prepares scanning for the codes made of dots and dashes whose nodes
-  // `marked` says are wanted (see Scanner); call again after inserting more.
-  void linkForScanning(const std::vector<bool>& marked);
+  // Prepares scanning for the inserted codes made of dots and dashes (see
+  // Scanner); call again after inserting more.
+  void linkForScanning();
+  // The length of the code that leads to `node`, once linked for scanning.
+  std::uint32_t depth(Node node) const { return links_[node].depth; }
 
-  // Reads a signal one byte at a time and tells, after each, the marked
+  // Reads a signal one byte at a time and tells, after each, the inserted
   // codes that end there: every occurrence in time linear in the signal and
   // the occurrences, however long the codes (Aho-Corasick). A byte other
   // than a dot or a dash starts afresh, as no scanned code spans it.
@@ -51,10 +53,10 @@ class CodeTrie {
     // The trie must outlive the scanner and stay linked meanwhile.
     explicit Scanner(const CodeTrie& trie) : trie_(trie) {}
     void advance(char byte);
-    // The longest marked code ending at the last byte read (kNone: none);
+    // The longest inserted code ending at the last byte read (kNone: none);
     // then each shorter one, by nextShorter.
     Node longestEndingHere() const;
-    Node nextShorter(Node node) const { return trie_.links_[node].markedSuffix; }
+    Node nextShorter(Node node) const { return trie_.links_[node].endingSuffix; }
     // The length of the longest code prefix that ends at the last byte read:
     // no code ending later starts further back than that.
     std::size_t reach() const { return trie_.depth(node_); }
@@ -68,15 +70,15 @@ class CodeTrie {
   struct NodeLinks {
     Node dot = kNone;
     Node dash = kNone;
-    std::uint32_t depth = 0;
+    std::uint32_t ends = 0;
   };
   // For scanning: where a dot or a dash leads from a node (the longest code
-  // prefix that is a suffix of what was read), and the nearest shorter
-  // suffix node that is marked (kNone: none).
+  // prefix that is a suffix of what was read), the nearest shorter suffix
+  // node where a code ends (kNone: none), and the node's depth.
   struct ScanLinks {
     Node next[2] = {kRoot, kRoot};
-    Node markedSuffix = kNone;
-    bool marked = false;
+    Node endingSuffix = kNone;
+    std::uint32_t depth = 0;
   };
 
   static std::uint64_t otherKey(Node node, char byte) {

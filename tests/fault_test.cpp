@@ -184,8 +184,11 @@ TEST_P(TornLines, NeverLeaveAPartOfALine) {
     interrupted += status == 128 + sent;
     EXPECT_TRUE(c.endsWhole(readFile(dir.path() / c.result)));
     if (std::string(c.console) == "console") {
+      // The letter decoder's console ends with "Done", without a line end,
+      // when it finished before the signal came.
       const std::string console = readFile(dir.path() / "console");
-      EXPECT_TRUE(status == 0 || endsWithWholeLine(console))
+      const bool completed = console.size() >= 4 && console.compare(console.size() - 4, 4, "Done") == 0;
+      EXPECT_TRUE(completed || endsWithWholeLine(console))
           << console.substr(console.size() - std::min<std::size_t>(20, console.size()));
     }
   }

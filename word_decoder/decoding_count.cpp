@@ -8,30 +8,15 @@
 
 namespace {
 
-// The dictionary's codes in a trie, each node knowing how many entries have
-// exactly the code that leads to it.
-class EntryCodes {
- public:
-  explicit EntryCodes(const Dictionary& words) {
-    std::vector<CodeTrie::Node> nodeOf(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) nodeOf[i] = codes_.insert(words.code(i));
-    entries_.resize(codes_.size());
-    for (CodeTrie::Node node : nodeOf) ++entries_[node];
-  }
-
-  // Calls `visit(length, entries)` for every code that matches `morse` at `pos`,
-  // shortest first; the empty code is left out.
-  template <typename Visit>
-  void forEachMatch(std::string_view morse, std::size_t pos, Visit visit) const {
-    codes_.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node node) {
-      if (entries_[node] != 0) visit(length, entries_[node]);
-    });
-  }
-
- private:
-  CodeTrie codes_;
-  std::vector<std::uint32_t> entries_;  // by node
-};
+// Calls `visit(length, entries)` for every code of `codes` that matches
+// `morse` at `pos`, shortest first, with how many entries have it; the empty
+// code is left out.
+template <typename Visit>
+void forEachMatch(const CodeTrie& codes, std::string_view morse, std::size_t pos, Visit visit) {
+  codes.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node node) {
+    if (codes.ends(node) != 0) visit(length, codes.ends(node));
+  });
+}
 
 }  // namespace
 
@@ -46,7 +31,8 @@ ExactCount countDecodings(std::string_view morse, const Dictionary& words,
   for (std::size_t i = 0; i < words.size(); ++i) longest = std::max(longest, words.code(i).size());
   longest = std::min(longest, morse.size());
 
-  const EntryCodes codes(words);
+  CodeTrie codes;
+  for (std::size_t i = 0; i < words.size(); ++i) codes.insert(words.code(i));
   std::vector<ExactCount> ways(longest + 1);
   const auto at = [&](std::size_t pos) -> ExactCount& { return ways[pos % ways.size()]; };
   at(morse.size()) = 1;
@@ -54,7 +40,7 @@ ExactCount countDecodings(std::string_view morse, const Dictionary& words,
     if (progress) progress(morse.size() - pos, morse.size());
     ExactCount& here = at(pos);
     here = 0;
-    codes.forEachMatch(morse, pos, [&](std::size_t length, std::uint32_t entries) {
+    forEachMatch(codes, morse, pos, [&](std::size_t length, std::uint32_t entries) {
       mpz_addmul_ui(here.get_mpz_t(), at(pos + length).get_mpz_t(), entries);
     });
   }
