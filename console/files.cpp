@@ -79,6 +79,15 @@ void closeInput(std::FILE* in, const char* name, std::string_view program, int r
   std::fclose(in);
 }
 
+int readWhole(std::FILE* in, std::string& text) {
+  if (in == nullptr) return 0;
+  text.reserve(text.size() + regularFileSize(in));
+  char chunk[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+  return std::ferror(in) ? errno : 0;
+}
+
 std::size_t regularFileSize(std::FILE* in) {
   const struct stat info = fileInfo(in);
   return S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;

@@ -34,6 +34,10 @@ std::FILE* openRequiredInput(const char* name, std::string_view program);
 // warnIfReadFailed, then closes an input opened by openInput (null is fine).
 void closeInput(std::FILE* in, const char* name, std::string_view program, int readError);
 
+// Appends everything `in` holds to `text` (a null `in` adds nothing).
+// Returns the errno of a failed read, taken at the read, or 0.
+int readWhole(std::FILE* in, std::string& text);
+
 // The size of the regular file behind `in`, or 0 when it is none (or null).
 std::size_t regularFileSize(std::FILE* in);
 

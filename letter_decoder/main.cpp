@@ -31,7 +31,9 @@ constexpr std::string_view kUsage =
 std::string readSignsFile() {
   std::string morse;
   if (readable(std::freopen("signs.txt", "r", stdin), "signs.txt", kProgram)) {
-    warnIfReadFailed(readSignal(stdin, morse), "signs.txt", kProgram);
+    std::optional<OtherByte> other;
+    warnIfReadFailed(readSignal(stdin, morse, &other), "signs.txt", kProgram);
+    warnOfOtherByte(other, "signs.txt", kProgram);
   }
   return morse;
 }

@@ -12,7 +12,9 @@
 #include "interruption.hpp"
 #include "progress.hpp"
 #include "language_model.hpp"
+#include "messages.hpp"
 #include "model_loading.hpp"
+#include "notation.hpp"
 #include "sentence_search.hpp"
 #include "signal.hpp"
 #include "vocabulary.hpp"
@@ -49,24 +51,26 @@ std::size_t parseBest(const std::string& text) {
   return count <= kMostBest ? count : 0;
 }
 
-// Reads the signal from the file named on the command line ("-" for standard
-// input), or else from "signs.txt" (a missing one reads as empty). False,
-// with the message written, when a named file cannot be read.
+// Reads the signal, in any common notation, from the file named on the
+// command line ("-" for standard input), or else from "signs.txt" (a
+// missing one reads as empty). False, with the message written, when a
+// named file cannot be read or the signal holds a byte of no notation.
 bool readTheSignal(const Options& options, std::string& morse) {
-  if (options.operands().empty()) {
-    std::FILE* fmorse = openInput("signs.txt", kProgram);
-    closeInput(fmorse, "signs.txt", kProgram, readSignal(fmorse, morse));
-    return true;
-  }
-  const std::string& name = options.operands().front();
+  const std::string name = options.operands().empty() ? "signs.txt" : options.operands().front();
+  std::string text;
   if (name == "-") {
-    warnIfReadFailed(readSignal(stdin, morse), "standard input", kProgram);
-    return true;
+    warnIfReadFailed(readWhole(stdin, text), "standard input", kProgram);
+  } else {
+    std::FILE* in = options.operands().empty() ? openInput(name.c_str(), kProgram)
+                                               : openRequiredInput(name.c_str(), kProgram);
+    if (in == nullptr && !options.operands().empty()) return false;
+    closeInput(in, name.c_str(), kProgram, readWhole(in, text));
   }
-  std::FILE* in = openRequiredInput(name.c_str(), kProgram);
-  if (in == nullptr) return false;
-  closeInput(in, name.c_str(), kProgram, readSignal(in, morse));
-  return true;
+  const std::optional<OtherByte> other = readNotatedSignal(text, morse);
+  if (!other) return true;
+  const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
+  reportError(kProgram, source + " holds " + describe(*other) + ", neither a dot nor a dash in any notation");
+  return false;
 }
 
 // One line per sentence; with `scores`, its score (natural log) and how far

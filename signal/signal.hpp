@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "notation.hpp"
 
 // The bound both searches start from: a message must stay shorter than this.
 // The letter search also uses it for "no bound yet" wherever it keeps a least value.
@@ -19,8 +22,14 @@ inline bool isSeparator(unsigned char byte) {
 // Appends every whitespace-delimited token read from `in` to `morse`, with
 // nothing between them, until end of input or a read error. A null `in`
 // (a file that never opened) adds nothing. Returns the errno of a failed
-// read, taken at the read, or 0.
-int readSignal(std::FILE* in, std::string& morse);
+// read, taken at the read, or 0. With `firstOther`, also finds the first
+// byte that is neither a dot, a dash nor a separator (kept in `morse` all
+// the same).
+int readSignal(std::FILE* in, std::string& morse, std::optional<OtherByte>* firstOther = nullptr);
+
+// When `other` holds a byte, warns on standard error that the signal file
+// `name` holds it, naming it and its position.
+void warnOfOtherByte(const std::optional<OtherByte>& other, const char* name, std::string_view program);
 
 class OutputFile;
 

@@ -140,3 +140,50 @@ TEST(MorseAlphabet, HoldsTheTwentySixLettersWithUniqueCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NotationCase {
+  const char* name;
+  std::string text;
+  std::string morse;              // what is read up to the first other byte
+  std::string other;              // describe() of that byte, or "" when none
+};
+
+class Notations : public testing::TestWithParam<NotationCase> {};
+
+TEST_P(Notations, ReadAsDotsAndDashesOrNameTheFirstOtherByte) {
+  std::string morse;
+  const std::optional<OtherByte> other = readNotatedSignal(GetParam().text, morse);
+  EXPECT_EQ(morse, GetParam().morse);
+  EXPECT_EQ(other ? describe(*other) : "", GetParam().other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Notations,
+    testing::Values(
+        NotationCase{"plain", "-.-. .-\n", "-.-..-", ""},
+        NotationCase{"every_spelling", "\xc2\xb7\xe2\x80\xa2\xe2\x88\x99\xe2\x88\x92\xe2\x80\x93\xe2\x80\x94_", "...----", ""},
+        NotationCase{"byte_order_mark_skipped", "\xef\xbb\xbf.-", ".-", ""},
+        NotationCase{"byte_order_mark_only_at_the_start", ".\xef\xbb\xbf", ".", "byte \\xef at line 1, column 2"},
+        NotationCase{"columns_count_characters", "\xe2\x80\x94\xc2\xb7x", "-.", "byte 'x' at line 1, column 3"},
+        NotationCase{"lines_count_from_one", ".\r\n-\n..?", ".-..", "byte '?' at line 3, column 3"},
+        NotationCase{"a_lone_lead_byte", "-\xe2\x80", "-", "byte \\xe2 at line 1, column 2"},
+        NotationCase{"a_stray_continuation_byte_is_a_character", "\xbf.", "", "byte \\xbf at line 1, column 1"},
+        NotationCase{"a_quote_is_shown_escaped", "'", "", "byte \\x27 at line 1, column 1"},
+        NotationCase{"nul", std::string(".\0", 2), ".", "byte \\x00 at line 1, column 2"}),
+    [](const testing::TestParamInfo<NotationCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadSignal, FindsTheFirstOtherByteAndKeepsEveryByte) {
+  std::string text = "..\n -x\ty";
+  std::FILE* in = fmemopen(text.data(), text.size(), "r");
+  std::string morse;
+  std::optional<OtherByte> other;
+  EXPECT_EQ(readSignal(in, morse, &other), 0);
+  std::fclose(in);
+  EXPECT_EQ(morse, "..-xy");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(describe(*other), "byte 'x' at line 2, column 3");
+}
+
+}  // namespace

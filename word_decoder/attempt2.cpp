@@ -70,7 +70,9 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   closeInput(fwords, kWordList, kProgram, readErrors.words);
   closeInput(fmwords, kCodeList, kProgram, readErrors.codes);
   if (console != nullptr) console->write("Done prepping.\n");
-  closeInput(fmorse, kSigns, kProgram, readSignal(fmorse, inputs.morse));
+  std::optional<OtherByte> other;
+  closeInput(fmorse, kSigns, kProgram, readSignal(fmorse, inputs.morse, &other));
+  warnOfOtherByte(other, kSigns, kProgram);
   return inputs;
 }
 
