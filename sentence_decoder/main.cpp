@@ -14,6 +14,7 @@
 #include "language_model.hpp"
 #include "messages.hpp"
 #include "model_loading.hpp"
+#include "gap_evidence.hpp"
 #include "notation.hpp"
 #include "sentence_search.hpp"
 #include "signal.hpp"
@@ -24,7 +25,7 @@ namespace {
 constexpr const char* kProgram = "sentence_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [SIGNAL]\n"
+    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [--gaps] [SIGNAL]\n"
     "Prints the most likely sentences behind a Morse signal (dots and dashes\n"
     "written without gaps), best first, one per line, as judged by a word n-gram\n"
     "language model. The signal is read from the file SIGNAL, from standard input\n"
@@ -37,6 +38,9 @@ constexpr std::string_view kUsage =
     "                lacks, tried at the cost of an unknown word\n"
     "  --scores      before each sentence, its score (natural log) and how far it\n"
     "                is behind the best, tab-separated\n"
+    "  --gaps        read the gaps the copy shows: one or two blanks between symbols\n"
+    "                are a gap (letter or word), three blanks, \"/\" or \"|\" a word\n"
+    "                gap; symbols written together and line ends tell nothing\n"
     "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
     "an error, 2 for a bad argument.\n";
 
@@ -51,11 +55,28 @@ std::size_t parseBest(const std::string& text) {
   return count <= kMostBest ? count : 0;
 }
 
+// True when a blank or a tab stands between two other bytes of one line.
+bool hasBlankInsideALine(std::string_view text) {
+  bool seenOnLine = false;
+  bool blankAfter = false;
+  for (char byte : text) {
+    if (byte == '\n' || byte == '\r') {
+      seenOnLine = blankAfter = false;
+    } else if (byte == ' ' || byte == '\t') {
+      blankAfter = seenOnLine;
+    } else if (!isSeparator(static_cast<unsigned char>(byte))) {
+      if (blankAfter) return true;
+      seenOnLine = true;
+    }
+  }
+  return false;
+}
+
 // Reads the signal, in any common notation, from the file named on the
 // command line ("-" for standard input), or else from "signs.txt" (a
 // missing one reads as empty). False, with the message written, when a
 // named file cannot be read or the signal holds a byte of no notation.
-bool readTheSignal(const Options& options, std::string& morse) {
+bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps) {
   const std::string name = options.operands().empty() ? "signs.txt" : options.operands().front();
   std::string text;
   if (name == "-") {
@@ -66,7 +87,10 @@ bool readTheSignal(const Options& options, std::string& morse) {
     if (in == nullptr && !options.operands().empty()) return false;
     closeInput(in, name.c_str(), kProgram, readWhole(in, text));
   }
-  const std::optional<OtherByte> other = readNotatedSignal(text, morse);
+  const bool spaced = options.has("--gaps");
+  if (!spaced && hasBlankInsideALine(text))
+    warn(kProgram, "the signal has blanks inside a line: with --gaps they are read as known gaps");
+  const std::optional<OtherByte> other = spaced ? readSpacedSignal(text, morse, gaps) : readNotatedSignal(text, morse);
   if (!other) return true;
   const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
   reportError(kProgram, source + " holds " + describe(*other) + ", neither a dot nor a dash in any notation");
@@ -91,7 +115,8 @@ void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabula
 
 int decode(const Options& options, OutputFile& console) {
   std::string morse;
-  if (!readTheSignal(options, morse)) return 1;
+  GapEvidence gaps;
+  if (!readTheSignal(options, morse, gaps)) return 1;
   const std::string modelPath = options.value("--model", kDefaultModelPath);
   SearchSettings settings;
   settings.best = parseBest(options.value("--best", "10"));
@@ -116,7 +141,8 @@ int decode(const Options& options, OutputFile& console) {
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    sentences = bestSentences(morse, vocabulary, *model, scoring, settings, {}, searching.report());
+    const SearchContext start{0, WordHistory::beginSentence(), &gaps};
+    sentences = bestSentences(morse, vocabulary, *model, scoring, settings, start, searching.report());
   }
   if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
   writeSentences(sentences, vocabulary, options.has("--scores"), console);
@@ -129,7 +155,8 @@ int decode(const Options& options, OutputFile& console) {
 int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                    {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false}},
+                                    {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
+                                     {"--gaps", false}},
                                     options, 1);
   if (status) return *status;
   if (parseBest(options.value("--best", "10")) == 0) {

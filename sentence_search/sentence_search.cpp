@@ -75,16 +75,27 @@ class SentenceSearch {
     keptAt(context.pos) = {start};
     Vocabulary::Scanner scanner(vocabulary_);
     std::size_t released = context.pos;  // positions before this hold no states
+    const GapEvidence* gaps = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
     std::vector<Vocabulary::Match> matches;
+    std::vector<float> gapCosts;  // of each word of a match
     for (std::size_t end = context.pos + 1; end <= morse_.size(); ++end) {
       if (progress) progress(end - context.pos, morse_.size() - context.pos);
       scanner.advance(morse_[end - 1]);
       matches.clear();
       scanner.matchesHere(matches);
       bucket_.clear();
-      for (const Vocabulary::Match& match : matches)
-        for (const State& state : keptAt(end - match.length))
-          for (const Index* word = match.begin; word != match.end; ++word) extend(state, *word, bucket_);
+      for (const Vocabulary::Match& match : matches) {
+        const std::size_t begin = end - match.length;
+        if (keptAt(begin).empty()) continue;
+        gapCosts.clear();
+        for (const Index* word = match.begin; word != match.end; ++word)
+          gapCosts.push_back(gaps == nullptr ? 0.0f : gaps->wordCost(begin, end, vocabulary_.letterStarts(*word)));
+        for (const State& state : keptAt(begin))
+          for (const Index* word = match.begin; word != match.end; ++word)
+            if (const float gapCost = gapCosts[static_cast<std::size_t>(word - match.begin)];
+                gapCost != GapEvidence::kImpossible)
+              extend(state, *word, -gapCost, bucket_);
+      }
       if (end < morse_.size()) keptAt(end) = survivors(bucket_);
       // No code that ends later can start before the longest code prefix
       // just read, so the states kept there are no longer needed.
@@ -120,9 +131,10 @@ class SentenceSearch {
     return static_cast<std::uint32_t>(nodes_.size() - 1);
   }
 
-  // Adds `word` after every partial sentence of `state` to the state it leads to.
-  void extend(const State& state, Index word, Bucket& target) {
-    const float step = scorer_.word(word, state.history);
+  // Adds `word`, with `evidence` (the log probability of the gaps it
+  // implies), after every partial sentence of `state` to the state it leads to.
+  void extend(const State& state, Index word, float evidence, Bucket& target) {
+    const float step = scorer_.word(word, state.history) + evidence;
     const WordHistory next = state.history.then(word);
     const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gap_evidence.hpp"
 #include "language_model.hpp"
 #include "progress.hpp"
 #include "sentence_scorer.hpp"
@@ -24,10 +25,12 @@ struct SearchSettings {
 };
 
 // Where a search starts: a position of the signal and the words already
-// decided before it (by default, the start of a sentence).
+// decided before it (by default, the start of a sentence), and what is known
+// of the signal's gaps (nothing by default).
 struct SearchContext {
   std::size_t pos = 0;
   WordHistory history = WordHistory::beginSentence();
+  const GapEvidence* gaps = nullptr;  // when given, for the whole signal; must outlive the search
 };
 
 // The most likely sentences whose codes, run together, are `morse` from

@@ -44,7 +44,11 @@ std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
 
 void Vocabulary::add(std::string_view word, LanguageModel::WordId modelId) {
   std::string code;
-  appendWordCode(word, code);
+  for (char letter : word) {
+    if (!code.empty()) letterStarts_.push_back(static_cast<std::uint32_t>(code.size()));
+    code += morseAlphabet[static_cast<std::size_t>(letter - 'a')].code;
+  }
+  letterStartsBegin_.push_back(letterStarts_.size());
   words_.push_back(word);
   codeLengths_.push_back(static_cast<std::uint32_t>(code.size()));
   modelIds_.push_back(modelId);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ class Vocabulary {
   std::size_t size() const { return words_.size(); }
   std::string_view word(Index i) const { return words_[i]; }
   std::size_t codeLength(Index i) const { return codeLengths_[i]; }
+  // Where the word's letters after the first start in its code (offsets, ascending).
+  std::span<const std::uint32_t> letterStarts(Index i) const {
+    return std::span<const std::uint32_t>(letterStarts_).subspan(letterStartsBegin_[i],
+                                                                 letterStartsBegin_[i + 1] - letterStartsBegin_[i]);
+  }
   // The word's id in the model, or LanguageModel::kNoWord for an added word.
   LanguageModel::WordId modelId(Index i) const { return modelIds_[i]; }
   std::size_t longestCode() const { return longestCode_; }
@@ -88,6 +94,8 @@ class Vocabulary {
   std::vector<std::string_view> words_;  // the model's own text, or addedWords_
   std::deque<std::string> addedWords_;
   std::vector<std::uint32_t> codeLengths_;
+  std::vector<std::uint32_t> letterStarts_;               // every word's, one after another
+  std::vector<std::size_t> letterStartsBegin_{0};         // word i's are [begin[i], begin[i + 1])
   std::vector<LanguageModel::WordId> modelIds_;
   std::vector<CodeTrie::Node> nodeOfWord_;
   CodeTrie codes_;

@@ -60,7 +60,10 @@ class ExhaustiveScorer {
   ExhaustiveScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& settings)
       : model_(model), vocabulary_(vocabulary), settings_(settings) {}
 
-  std::vector<Scored> all(const std::string& morse) {
+  // With `gaps`, only the decodings the gaps allow, each scored with the
+  // log probability of the gaps it implies.
+  std::vector<Scored> all(const std::string& morse, const GapEvidence* gaps = nullptr) {
+    gaps_ = gaps;
     found_.clear();
     std::vector<Vocabulary::Index> words;
     walk(morse, 0, words);
@@ -70,7 +73,10 @@ class ExhaustiveScorer {
 
  private:
   void walk(const std::string& morse, std::size_t pos, std::vector<Vocabulary::Index>& words) {
-    if (pos == morse.size() && !words.empty()) found_.push_back({text(words), score(words)});
+    if (pos == morse.size() && !words.empty()) {
+      const double gapCost = literalGapCost(words);
+      if (!std::isinf(gapCost)) found_.push_back({text(words), score(words) - gapCost});
+    }
     for (Vocabulary::Index w = 0; w < vocabulary_.size(); ++w) {
       const std::string code = codeOf(std::string(vocabulary_.word(w)));
       if (morse.compare(pos, code.size(), code) != 0 || pos + code.size() > morse.size()) continue;
@@ -99,6 +105,21 @@ class ExhaustiveScorer {
     return model_.logProb(id, before, last);
   }
 
+  // Every boundary's kind, from the words' letters, and the sum of their costs.
+  double literalGapCost(const std::vector<Vocabulary::Index>& words) const {
+    if (gaps_ == nullptr) return 0;
+    std::vector<Gap> kinds;  // [i]: the boundary before symbol i ([0] unused)
+    for (std::size_t w = 0; w < words.size(); ++w)
+      for (std::size_t l = 0; l < vocabulary_.word(words[w]).size(); ++l) {
+        const std::string letter = codeOf(std::string(1, vocabulary_.word(words[w])[l]));
+        for (std::size_t s = 0; s < letter.size(); ++s)
+          kinds.push_back(s > 0 ? Gap::none : l > 0 ? Gap::letter : Gap::word);
+      }
+    double total = 0;
+    for (std::size_t b = 1; b < gaps_->symbols(); ++b) total += gaps_->cost(b, kinds[b]);
+    return total;
+  }
+
   std::string text(const std::vector<Vocabulary::Index>& words) const {
     std::string out;
     for (Vocabulary::Index w : words) out += (out.empty() ? "" : " ") + std::string(vocabulary_.word(w));
@@ -108,6 +129,7 @@ class ExhaustiveScorer {
   const LanguageModel& model_;
   const Vocabulary& vocabulary_;
   const ScoringSettings& settings_;
+  const GapEvidence* gaps_ = nullptr;
   std::vector<Scored> found_;
 };
 
@@ -221,6 +243,42 @@ TEST(SentenceSearch, AContextOfTwoWordsScoresTheRestInIt) {
   ASSERT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
   const double decided = scorer.word(indexOf("the"), WordHistory::beginSentence()) + scorer.word(indexOf("cat"), afterThe);
   EXPECT_NEAR(rest[0].score, whole[0].score - decided, 1e-4);
+}
+
+// Known gaps, firm or soft, at random boundaries: the search returns what
+// the exhaustive scorer returns among the decodings the gaps allow.
+TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
+  std::mt19937 rng(31337);
+  TempDir dir;
+  const std::vector<GapEvidence::Costs> kinds = {
+      {0, 0, 0}, {GapEvidence::kImpossible, 0, 0}, {GapEvidence::kImpossible, GapEvidence::kImpossible, 0},
+      {0, GapEvidence::kImpossible, GapEvidence::kImpossible}, {0.5f, 1.5f, 2.0f}};
+  for (int round = 0; round < 60; ++round) {
+    std::set<std::string> distinct;
+    while (distinct.size() < 8) distinct.insert(randomWord(rng));
+    const std::vector<std::string> words(distinct.begin(), distinct.end());
+    const std::filesystem::path file = dir.path() / ("gaps" + std::to_string(round) + ".arpa");
+    writeFile(file, randomArpa(words, rng));
+    const LanguageModel model(file.string());
+    const Vocabulary vocabulary(model);
+    SearchSettings settings;
+    settings.best = 1 + rng() % 8;
+    settings.statesPerPosition = 100000;
+    const ScoringSettings scoring;
+    std::string morse;
+    for (std::size_t i = 0, n = 1 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    std::vector<GapEvidence::Costs> costs;
+    for (std::size_t b = 1; b < morse.size(); ++b) costs.push_back(rng() % 3 == 0 ? kinds[rng() % kinds.size()] : kinds[0]);
+    const GapEvidence gaps(costs);
+
+    ExhaustiveScorer scorer(model, vocabulary, scoring);
+    const std::vector<Scored> expected = scorer.all(morse, &gaps);
+    const std::vector<ScoredSentence> found =
+        bestSentences(morse, vocabulary, model, scoring, settings, {0, WordHistory::beginSentence(), &gaps});
+    ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+  }
 }
 
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {

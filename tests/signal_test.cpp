@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gap_evidence.hpp"
 #include "morse_alphabet.hpp"
 #include "signal.hpp"
 #include "token_reader.hpp"
@@ -184,6 +185,59 @@ TEST(ReadSignal, FindsTheFirstOtherByteAndKeepsEveryByte) {
   EXPECT_EQ(morse, "..-xy");
   ASSERT_TRUE(other.has_value());
   EXPECT_EQ(describe(*other), "byte 'x' at line 2, column 3");
+}
+
+}  // namespace
+
+namespace {
+
+// The costs of a spaced copy, boundary by boundary, as letters: '?' knows
+// nothing, 'g' is a gap of either kind, 'w' a word gap.
+std::string gapsRead(const std::string& text, std::string& morse) {
+  GapEvidence evidence;
+  EXPECT_FALSE(readSpacedSignal(text, morse, evidence).has_value()) << text;
+  std::string shown;
+  for (std::size_t b = 1; b < evidence.symbols(); ++b) {
+    const bool none = evidence.cost(b, Gap::none) == 0, letter = evidence.cost(b, Gap::letter) == 0;
+    shown += none && letter ? '?' : letter ? 'g' : 'w';
+  }
+  return shown;
+}
+
+TEST(SpacedSignal, ReadsEachKindOfGap) {
+  std::string morse;
+  EXPECT_EQ(gapsRead("-- . . -", morse), "?ggg");
+  EXPECT_EQ(morse, "--..-");
+  morse.clear();
+  EXPECT_EQ(gapsRead(".-  -   .-/- | -", morse), "?gw?ww");
+  morse.clear();
+  EXPECT_EQ(gapsRead("-.\n.- \r\n-", morse), "????");
+  morse.clear();
+  EXPECT_EQ(gapsRead("\xe2\x80\x94 \xc2\xb7_", morse), "g?");
+  EXPECT_EQ(morse, "-.-");
+}
+
+TEST(SpacedSignal, NamesAByteOfNoNotationWhereItIs) {
+  std::string morse;
+  GapEvidence evidence;
+  const std::optional<OtherByte> other = readSpacedSignal("-- .\n. \xc2\xb7x", morse, evidence);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(describe(*other), "byte 'x' at line 2, column 4");
+}
+
+// A word's gap cost: the boundaries inside it by its letters, a word gap
+// where it ends.
+TEST(GapEvidence, WordCostFollowsTheLetters) {
+  std::string morse;
+  GapEvidence evidence;
+  ASSERT_FALSE(readSpacedSignal("-- . . - / -- .", morse, evidence).has_value());
+  const std::uint32_t meet[] = {2, 3, 4};  // m e e t
+  const std::uint32_t ga[] = {3};         // g a: "--." ".-", against the blank after "--"
+  EXPECT_EQ(evidence.wordCost(0, 5, meet), 0.0f);
+  EXPECT_EQ(evidence.wordCost(0, 5, ga), GapEvidence::kImpossible);
+  const std::uint32_t etm[] = {1, 2};  // ". - --" across the word gap
+  EXPECT_EQ(evidence.wordCost(3, 7, etm), GapEvidence::kImpossible) << "a word cannot span a word gap";
+  EXPECT_EQ(evidence.wordCost(5, 8, std::span<const std::uint32_t>(meet, 1)), 0.0f) << "me, to the end";
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "gap_evidence.hpp"
+
+#include <cmath>
+
+#include "signal.hpp"
+
+namespace {
+
+constexpr float kNo = GapEvidence::kImpossible;
+constexpr GapEvidence::Costs kUnknown{0, 0, 0};
+constexpr GapEvidence::Costs kSomeGap{kNo, 0, 0};
+constexpr GapEvidence::Costs kWordGap{kNo, kNo, 0};
+
+// The position in `text` of a byte found at `within` in the token (a run
+// without line ends) that starts at byte `tokenStart`.
+TextPosition positionInText(std::string_view text, std::size_t tokenStart, TextPosition within) {
+  PositionTracker position;
+  TextPosition start;
+  for (std::size_t i = 0; i <= tokenStart; ++i) start = position.next(static_cast<unsigned char>(text[i]));
+  return {start.line, start.column + within.column - 1};
+}
+
+}  // namespace
+
+GapEvidence::GapEvidence(std::vector<Costs> costs)
+    : symbols_(costs.size() + 1), costs_(std::move(costs)) {
+  noneCostBefore_.assign(symbols_ + 1, 0.0);
+  noneImpossibleBefore_.assign(symbols_ + 1, 0);
+  for (std::size_t b = 1; b < symbols_; ++b) {
+    const Costs& here = costs_[b - 1];
+    known_ += here != kUnknown;
+    const bool impossible = std::isinf(here[0]);
+    noneCostBefore_[b + 1] = noneCostBefore_[b] + (impossible ? 0.0 : here[0]);
+    noneImpossibleBefore_[b + 1] = noneImpossibleBefore_[b] + impossible;
+  }
+}
+
+// The boundaries inside the word are (begin, end). All of them are taken as
+// "no gap" through the prefix sums; then each boundary where a letter of
+// the word starts trades its no-gap cost for its letter-gap cost.
+float GapEvidence::wordCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const {
+  if (unknown()) return 0.0f;
+  double total = end < symbols_ ? cost(end, Gap::word) : 0.0;
+  if (end > begin + 1) {
+    total += noneCostBefore_[end] - noneCostBefore_[begin + 1];
+    std::uint32_t impossible = noneImpossibleBefore_[end] - noneImpossibleBefore_[begin + 1];
+    for (std::uint32_t offset : letterStarts) {
+      const std::size_t boundary = begin + offset;
+      const float none = cost(boundary, Gap::none);
+      if (std::isinf(none))
+        --impossible;
+      else
+        total -= none;
+      total += cost(boundary, Gap::letter);
+    }
+    if (impossible != 0) return kImpossible;
+  }
+  return static_cast<float>(total);
+}
+
+// A separator run between two symbols is read by what it holds: a slash or
+// a bar, or three blanks, make a word gap; one or two blanks a gap of either
+// kind; a line end with neither, nothing.
+std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence) {
+  std::vector<GapEvidence::Costs> costs;
+  std::size_t blanks = 0;
+  bool wordMark = false;
+  bool lineEnd = false;
+  std::size_t at = 0;
+  const auto gapSoFar = [&] {
+    if (wordMark || blanks >= 3) return kWordGap;
+    if (lineEnd) return kUnknown;
+    return blanks > 0 ? kSomeGap : kUnknown;
+  };
+  std::string symbols;
+  while (at < text.size()) {
+    const char byte = text[at];
+    if (byte == '/' || byte == '|') {
+      wordMark = true;
+      ++at;
+      continue;
+    }
+    if (isSeparator(static_cast<unsigned char>(byte))) {
+      if (byte == '\n' || byte == '\r') lineEnd = true;
+      blanks += byte == ' ' || byte == '\t';
+      ++at;
+      continue;
+    }
+    // One symbol in any notation: read the text from here up to the next
+    // separator or mark, and take what it gives.
+    std::size_t stop = at;
+    while (stop < text.size() && !isSeparator(static_cast<unsigned char>(text[stop])) && text[stop] != '/' &&
+           text[stop] != '|')
+      ++stop;
+    symbols.clear();
+    const std::optional<OtherByte> other = readNotatedSignal(text.substr(at, stop - at), symbols);
+    if (other) return OtherByte{other->byte, positionInText(text, at, other->at)};
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      if (!morse.empty()) costs.push_back(i == 0 ? gapSoFar() : kUnknown);
+      morse.push_back(symbols[i]);
+    }
+    blanks = 0;
+    wordMark = lineEnd = false;
+    at = stop;
+  }
+  evidence = GapEvidence(std::move(costs));
+  return std::nullopt;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notation.hpp"
+
+// What can lie between two symbols of a signal.
+enum class Gap { none, letter, word };
+
+// What is known about every boundary of a signal (between symbol b - 1 and
+// symbol b, for b from 1 to the length - 1): for each kind of gap, a cost in
+// nats (minus a log probability), infinite where that kind cannot be there.
+// A gapless copy knows nothing: every cost is 0. A spaced copy sets some
+// boundaries firmly (0 for what was written, infinite for the rest); a
+// recording would set them softly from measured silences.
+class GapEvidence {
+ public:
+  static constexpr float kImpossible = std::numeric_limits<float>::infinity();
+
+  using Costs = std::array<float, 3>;  // by Gap
+
+  GapEvidence() = default;
+  // The costs of each boundary of a signal of costs.size() + 1 symbols
+  // (boundary b at costs[b - 1]); none for an empty or one-symbol signal.
+  explicit GapEvidence(std::vector<Costs> costs);
+
+  // True when no boundary holds any evidence (every cost 0).
+  bool unknown() const { return known_ == 0; }
+  std::size_t symbols() const { return symbols_; }
+
+  float cost(std::size_t boundary, Gap gap) const { return costs_[boundary - 1][static_cast<int>(gap)]; }
+
+  // The cost of a word whose code covers symbols [begin, end) and whose
+  // letters start at `letterStarts` (offsets from `begin`, the first 0 left
+  // out, ascending): no gap or a letter gap at each boundary inside it, by
+  // its letters, and a word gap where it ends (nothing at the signal's
+  // ends). Infinite when the evidence rules the word out there. Time grows
+  // with the letters, not the code.
+  float wordCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
+
+ private:
+  std::size_t symbols_ = 0;
+  std::size_t known_ = 0;       // boundaries with a cost other than 0
+  std::vector<Costs> costs_;    // boundary b at [b - 1]
+  // Over boundaries 1..b - 1, at [b]: the sum of the finite no-gap costs,
+  // and how many boundaries cannot be without a gap.
+  std::vector<double> noneCostBefore_;
+  std::vector<std::uint32_t> noneImpossibleBefore_;
+};
+
+// Reads a copy written with its gaps into `morse` and `evidence`: a blank
+// between two symbols is a letter gap; two blanks are a gap of either kind;
+// "/", "|" or three or more blanks a word gap; symbols written together may
+// be one letter or several; a line end tells nothing (copies wrap). Symbols
+// in every notation of readNotatedSignal. Returns the first byte of no
+// notation, where reading stopped, or nothing.
+std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence);
