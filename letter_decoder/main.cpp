@@ -7,6 +7,7 @@
 
 #include "arguments.hpp"
 #include "files.hpp"
+#include "gap_evidence.hpp"
 #include "interruption.hpp"
 #include "progress.hpp"
 #include "shortest_decoding.hpp"
@@ -18,13 +19,16 @@ namespace {
 constexpr const char* kProgram = "letter_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: letter_decoder [--count]\n"
+    "Usage: letter_decoder [--count [--gaps]]\n"
     "Spells the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "in the letters a to z and looks for the decoding with the fewest letters.\n"
     "Each shorter decoding found is written to \"decode_signs.txt\" (emptied at the\n"
     "start) and the length it beats to the console; the shortest is written\n"
     "once more at the end. All files are in the current directory.\n"
     "  --count  write no file: print the number of ways to spell the signal\n"
+    "  --gaps   with --count, count only the spellings the gaps the copy shows\n"
+    "           allow (blanks between symbols, \"/\" or \"|\"), as sentence_decoder\n"
+    "           --gaps reads them\n"
     "Exit status: 0 when done, 1 when a result could not be written, 2 for a bad argument.\n";
 
 // Reads the signal from "signs.txt", through standard input reopened on it.
@@ -38,14 +42,21 @@ std::string readSignsFile() {
   return morse;
 }
 
-int count(OutputFile& console) {
+int count(OutputFile& console, bool withGaps) {
   exitWhenCountMemoryRunsOut(kProgram);
   try {
-    const std::string morse = readSignsFile();
+    std::string morse;
+    GapEvidence gaps;
+    if (!withGaps) {
+      morse = readSignsFile();
+    } else if (!readSpacedSignsFile(readable(std::freopen("signs.txt", "r", stdin), "signs.txt", kProgram) ? stdin : nullptr,
+                                    "signs.txt", kProgram, morse, gaps)) {
+      return kFailed;
+    }
     std::string spellings;
     {
       Progress counting(kProgram, "counting");
-      spellings = countSpellings(morse, counting.report()).get_str();
+      spellings = countSpellings(morse, counting.report(), &gaps).get_str();
     }
     HoldInterruptions wholeLine;
     console.write(spellings);
@@ -91,10 +102,11 @@ int search(OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}}, options))
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}, {"--gaps", false}}, options))
     return *status;
+  if (options.has("--gaps") && !options.has("--count")) return usageError(kProgram, kUsage);
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
-  return options.has("--count") ? count(console) : search(console);
+  return options.has("--count") ? count(console, options.has("--gaps")) : search(console);
 }

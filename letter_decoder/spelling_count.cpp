@@ -10,7 +10,7 @@
 // otherwise the sum of ways(p + code length) over the letters whose code
 // matches at p. No letter code is longer than four symbols, so the values
 // are filled from the back in a ring of five.
-ExactCount countSpellings(std::string_view morse, const ProgressReport& progress) {
+ExactCount countSpellings(std::string_view morse, const ProgressReport& progress, const GapEvidence* gaps) {
   constexpr std::size_t kRing = 5;
   // Every node of the letters' trie is a letter's code: no code is a proper
   // prefix of another's without being a letter itself.
@@ -23,7 +23,9 @@ ExactCount countSpellings(std::string_view morse, const ProgressReport& progress
     ExactCount& here = ways[pos % kRing];
     here = 0;
     letterCodes.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node) {
-      here += ways[(pos + length) % kRing];
+      const std::size_t end = pos + length;
+      if (gaps == nullptr || (gaps->insideCost(pos, end, {}) != GapEvidence::kImpossible && gaps->allowsGapAt(end)))
+        here += ways[end % kRing];
     });
   }
   return ways[0];

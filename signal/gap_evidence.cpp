@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "files.hpp"
+#include "messages.hpp"
 #include "signal.hpp"
 
 namespace {
@@ -26,12 +28,14 @@ GapEvidence::GapEvidence(std::vector<Costs> costs)
     : symbols_(costs.size() + 1), costs_(std::move(costs)) {
   noneCostBefore_.assign(symbols_ + 1, 0.0);
   noneImpossibleBefore_.assign(symbols_ + 1, 0);
+  onlyWordGapBefore_.assign(symbols_ + 1, 0);
   for (std::size_t b = 1; b < symbols_; ++b) {
     const Costs& here = costs_[b - 1];
     known_ += here != kUnknown;
     const bool impossible = std::isinf(here[0]);
     noneCostBefore_[b + 1] = noneCostBefore_[b] + (impossible ? 0.0 : here[0]);
     noneImpossibleBefore_[b + 1] = noneImpossibleBefore_[b] + impossible;
+    onlyWordGapBefore_[b + 1] = onlyWordGapBefore_[b] + (impossible && std::isinf(here[1]));
   }
 }
 
@@ -40,7 +44,21 @@ GapEvidence::GapEvidence(std::vector<Costs> costs)
 // the word starts trades its no-gap cost for its letter-gap cost.
 float GapEvidence::wordCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const {
   if (unknown()) return 0.0f;
-  double total = end < symbols_ ? cost(end, Gap::word) : 0.0;
+  return (end < symbols_ ? cost(end, Gap::word) : 0.0f) + insideCost(begin, end, letterStarts);
+}
+
+bool GapEvidence::allowsGapAt(std::size_t boundary) const {
+  return unknown() || boundary == 0 || boundary >= symbols_ || !std::isinf(cost(boundary, Gap::letter)) ||
+         !std::isinf(cost(boundary, Gap::word));
+}
+
+bool GapEvidence::noWordGapNeededInside(std::size_t begin, std::size_t end) const {
+  return unknown() || end <= begin + 1 || onlyWordGapBefore_[end] == onlyWordGapBefore_[begin + 1];
+}
+
+float GapEvidence::insideCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const {
+  if (unknown()) return 0.0f;
+  double total = 0.0;
   if (end > begin + 1) {
     total += noneCostBefore_[end] - noneCostBefore_[begin + 1];
     std::uint32_t impossible = noneImpossibleBefore_[end] - noneImpossibleBefore_[begin + 1];
@@ -105,4 +123,14 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
   }
   evidence = GapEvidence(std::move(costs));
   return std::nullopt;
+}
+
+bool readSpacedSignsFile(std::FILE* in, const char* name, std::string_view program, std::string& morse,
+                         GapEvidence& evidence) {
+  std::string text;
+  warnIfReadFailed(readWhole(in, text), name, program);
+  const std::optional<OtherByte> other = readSpacedSignal(text, morse, evidence);
+  if (!other) return true;
+  reportError(program, std::string("\"") + name + "\" holds " + describe(*other) + ", neither a dot nor a dash in any notation");
+  return false;
 }

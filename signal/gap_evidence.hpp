@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -45,6 +46,14 @@ class GapEvidence {
   // ends). Infinite when the evidence rules the word out there. Time grows
   // with the letters, not the code.
   float wordCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
+  // wordCost without the word gap at the end.
+  float insideCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
+
+  // True when some gap (of a letter or a word) may be at `boundary`; the
+  // signal's ends always may.
+  bool allowsGapAt(std::size_t boundary) const;
+  // True when every boundary inside [begin, end) may be without a word gap.
+  bool noWordGapNeededInside(std::size_t begin, std::size_t end) const;
 
  private:
   std::size_t symbols_ = 0;
@@ -54,6 +63,7 @@ class GapEvidence {
   // and how many boundaries cannot be without a gap.
   std::vector<double> noneCostBefore_;
   std::vector<std::uint32_t> noneImpossibleBefore_;
+  std::vector<std::uint32_t> onlyWordGapBefore_;  // boundaries where only a word gap may be
 };
 
 // Reads a copy written with its gaps into `morse` and `evidence`: a blank
@@ -63,3 +73,9 @@ class GapEvidence {
 // in every notation of readNotatedSignal. Returns the first byte of no
 // notation, where reading stopped, or nothing.
 std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence);
+
+// Reads the signs file `in` (named `name`; null reads as empty) as a copy
+// with its gaps, warning of a failed read. False, with the error written,
+// when it holds a byte of no notation.
+bool readSpacedSignsFile(std::FILE* in, const char* name, std::string_view program, std::string& morse,
+                         GapEvidence& evidence);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -122,6 +123,82 @@ TEST(DecodingCount, LongSignalsNeedNoRecursionAndExceedSixtyFourBits) {
     std::swap(beforeLast, last);
   }
   EXPECT_EQ(countDecodings(std::string(kLength, '.'), prepFromText("e i", ". ..")), last);
+}
+
+}  // namespace
+
+namespace {
+
+// What a decoding puts at each boundary, literally: 'n' no gap, 'l' a letter
+// gap, 'w' a word gap, '?' no gap or a letter gap (inside an entry whose
+// word does not spell its code).
+bool allowedByGaps(const std::string& kinds, const GapEvidence& gaps) {
+  for (std::size_t b = 1; b < gaps.symbols(); ++b) {
+    const char kind = kinds[b];
+    const bool none = gaps.cost(b, Gap::none) == 0, letter = gaps.cost(b, Gap::letter) == 0,
+               word = gaps.cost(b, Gap::word) == 0;
+    if ((kind == 'n' && !none) || (kind == 'l' && !letter) || (kind == 'w' && !word) ||
+        (kind == '?' && !none && !letter) || (kind == 'g' && !letter && !word))
+      return false;
+  }
+  return true;
+}
+
+// Every decoding into the entries (word, code), each checked against `gaps`.
+std::uint64_t literalCountWithGaps(const std::string& morse, const std::vector<std::pair<std::string, std::string>>& entries,
+                                   const GapEvidence& gaps, bool lettersOnly, std::size_t pos = 0,
+                                   std::string kinds = "") {
+  if (pos == morse.size()) return allowedByGaps(kinds, gaps) ? 1 : 0;
+  std::uint64_t ways = 0;
+  for (const auto& [word, code] : entries) {
+    if (code.empty() || pos + code.size() > morse.size() || morse.compare(pos, code.size(), code) != 0) continue;
+    std::string more = kinds;
+    more += lettersOnly ? 'g' : 'w';  // the boundary before the entry
+    const bool spells = codeOf(word) == code && !word.empty();
+    for (std::size_t l = 0, at = 0; at < code.size(); ++l) {
+      const std::string letter = spells ? codeOf(std::string(1, word[l])) : code;
+      for (std::size_t s = 0; s < letter.size(); ++s, ++at)
+        if (at > 0) more += spells ? (s == 0 ? 'l' : 'n') : '?';
+    }
+    if (lettersOnly) std::replace(more.begin() + static_cast<std::ptrdiff_t>(kinds.size()) + 1, more.end(), '?', 'n');
+    ways += literalCountWithGaps(morse, entries, gaps, lettersOnly, pos + code.size(), more);
+  }
+  return ways;
+}
+
+GapEvidence randomGaps(std::mt19937& rng, std::size_t symbols) {
+  const std::vector<GapEvidence::Costs> kinds = {
+      {0, 0, 0}, {GapEvidence::kImpossible, 0, 0}, {GapEvidence::kImpossible, GapEvidence::kImpossible, 0},
+      {0, GapEvidence::kImpossible, GapEvidence::kImpossible}};
+  std::vector<GapEvidence::Costs> costs;
+  for (std::size_t b = 1; b < symbols; ++b) costs.push_back(kinds[rng() % 2 == 0 ? 0 : rng() % kinds.size()]);
+  return GapEvidence(costs);
+}
+
+TEST(CountWithGaps, MatchesTheLiteralCounterForLettersAndWords) {
+  std::mt19937 rng(4321);
+  std::vector<std::pair<std::string, std::string>> letters;
+  for (const MorseLetter& letter : morseAlphabet) letters.emplace_back(std::string(1, letter.letter), std::string(letter.code));
+  const std::vector<std::string> pool = {"e", "t", "et", "te", "tea", "eat", "ate", "at", "ta", "i", "m", "meet", "me"};
+  for (int round = 0; round < 300; ++round) {
+    const std::string morse = randomSignal(rng, rng() % 12);
+    const GapEvidence gaps = randomGaps(rng, morse.size());
+    ASSERT_EQ(countSpellings(morse, {}, &gaps), literalCountWithGaps(morse, letters, gaps, true)) << morse;
+
+    std::string words, codes;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0, n = 1 + rng() % 6; i < n; ++i) {
+      const std::string word = pool[rng() % pool.size()];
+      // Now and then a code that its word does not spell.
+      const std::string code = rng() % 5 == 0 ? randomSignal(rng, 1 + rng() % 4) : codeOf(word);
+      words += word + " ";
+      codes += code + " ";
+      entries.emplace_back(word, code);
+    }
+    ASSERT_EQ(countDecodings(morse, prepFromText(words, codes), {}, &gaps),
+              literalCountWithGaps(morse, entries, gaps, false))
+        << morse << " / " << codes;
+  }
 }
 
 }  // namespace

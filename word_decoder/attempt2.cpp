@@ -14,6 +14,7 @@
 #include "dictionary.hpp"
 #include "files.hpp"
 #include "input_file.hpp"
+#include "gap_evidence.hpp"
 #include "interruption.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
@@ -30,7 +31,7 @@ constexpr const char* kCodeList = "wordsFiltered2_morse.txt";
 constexpr const char* kSigns = "signs.txt";
 
 constexpr std::string_view kUsage =
-    "Usage: word_decoder [--count | --ranked [--model FILE]]\n"
+    "Usage: word_decoder [--count [--gaps] | --ranked [--model FILE]]\n"
     "Splits the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "into words of the dictionary \"wordsFiltered2.txt\" with its code list\n"
     "\"wordsFiltered2_morse.txt\", asking about every word that fits: answer y to\n"
@@ -40,6 +41,9 @@ constexpr std::string_view kUsage =
     "current directory.\n"
     "  --count  ask nothing and write no file: print the number of complete\n"
     "           decodings\n"
+    "  --gaps   with --count, count only the decodings the gaps the copy shows\n"
+    "           allow (blanks between symbols, \"/\" or \"|\"), as sentence_decoder\n"
+    "           --gaps reads them\n"
     "  --ranked  ask each level's words most likely first, as judged by a word\n"
     "           n-gram language model and the best way to finish the signal\n"
     "  --model FILE  the language model for --ranked (default\n"
@@ -76,17 +80,23 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   return inputs;
 }
 
-int count(OutputFile& console) {
+int count(OutputFile& console, bool withGaps) {
   exitWhenCountMemoryRunsOut(kProgram);
   std::FILE* fwords = openInput(kWordList, kProgram);
   std::FILE* fmwords = openInput(kCodeList, kProgram);
   std::FILE* fmorse = openInput(kSigns, kProgram);
   try {
-    const Inputs inputs = readInputs(fwords, fmwords, fmorse, nullptr);
+    GapEvidence gaps;
+    Inputs inputs = readInputs(fwords, fmwords, withGaps ? nullptr : fmorse, nullptr);
+    if (withGaps) {
+      const bool read = readSpacedSignsFile(fmorse, kSigns, kProgram, inputs.morse, gaps);
+      if (fmorse != nullptr) std::fclose(fmorse);
+      if (!read) return kFailed;
+    }
     ExactCount decodings;
     {
       Progress counting(kProgram, "counting");
-      decodings = countDecodings(inputs.morse, inputs.words, counting.report());
+      decodings = countDecodings(inputs.morse, inputs.words, counting.report(), &gaps);
     }
     HoldInterruptions wholeLine;
     console.write(decodings.get_str());
@@ -156,14 +166,16 @@ int dialogue(OutputFile& console, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                         {{"--count", false}, {"--ranked", false}, {"--model", true}}, options))
+                                         {{"--count", false}, {"--ranked", false}, {"--model", true}, {"--gaps", false}},
+                                         options))
     return *status;
   const bool ranked = options.has("--ranked");
-  if ((options.has("--count") && ranked) || (options.has("--model") && !ranked)) {
+  if ((options.has("--count") && ranked) || (options.has("--model") && !ranked) ||
+      (options.has("--gaps") && !options.has("--count"))) {
     return usageError(kProgram, kUsage);
   }
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
-  return options.has("--count") ? count(console) : dialogue(console, options);
+  return options.has("--count") ? count(console, options.has("--gaps")) : dialogue(console, options);
 }

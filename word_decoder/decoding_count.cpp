@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "code_trie.hpp"
+#include "morse_alphabet.hpp"
 
 namespace {
 
@@ -18,21 +22,74 @@ void forEachMatch(const CodeTrie& codes, std::string_view morse, std::size_t pos
   });
 }
 
+// The entries of each code, with what known gaps need of them: where their
+// letters after the first start in the code, when the word spells its code
+// (otherwise only that no word gap is inside).
+class EntriesByCode {
+ public:
+  EntriesByCode(const Dictionary& words, const std::vector<CodeTrie::Node>& nodeOf, std::size_t nodes)
+      : begin_(nodes + 1, 0), letterBegin_{0} {
+    for (CodeTrie::Node node : nodeOf) ++begin_[node + 1];
+    for (std::size_t node = 0; node < nodes; ++node) begin_[node + 1] += begin_[node];
+    std::vector<std::uint32_t> filled(begin_.begin(), begin_.end() - 1);
+    entries_.resize(nodeOf.size());
+    for (std::uint32_t entry = 0; entry < nodeOf.size(); ++entry) entries_[filled[nodeOf[entry]]++] = entry;
+    std::string spelled;
+    for (std::size_t entry = 0; entry < words.size(); ++entry) {
+      spelled.clear();
+      spells_.push_back(appendWordCode(words.word(entry), spelled) && spelled == words.code(entry));
+      std::size_t length = 0;
+      for (std::size_t l = 0; spells_.back() && l < words.word(entry).size(); ++l) {
+        if (l > 0) letterStarts_.push_back(static_cast<std::uint32_t>(length));
+        length += morseAlphabet[static_cast<std::size_t>(words.word(entry)[l] - 'a')].code.size();
+      }
+      letterBegin_.push_back(letterStarts_.size());
+    }
+  }
+
+  // How many entries of the code at `node` the gaps allow over [begin, end).
+  std::uint32_t allowed(CodeTrie::Node node, std::size_t begin, std::size_t end, const GapEvidence& gaps) const {
+    if (end < gaps.symbols() && gaps.cost(end, Gap::word) == GapEvidence::kImpossible) return 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t i = begin_[node]; i < begin_[node + 1]; ++i) {
+      const std::uint32_t entry = entries_[i];
+      const std::span<const std::uint32_t> letters(letterStarts_.data() + letterBegin_[entry],
+                                                   letterBegin_[entry + 1] - letterBegin_[entry]);
+      count += spells_[entry] ? gaps.insideCost(begin, end, letters) != GapEvidence::kImpossible
+                              : gaps.noWordGapNeededInside(begin, end);
+    }
+    return count;
+  }
+
+ private:
+  std::vector<std::uint32_t> begin_;   // node n's entries are entries_[begin_[n], begin_[n + 1])
+  std::vector<std::uint32_t> entries_;
+  std::vector<bool> spells_;           // by entry: its word spells its code
+  std::vector<std::uint32_t> letterStarts_;
+  std::vector<std::size_t> letterBegin_;  // entry e's letter starts are [letterBegin_[e], letterBegin_[e + 1])
+};
+
 }  // namespace
 
 // ways(p), the number of decodings of morse[p..], is 1 at the end and
 // otherwise the sum, over the entries whose code matches at p, of
 // ways(p + code length). Filled from the back, only the last `longest + 1`
 // values are ever read, so they live in a ring.
-ExactCount countDecodings(std::string_view morse, const Dictionary& words,
-                                         const ProgressReport& progress) {
+ExactCount countDecodings(std::string_view morse, const Dictionary& words, const ProgressReport& progress,
+                          const GapEvidence* gaps) {
   if (morse.empty()) return ExactCount(1);
   std::size_t longest = 0;
   for (std::size_t i = 0; i < words.size(); ++i) longest = std::max(longest, words.code(i).size());
   longest = std::min(longest, morse.size());
 
   CodeTrie codes;
-  for (std::size_t i = 0; i < words.size(); ++i) codes.insert(words.code(i));
+  std::vector<CodeTrie::Node> nodeOf;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const CodeTrie::Node node = codes.insert(words.code(i));
+    if (gaps != nullptr && !gaps->unknown()) nodeOf.push_back(node);
+  }
+  std::optional<EntriesByCode> byCode;
+  if (gaps != nullptr && !gaps->unknown()) byCode.emplace(words, nodeOf, codes.size());
   std::vector<ExactCount> ways(longest + 1);
   const auto at = [&](std::size_t pos) -> ExactCount& { return ways[pos % ways.size()]; };
   at(morse.size()) = 1;
@@ -40,8 +97,16 @@ ExactCount countDecodings(std::string_view morse, const Dictionary& words,
     if (progress) progress(morse.size() - pos, morse.size());
     ExactCount& here = at(pos);
     here = 0;
-    forEachMatch(codes, morse, pos, [&](std::size_t length, std::uint32_t entries) {
-      mpz_addmul_ui(here.get_mpz_t(), at(pos + length).get_mpz_t(), entries);
+    if (!byCode) {
+      forEachMatch(codes, morse, pos, [&](std::size_t length, std::uint32_t entries) {
+        mpz_addmul_ui(here.get_mpz_t(), at(pos + length).get_mpz_t(), entries);
+      });
+      continue;
+    }
+    codes.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node node) {
+      if (codes.ends(node) == 0) return;
+      if (const std::uint32_t entries = byCode->allowed(node, pos, pos + length, *gaps); entries != 0)
+        mpz_addmul_ui(here.get_mpz_t(), at(pos + length).get_mpz_t(), entries);
     });
   }
   return at(0);

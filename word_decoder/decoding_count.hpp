@@ -4,6 +4,7 @@
 
 #include "dictionary.hpp"
 #include "exact_count.hpp"
+#include "gap_evidence.hpp"
 #include "progress.hpp"
 
 // The number of ways to split `morse` into a sequence of dictionary entries
@@ -13,5 +14,8 @@
 // positions are done. (Words with the empty code could make the count
 // endless, but a code is empty only when the code list is, and then every
 // code is and no non-empty signal decodes: the count is always finite.)
-ExactCount countDecodings(std::string_view morse, const Dictionary& words,
-                                         const ProgressReport& progress = {});
+// With `gaps`, only the decodings they allow count: a word gap where each
+// entry ends and none inside it; inside, where the entry's word spells its
+// code, no gap within a letter and a letter gap between letters.
+ExactCount countDecodings(std::string_view morse, const Dictionary& words, const ProgressReport& progress = {},
+                          const GapEvidence* gaps = nullptr);
