@@ -48,6 +48,8 @@ std::vector<Row> rows() {
   table.push_back({"word_decoder_model_without_ranked", word, "--model x.lm", 2, "", usage(word)});
   table.push_back({"word_decoder_ranked_with_count", word, "--count --ranked", 2, "", usage(word)});
   table.push_back({"word_decoder_model_without_its_file", word, "--ranked --model", 2, "", usage(word)});
+  table.push_back({"word_decoder_gaps_without_count", word, "--gaps", 2, "", usage(word)});
+  table.push_back({"letter_decoder_gaps_without_count", "letter_decoder", "--gaps", 2, "", usage("letter_decoder")});
   table.push_back({"word_decoder_flag_given_a_value", word, "--count=yes", 2, "", usage(word)});
   table.push_back({"word_decoder_operand", word, "signs.txt", 2, "", usage(word)});
   table.push_back({"sentence_decoder_two_signal_files", sentence, "signs.txt signs.txt", 2, "", usage(sentence)});
