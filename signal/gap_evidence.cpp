@@ -47,6 +47,12 @@ float GapEvidence::wordCost(std::size_t begin, std::size_t end, std::span<const 
   return (end < symbols_ ? cost(end, Gap::word) : 0.0f) + insideCost(begin, end, letterStarts);
 }
 
+float GapEvidence::unspelledWordCost(std::size_t begin, std::size_t end) const {
+  if (unknown()) return 0.0f;
+  if (!noWordGapNeededInside(begin, end)) return kImpossible;
+  return end < symbols_ ? cost(end, Gap::word) : 0.0f;
+}
+
 bool GapEvidence::allowsGapAt(std::size_t boundary) const {
   return unknown() || boundary == 0 || boundary >= symbols_ || !std::isinf(cost(boundary, Gap::letter)) ||
          !std::isinf(cost(boundary, Gap::word));

@@ -46,6 +46,9 @@ class GapEvidence {
   // ends). Infinite when the evidence rules the word out there. Time grows
   // with the letters, not the code.
   float wordCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
+  // wordCost for a word whose letters are not known (a code list may pair a
+  // word with any code): no word gap inside it, a word gap where it ends.
+  float unspelledWordCost(std::size_t begin, std::size_t end) const;
   // wordCost without the word gap at the end.
   float insideCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
 

@@ -8,6 +8,21 @@ const std::array<MorseLetter, 26> morseAlphabet{{
     {'y', "-.--"}, {'z', "--.."},
 }};
 
+bool letterStartsOf(std::string_view word, std::string_view code, std::vector<std::uint32_t>& starts) {
+  if (!isPlainWord(word)) return false;
+  const std::size_t before = starts.size();
+  std::size_t at = 0;
+  for (char letter : word) {
+    const std::string_view letterCode = morseAlphabet[static_cast<std::size_t>(letter - 'a')].code;
+    if (code.substr(at, letterCode.size()) != letterCode) break;
+    if (at > 0) starts.push_back(static_cast<std::uint32_t>(at));
+    at += letterCode.size();
+  }
+  if (at == code.size() && starts.size() - before == word.size() - 1) return true;
+  starts.resize(before);
+  return false;
+}
+
 bool isPlainWord(std::string_view word) {
   if (word.empty()) return false;
   for (char c : word)

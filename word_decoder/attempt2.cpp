@@ -31,7 +31,7 @@ constexpr const char* kCodeList = "wordsFiltered2_morse.txt";
 constexpr const char* kSigns = "signs.txt";
 
 constexpr std::string_view kUsage =
-    "Usage: word_decoder [--count [--gaps] | --ranked [--model FILE]]\n"
+    "Usage: word_decoder [--count [--gaps] | --ranked [--model FILE] [--gaps]]\n"
     "Splits the Morse signal in \"signs.txt\" (dots and dashes written without gaps)\n"
     "into words of the dictionary \"wordsFiltered2.txt\" with its code list\n"
     "\"wordsFiltered2_morse.txt\", asking about every word that fits: answer y to\n"
@@ -41,9 +41,9 @@ constexpr std::string_view kUsage =
     "current directory.\n"
     "  --count  ask nothing and write no file: print the number of complete\n"
     "           decodings\n"
-    "  --gaps   with --count, count only the decodings the gaps the copy shows\n"
-    "           allow (blanks between symbols, \"/\" or \"|\"), as sentence_decoder\n"
-    "           --gaps reads them\n"
+    "  --gaps   read the gaps the copy shows (blanks between symbols, \"/\" or\n"
+    "           \"|\"), as sentence_decoder --gaps reads them: with --count, count\n"
+    "           only the decodings they allow; with --ranked, rank by them too\n"
     "  --ranked  ask each level's words most likely first, as judged by a word\n"
     "           n-gram language model and the best way to finish the signal\n"
     "  --model FILE  the language model for --ranked (default\n"
@@ -126,6 +126,16 @@ int dialogue(OutputFile& console, const Options& options) {
   std::FILE* fwords = openInput(kWordList, kProgram);
   std::FILE* fmwords = openInput(kCodeList, kProgram);
   std::FILE* fmorse = openInput(kSigns, kProgram);
+  // A copy with its gaps is read and checked before anything is touched.
+  const bool withGaps = options.has("--gaps");
+  GapEvidence gaps;
+  std::string spacedMorse;
+  if (withGaps) {
+    const bool read = readSpacedSignsFile(fmorse, kSigns, kProgram, spacedMorse, gaps);
+    if (fmorse != nullptr) std::fclose(fmorse);
+    fmorse = nullptr;
+    if (!read) return kFailed;
+  }
   // Both result files open before either is emptied: a failure leaves both as they were.
   OutputFile fout;
   OutputFile fposs;
@@ -142,11 +152,12 @@ int dialogue(OutputFile& console, const Options& options) {
   try {
     fout.throwIfFailed();
     fposs.throwIfFailed();
-    const Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
+    Inputs inputs = readInputs(fwords, fmwords, fmorse, &console);
+    if (withGaps) inputs.morse = std::move(spacedMorse);
     announceSignal(console, inputs.morse);
     std::optional<CandidateRanking> ranking;
     Progress rankingProgress(kProgram, "ranking");
-    if (model) ranking.emplace(*model, inputs.words, rankingProgress.report());
+    if (model) ranking.emplace(*model, inputs.words, rankingProgress.report(), withGaps ? &gaps : nullptr);
     trying(inputs.morse, inputs.words, {answers, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out
@@ -171,7 +182,7 @@ int main(int argc, char** argv) {
     return *status;
   const bool ranked = options.has("--ranked");
   if ((options.has("--count") && ranked) || (options.has("--model") && !ranked) ||
-      (options.has("--gaps") && !options.has("--count"))) {
+      (options.has("--gaps") && !options.has("--count") && !ranked)) {
     return usageError(kProgram, kUsage);
   }
   guardStandardStreams();

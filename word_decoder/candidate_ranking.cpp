@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "morse_alphabet.hpp"
 #include "sentence_search.hpp"
 
 namespace {
@@ -18,8 +19,13 @@ std::vector<std::string_view> knownWordsOf(const Dictionary& words, const Langua
 
 }  // namespace
 
-CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress)
-    : model_(model), words_(words), vocabulary_(model, knownWordsOf(words, model)), progress_(std::move(progress)) {
+CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress,
+                                   const GapEvidence* gaps)
+    : model_(model),
+      words_(words),
+      vocabulary_(model, knownWordsOf(words, model)),
+      progress_(std::move(progress)),
+      gaps_(gaps) {
   std::unordered_map<std::string_view, Vocabulary::Index> indexOfWord;
   for (Vocabulary::Index i = 0; i < vocabulary_.size(); ++i) indexOfWord.emplace(vocabulary_.word(i), i);
   vocabularyIndex_.resize(words.size(), WordHistory::kUnknown);
@@ -27,6 +33,13 @@ CandidateRanking::CandidateRanking(const LanguageModel& model, const Dictionary&
     const auto found = indexOfWord.find(words.word(i));
     if (found != indexOfWord.end()) vocabularyIndex_[i] = found->second;
   }
+}
+
+float CandidateRanking::entryGapCost(std::uint32_t entry, std::size_t begin, std::size_t end) const {
+  std::vector<std::uint32_t> letterStarts;
+  return letterStartsOf(words_.word(entry), words_.code(entry), letterStarts)
+             ? gaps_->wordCost(begin, end, letterStarts)
+             : gaps_->unspelledWordCost(begin, end);
 }
 
 std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::size_t pos,
@@ -42,10 +55,12 @@ std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (progress_) progress_(i, candidates.size());
     const Vocabulary::Index word = indexOf(candidates[i]);
-    const float first = scorer.word(word, history);
     const std::size_t after = pos + words_.code(candidates[i]).size();
+    const float gapCost = gaps_ == nullptr ? 0.0f : entryGapCost(candidates[i], pos, after);
+    if (gapCost == GapEvidence::kImpossible) continue;
+    const float first = scorer.word(word, history) - gapCost;
     const std::vector<ScoredSentence> rest =
-        bestSentences(morse, vocabulary_, model_, scoring_, kCompletion, {after, history.then(word)});
+        bestSentences(morse, vocabulary_, model_, scoring_, kCompletion, {after, history.then(word), gaps_});
     if (!rest.empty()) score[i] = first + rest.front().score;
   }
 

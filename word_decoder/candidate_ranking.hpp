@@ -6,6 +6,7 @@
 
 #include "candidate_order.hpp"
 #include "dictionary.hpp"
+#include "gap_evidence.hpp"
 #include "language_model.hpp"
 #include "progress.hpp"
 #include "sentence_scorer.hpp"
@@ -21,9 +22,12 @@
 // times slower). A candidate the model lacks costs as an unknown word.
 class CandidateRanking final : public CandidateOrder {
  public:
-  // Both must outlive the ranking. `progress`, when given, hears how many
-  // candidates of a level are ranked.
-  CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress = {});
+  // Both must outlive the ranking, and `gaps` too when given: what is known
+  // of the signal's gaps, which then costs each candidate and each finish
+  // the gaps they imply (a candidate they rule out comes last).
+  // `progress`, when given, hears how many candidates of a level are ranked.
+  CandidateRanking(const LanguageModel& model, const Dictionary& words, ProgressReport progress = {},
+                   const GapEvidence* gaps = nullptr);
 
   // `candidates`, entries whose code matches at `pos` in dictionary order,
   // reordered by score, best first; ties keep their order, and candidates
@@ -35,6 +39,8 @@ class CandidateRanking final : public CandidateOrder {
 
  private:
   Vocabulary::Index indexOf(std::uint32_t entry) const { return vocabularyIndex_[entry]; }
+  // The cost of the gaps `entry` implies over [begin, end) of the signal.
+  float entryGapCost(std::uint32_t entry, std::size_t begin, std::size_t end) const;
 
   const LanguageModel& model_;
   const Dictionary& words_;
@@ -44,4 +50,5 @@ class CandidateRanking final : public CandidateOrder {
   // The best finish is all a candidate's score needs, and a narrow beam finds it.
   static constexpr SearchSettings kCompletion{1, 4};
   ProgressReport progress_;
+  const GapEvidence* gaps_;
 };

@@ -34,29 +34,21 @@ class EntriesByCode {
     std::vector<std::uint32_t> filled(begin_.begin(), begin_.end() - 1);
     entries_.resize(nodeOf.size());
     for (std::uint32_t entry = 0; entry < nodeOf.size(); ++entry) entries_[filled[nodeOf[entry]]++] = entry;
-    std::string spelled;
     for (std::size_t entry = 0; entry < words.size(); ++entry) {
-      spelled.clear();
-      spells_.push_back(appendWordCode(words.word(entry), spelled) && spelled == words.code(entry));
-      std::size_t length = 0;
-      for (std::size_t l = 0; spells_.back() && l < words.word(entry).size(); ++l) {
-        if (l > 0) letterStarts_.push_back(static_cast<std::uint32_t>(length));
-        length += morseAlphabet[static_cast<std::size_t>(words.word(entry)[l] - 'a')].code.size();
-      }
+      spells_.push_back(letterStartsOf(words.word(entry), words.code(entry), letterStarts_));
       letterBegin_.push_back(letterStarts_.size());
     }
   }
 
   // How many entries of the code at `node` the gaps allow over [begin, end).
   std::uint32_t allowed(CodeTrie::Node node, std::size_t begin, std::size_t end, const GapEvidence& gaps) const {
-    if (end < gaps.symbols() && gaps.cost(end, Gap::word) == GapEvidence::kImpossible) return 0;
     std::uint32_t count = 0;
     for (std::uint32_t i = begin_[node]; i < begin_[node + 1]; ++i) {
       const std::uint32_t entry = entries_[i];
       const std::span<const std::uint32_t> letters(letterStarts_.data() + letterBegin_[entry],
                                                    letterBegin_[entry + 1] - letterBegin_[entry]);
-      count += spells_[entry] ? gaps.insideCost(begin, end, letters) != GapEvidence::kImpossible
-                              : gaps.noWordGapNeededInside(begin, end);
+      const float cost = spells_[entry] ? gaps.wordCost(begin, end, letters) : gaps.unspelledWordCost(begin, end);
+      count += cost != GapEvidence::kImpossible;
     }
     return count;
   }
