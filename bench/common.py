@@ -37,3 +37,42 @@ def build():
     subprocess.run(["cmake", "--preset", "release"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "release", "-j", str(os.cpu_count())],
                    cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+
+
+def evaluation_sentences(argv):
+    """The evaluation set the command line names ("dev", else the held-out "test"),
+    cut to `--limit N`: (its name, its sentences)."""
+    which = "dev" if "dev" in argv[1:] else "test"
+    limit = int(argv[argv.index("--limit") + 1]) if "--limit" in argv else None
+    with open(os.path.join(ROOT, "bench", "sentences", which + ".txt")) as f:
+        return which, [line.strip() for line in f if line.strip()][:limit]
+
+
+def words_in_order(truth, guess):
+    """Length of the longest common subsequence of two word lists."""
+    table = [[0] * (len(guess) + 1) for _ in range(len(truth) + 1)]
+    for i, t in enumerate(truth, 1):
+        for j, g in enumerate(guess, 1):
+            table[i][j] = table[i - 1][j - 1] + 1 if t == g else max(table[i - 1][j], table[i][j - 1])
+    return table[-1][-1]
+
+
+class Accuracy:
+    """Top-1, top-10 and word accuracy of the first line over decoded sentences."""
+
+    def __init__(self):
+        self.sentences = self.first = self.among = self.matched = self.words = 0
+
+    def add(self, sentence, lines):
+        truth = sentence.split()
+        self.sentences += 1
+        self.words += len(truth)
+        if lines:
+            self.matched += words_in_order(truth, lines[0].split())
+            self.first += lines[0] == sentence
+        self.among += sentence in lines[:10]
+
+    def cells(self):
+        """"| top-1 | top-10 | word accuracy |" as Markdown cells."""
+        n = self.sentences
+        return f"| {100 * self.first / n:.1f}% | {100 * self.among / n:.1f}% | {100 * self.matched / self.words:.1f}% |"

@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-from common import BUILD, ROOT, build, code
+from common import BUILD, Accuracy, build, code, evaluation_sentences
 
 PROGRAM = os.path.join(BUILD, "sentence_decoder", "sentence_decoder")
 
@@ -56,17 +56,9 @@ CONDITIONS = [("every letter gap known", every_letter_gap, ["--gaps"]),
               ("gapless copy, no --gaps", gapless, [])]
 
 
-def words_in_order(truth, guess):
-    table = [[0] * (len(guess) + 1) for _ in range(len(truth) + 1)]
-    for i, t in enumerate(truth, 1):
-        for j, g in enumerate(guess, 1):
-            table[i][j] = table[i - 1][j - 1] + 1 if t == g else max(table[i - 1][j], table[i][j - 1])
-    return table[-1][-1]
-
-
 def measure(sentences, write, options):
     rng = random.Random(7)
-    first = among = matched = words = 0
+    accuracy = Accuracy()
     with tempfile.TemporaryDirectory() as directory:
         copy = os.path.join(directory, "copy.txt")
         for sentence in sentences:
@@ -76,22 +68,12 @@ def measure(sentences, write, options):
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
             if done.returncode not in (0, 1):
                 raise SystemExit(f"sentence_decoder failed with status {done.returncode} on: {sentence}")
-            lines = done.stdout.decode().splitlines()
-            truth = sentence.split()
-            words += len(truth)
-            if lines:
-                matched += words_in_order(truth, lines[0].split())
-                first += lines[0] == sentence
-            among += sentence in lines[:10]
-    n = len(sentences)
-    return f"| {100 * first / n:.1f}% | {100 * among / n:.1f}% | {100 * matched / words:.1f}% |"
+            accuracy.add(sentence, done.stdout.decode().splitlines())
+    return accuracy.cells()
 
 
 def main():
-    which = "dev" if "dev" in sys.argv[1:] else "test"
-    limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else None
-    with open(os.path.join(ROOT, "bench", "sentences", which + ".txt")) as f:
-        sentences = [line.strip() for line in f if line.strip()][:limit]
+    which, sentences = evaluation_sentences(sys.argv)
     build()
     print(f"{len(sentences)} sentences of bench/sentences/{which}.txt\n")
     print("| copy | top-1 | top-10 | word accuracy |")

@@ -18,22 +18,13 @@ import sys
 import tempfile
 import time
 
-from common import BUILD, ROOT, build, code
+from common import BUILD, Accuracy, build, code, evaluation_sentences
 PROGRAMS = {"sentence_decoder": os.path.join(BUILD, "sentence_decoder", "sentence_decoder"),
             "plain beam (yardstick)": os.path.join(BUILD, "bench", "yardstick_plain_beam")}
 
 
 def encode(sentence):
     return "".join(code(word) for word in sentence.split())
-
-
-def words_in_order(truth, guess):
-    """Length of the longest common subsequence of two word lists."""
-    table = [[0] * (len(guess) + 1) for _ in range(len(truth) + 1)]
-    for i, t in enumerate(truth, 1):
-        for j, g in enumerate(guess, 1):
-            table[i][j] = table[i - 1][j - 1] + 1 if t == g else max(table[i - 1][j], table[i][j - 1])
-    return table[-1][-1]
 
 
 def run(path, directory):
@@ -51,7 +42,7 @@ def run(path, directory):
 
 
 def measure(path, sentences):
-    first = among = matched = words = 0
+    accuracy = Accuracy()
     times, peaks = [], []
     with tempfile.TemporaryDirectory() as directory:
         for sentence in sentences:
@@ -60,22 +51,12 @@ def measure(path, sentences):
             lines, seconds, peak = run(path, directory)
             times.append(seconds)
             peaks.append(peak)
-            truth = sentence.split()
-            words += len(truth)
-            if lines:
-                matched += words_in_order(truth, lines[0].split())
-                first += lines[0] == sentence
-            among += sentence in lines[:10]
-    n = len(sentences)
-    return (f"| {100 * first / n:.1f}% | {100 * among / n:.1f}% | {100 * matched / words:.1f}% "
-            f"| {1000 * statistics.median(times):.0f} ms | {max(peaks) / 1024:.0f} MiB |")
+            accuracy.add(sentence, lines)
+    return accuracy.cells() + f" {1000 * statistics.median(times):.0f} ms | {max(peaks) / 1024:.0f} MiB |"
 
 
 def main():
-    which = "dev" if "dev" in sys.argv[1:] else "test"
-    limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else None
-    with open(os.path.join(ROOT, "bench", "sentences", which + ".txt")) as f:
-        sentences = [line.strip() for line in f if line.strip()][:limit]
+    which, sentences = evaluation_sentences(sys.argv)
     build()
     print(f"{len(sentences)} sentences of bench/sentences/{which}.txt\n")
     print("| program | top-1 | top-10 | word accuracy | median time | peak memory |")

@@ -93,7 +93,7 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
   const std::optional<OtherByte> other = spaced ? readSpacedSignal(text, morse, gaps) : readNotatedSignal(text, morse);
   if (!other) return true;
   const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
-  reportError(kProgram, source + " holds " + describe(*other) + ", neither a dot nor a dash in any notation");
+  reportError(kProgram, ofNoNotation(source, *other));
   return false;
 }
 

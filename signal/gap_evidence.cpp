@@ -137,6 +137,6 @@ bool readSpacedSignsFile(std::FILE* in, const char* name, std::string_view progr
   warnIfReadFailed(readWhole(in, text), name, program);
   const std::optional<OtherByte> other = readSpacedSignal(text, morse, evidence);
   if (!other) return true;
-  reportError(program, std::string("\"") + name + "\" holds " + describe(*other) + ", neither a dot nor a dash in any notation");
+  reportError(program, ofNoNotation(std::string("\"") + name + "\"", *other));
   return false;
 }

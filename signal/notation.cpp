@@ -42,6 +42,10 @@ std::string describe(const OtherByte& other) {
   return shown + " at line " + std::to_string(other.at.line) + ", column " + std::to_string(other.at.column);
 }
 
+std::string ofNoNotation(std::string_view source, const OtherByte& other) {
+  return std::string(source) + " holds " + describe(other) + ", neither a dot nor a dash in any notation";
+}
+
 TextPosition PositionTracker::next(unsigned char byte) {
   if (afterLineEnd_) {
     ++at_.line;

@@ -22,6 +22,10 @@ struct OtherByte {
 // shown as \xHH.
 std::string describe(const OtherByte& other);
 
+// "<source> holds byte 'x' at line 1, column 3, neither a dot nor a dash in
+// any notation": why a signal cannot be read.
+std::string ofNoNotation(std::string_view source, const OtherByte& other);
+
 // Follows a text byte by byte, keeping the position of the byte just read.
 class PositionTracker {
  public:

@@ -139,16 +139,35 @@ std::string randomWord(std::mt19937& rng) {
   return word;
 }
 
+// Eight distinct random words and a random trigram model over them, written
+// under `dir` as "<name>.arpa".
+struct RandomModel {
+  std::vector<std::string> words;
+  std::filesystem::path file;
+};
+
+RandomModel randomModel(std::mt19937& rng, const TempDir& dir, const std::string& name) {
+  std::set<std::string> distinct;
+  while (distinct.size() < 8) distinct.insert(randomWord(rng));
+  RandomModel made{{distinct.begin(), distinct.end()}, dir.path() / (name + ".arpa")};
+  writeFile(made.file, randomArpa(made.words, rng));
+  return made;
+}
+
+// The codes of `least` to `least + spread - 1` words drawn from `words`, run together.
+std::string randomSentenceSignal(std::mt19937& rng, const std::vector<std::string>& words, std::size_t least,
+                                 std::size_t spread) {
+  std::string morse;
+  for (std::size_t i = 0, n = least + rng() % spread; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+  return morse;
+}
+
 TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
   std::mt19937 rng(777);
   TempDir dir;
   for (int round = 0; round < 60; ++round) {
-    std::set<std::string> distinct;
-    while (distinct.size() < 8) distinct.insert(randomWord(rng));
-    const std::vector<std::string> words(distinct.begin(), distinct.end());
-    const std::filesystem::path file = dir.path() / ("model" + std::to_string(round) + ".arpa");
-    writeFile(file, randomArpa(words, rng));
-    const LanguageModel model(file.string());
+    const RandomModel made = randomModel(rng, dir, "model" + std::to_string(round));
+    const LanguageModel model(made.file.string());
     Vocabulary vocabulary(model);
     std::string extra = randomWord(rng) + " " + randomWord(rng);
     std::FILE* in = fmemopen(extra.data(), extra.size(), "r");
@@ -162,8 +181,7 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
     scoring.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
     ExhaustiveScorer scorer(model, vocabulary, scoring);
 
-    std::string morse;
-    for (std::size_t i = 0, n = 1 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
     const std::vector<Scored> expected = scorer.all(morse);
     const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings);
 
@@ -187,20 +205,15 @@ TEST(SentenceSearch, ASmallBeamStillGivesDistinctValidSortedSentences) {
   std::mt19937 rng(4242);
   TempDir dir;
   for (int round = 0; round < 30; ++round) {
-    std::set<std::string> distinct;
-    while (distinct.size() < 8) distinct.insert(randomWord(rng));
-    const std::vector<std::string> words(distinct.begin(), distinct.end());
-    const std::filesystem::path file = dir.path() / ("beam" + std::to_string(round) + ".arpa");
-    writeFile(file, randomArpa(words, rng));
-    const LanguageModel model(file.string());
+    const RandomModel made = randomModel(rng, dir, "beam" + std::to_string(round));
+    const LanguageModel model(made.file.string());
     const Vocabulary vocabulary(model);
     SearchSettings settings;
     settings.best = 20;
     settings.statesPerPosition = 1 + rng() % 2;
     const ScoringSettings scoring;
     ExhaustiveScorer scorer(model, vocabulary, scoring);
-    std::string morse;
-    for (std::size_t i = 0, n = 2 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    const std::string morse = randomSentenceSignal(rng, made.words, 2, 4);
     std::map<std::string, double> scoreOf;
     for (const Scored& s : scorer.all(morse)) scoreOf[s.text] = s.score;
 
@@ -254,19 +267,14 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
       {0, 0, 0}, {GapEvidence::kImpossible, 0, 0}, {GapEvidence::kImpossible, GapEvidence::kImpossible, 0},
       {0, GapEvidence::kImpossible, GapEvidence::kImpossible}, {0.5f, 1.5f, 2.0f}};
   for (int round = 0; round < 60; ++round) {
-    std::set<std::string> distinct;
-    while (distinct.size() < 8) distinct.insert(randomWord(rng));
-    const std::vector<std::string> words(distinct.begin(), distinct.end());
-    const std::filesystem::path file = dir.path() / ("gaps" + std::to_string(round) + ".arpa");
-    writeFile(file, randomArpa(words, rng));
-    const LanguageModel model(file.string());
+    const RandomModel made = randomModel(rng, dir, "gaps" + std::to_string(round));
+    const LanguageModel model(made.file.string());
     const Vocabulary vocabulary(model);
     SearchSettings settings;
     settings.best = 1 + rng() % 8;
     settings.statesPerPosition = 100000;
     const ScoringSettings scoring;
-    std::string morse;
-    for (std::size_t i = 0, n = 1 + rng() % 4; i < n; ++i) morse += codeOf(words[rng() % words.size()]);
+    const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
     std::vector<GapEvidence::Costs> costs;
     for (std::size_t b = 1; b < morse.size(); ++b) costs.push_back(rng() % 3 == 0 ? kinds[rng() % kinds.size()] : kinds[0]);
     const GapEvidence gaps(costs);
