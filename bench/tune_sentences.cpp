@@ -1,6 +1,9 @@
 // Scores the sentence search on a file of sentences with given settings, in
 // one process (the model is read once), for tuning on the development set.
-// Usage: tune_sentences SENTENCES WORD_BONUS [STATES [--misses]]
+// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--slips K]
+//                      [--costs FLIPPED,DROPPED,ADDED] [--growth G] [--misses]
+// A line of SENTENCES is a sentence, decoded from its own code, or a
+// sentence, a tab and the signal to decode (bench/slips.py writes those).
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
 
 #include <algorithm>
@@ -37,21 +40,36 @@ std::size_t wordsInOrder(const std::vector<std::string>& truth, const std::vecto
 
 }  // namespace
 
+// The value after `name` on the command line, or `fallback`.
+const char* option(int argc, char** argv, const char* name, const char* fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == name) return argv[i + 1];
+  return fallback;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc < 2) return 2;
   const LanguageModel model(kDefaultModelPath);
   const Vocabulary vocabulary(model);
   SearchSettings settings;
   ScoringSettings scoring;
-  scoring.wordBonus = std::strtof(argv[2], nullptr);
-  if (argc > 3) settings.statesPerPosition = std::strtoul(argv[3], nullptr, 10);
+  scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
+  settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "16"), nullptr, 10);
+  settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
+  scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "2"), nullptr);
+  if (const char* costs = option(argc, argv, "--costs", nullptr))
+    std::sscanf(costs, "%f,%f,%f", &scoring.slips.flipped, &scoring.slips.dropped, &scoring.slips.added);
+  const bool misses = std::string(argv[argc - 1]) == "--misses";
 
   std::ifstream in(argv[1]);
   std::size_t total = 0, first = 0, among = 0, words = 0, matched = 0;
   for (std::string line; std::getline(in, line);) {
+    const std::size_t tab = line.find('\t');
+    std::string morse = tab == std::string::npos ? "" : line.substr(tab + 1);
+    line = line.substr(0, tab);
     const std::vector<std::string> truth = split(line);
-    std::string morse;
-    for (const std::string& word : truth) appendWordCode(word, morse);
+    if (tab == std::string::npos)
+      for (const std::string& word : truth) appendWordCode(word, morse);
     const auto found = bestSentences(morse, vocabulary, model, scoring, settings);
     ++total;
     words += truth.size();
@@ -63,7 +81,7 @@ int main(int argc, char** argv) {
         ++among;
       }
     }
-    if (argc > 4 && (found.empty() || sentenceText(found[0], vocabulary) != line))
+    if (misses && (found.empty() || sentenceText(found[0], vocabulary) != line))
       std::printf("miss: %s\n  got: %s\n", line.c_str(), found.empty() ? "" : sentenceText(found[0], vocabulary).c_str());
   }
   std::printf("%zu sentences  top-1 %.1f%%  top-10 %.1f%%  words %.1f%%\n", total, 100.0 * first / total,

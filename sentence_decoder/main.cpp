@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "arguments.hpp"
+#include "explanation.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
 #include "progress.hpp"
@@ -25,7 +27,8 @@ namespace {
 constexpr const char* kProgram = "sentence_decoder";
 
 constexpr std::string_view kUsage =
-    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [--gaps] [SIGNAL]\n"
+    "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [--gaps]\n"
+    "                        [--slips K] [--explain] [SIGNAL]\n"
     "Prints the most likely sentences behind a Morse signal (dots and dashes\n"
     "written without gaps), best first, one per line, as judged by a word n-gram\n"
     "language model. The signal is read from the file SIGNAL, from standard input\n"
@@ -48,11 +51,28 @@ constexpr std::string_view kUsage =
 // sentences per state, so time and memory grow with it.
 constexpr std::size_t kMostBest = 10000;
 
-// The count `text` names when it is a decimal from 1 to kMostBest, or 0.
-std::size_t parseBest(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+// The most slips --slips may allow: each one more multiplies the words
+// tried at every position.
+constexpr std::size_t kMostSlips = 3;
+
+// The count `text` names when it is a decimal from `least` to `most`.
+std::optional<std::size_t> parseCount(const std::string& text, std::size_t least, std::size_t most) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return {};
   const auto count = static_cast<std::size_t>(std::stoul(text));
-  return count <= kMostBest ? count : 0;
+  if (count < least || count > most) return {};
+  return count;
+}
+
+std::size_t bestOf(const Options& options) { return *parseCount(options.value("--best", "10"), 1, kMostBest); }
+std::size_t slipsOf(const Options& options) { return *parseCount(options.value("--slips", "0"), 0, kMostSlips); }
+
+// False, with the message written, when the option `name` does not name a
+// count from `least` to `most` (`fallback` when it is not given).
+bool checkCount(const Options& options, const char* name, const char* fallback, std::size_t least, std::size_t most) {
+  if (parseCount(options.value(name, fallback), least, most)) return true;
+  reportError(kProgram, std::string(name) + " takes a count from " + std::to_string(least) + " to " +
+                            std::to_string(most) + ", not \"" + options.value(name, "") + "\"");
+  return false;
 }
 
 // True when a blank or a tab stands between two other bytes of one line.
@@ -97,19 +117,28 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
   return false;
 }
 
-// One line per sentence; with `scores`, its score (natural log) and how far
-// it is behind the best, tab-separated, before it.
-void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary, bool scores,
-                    OutputFile& console) {
+// How the sentences are shown.
+struct Layout {
+  bool scores;   // before each sentence, its score and how far it is behind the best
+  bool explain;  // under each sentence, the signal laid on its words
+};
+
+// One line per sentence, laid out by `layout`.
+void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary,
+                    std::string_view morse, Layout layout, OutputFile& console) {
   HoldInterruptions wholeLines;
   char numbers[64];
   for (const ScoredSentence& sentence : sentences) {
-    if (scores) {
+    if (layout.scores) {
       std::snprintf(numbers, sizeof numbers, "%.2f\t%.2f\t", sentence.score, sentences.front().score - sentence.score);
       console.write(numbers);
     }
     console.write(sentenceText(sentence, vocabulary));
     console.put('\n');
+    if (layout.explain) {
+      console.write(explanation(sentence, morse, 0, vocabulary));
+      console.put('\n');
+    }
   }
 }
 
@@ -119,7 +148,8 @@ int decode(const Options& options, OutputFile& console) {
   if (!readTheSignal(options, morse, gaps)) return 1;
   const std::string modelPath = options.value("--model", kDefaultModelPath);
   SearchSettings settings;
-  settings.best = parseBest(options.value("--best", "10"));
+  settings.best = bestOf(options);
+  settings.maxSlips = slipsOf(options);
   const ScoringSettings scoring;
 
   std::unique_ptr<LanguageModel> model;
@@ -145,7 +175,7 @@ int decode(const Options& options, OutputFile& console) {
     sentences = bestSentences(morse, vocabulary, *model, scoring, settings, start, searching.report());
   }
   if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
-  writeSentences(sentences, vocabulary, options.has("--scores"), console);
+  writeSentences(sentences, vocabulary, morse, {options.has("--scores"), options.has("--explain")}, console);
   console.close();
   return reportFailures(kProgram, {&console});
 }
@@ -156,14 +186,11 @@ int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
-                                     {"--gaps", false}},
+                                     {"--gaps", false}, {"--slips", true}, {"--explain", false}},
                                     options, 1);
   if (status) return *status;
-  if (parseBest(options.value("--best", "10")) == 0) {
-    reportError(kProgram, "--best takes a count from 1 to " + std::to_string(kMostBest) + ", not \"" +
-                              options.value("--best", "") + "\"");
+  if (!checkCount(options, "--best", "10", 1, kMostBest) || !checkCount(options, "--slips", "0", 0, kMostSlips))
     return kBadArguments;
-  }
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");

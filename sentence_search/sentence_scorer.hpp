@@ -1,6 +1,7 @@
 #pragma once
 
 #include "language_model.hpp"
+#include "slips.hpp"
 #include "vocabulary.hpp"
 #include "word_history.hpp"
 
@@ -8,6 +9,7 @@
 struct ScoringSettings {
   float wordBonus = -1.0f;            // added for every word: a cost, as the model favours short words
   float unknownWordLogProb = -16.0f;  // ln P of a word the model lacks
+  SlipCosts slips;                    // of each slip a sentence assumes
 };
 
 // Scores words in their history, as a sentence is scored: the model's log

@@ -8,20 +8,32 @@
 #include "gap_evidence.hpp"
 #include "language_model.hpp"
 #include "progress.hpp"
+#include "slips.hpp"
 #include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
 #include "word_history.hpp"
 
-// A sentence: vocabulary indices, first word first, and its score (natural log).
+// Where a word of a sentence lies on the signal: its code ends before
+// `end` (and starts where the word before ends), with the slips assumed
+// there, in signal order.
+struct PlacedWord {
+  std::size_t end;
+  std::vector<Slip> slips;
+};
+
+// A sentence: vocabulary indices, first word first, its score (natural
+// log) and, word by word, where it lies on the signal.
 struct ScoredSentence {
   std::vector<Vocabulary::Index> words;
   double score;
+  std::vector<PlacedWord> placement;
 };
 
 // How much of the search is kept.
 struct SearchSettings {
   std::size_t best = 10;               // sentences wanted
-  std::size_t statesPerPosition = 16;  // beam: word histories kept at each position
+  std::size_t statesPerPosition = 16;  // beam: word histories kept at each position (for each slip count)
+  std::size_t maxSlips = 0;            // slipped symbols or gaps a sentence may assume, in all
 };
 
 // Where a search starts: a position of the signal and the words already
@@ -37,7 +49,11 @@ struct SearchContext {
 // `context.pos` on, best first, at most `settings.best` of them, all distinct.
 // A sentence's score is the sum of its words' log probabilities given the two
 // words before (the context for the first words) plus the end of sentence,
-// with the word bonus for each word (see SentenceScorer). Empty when nothing
+// with the word bonus for each word (see SentenceScorer), plus the log
+// probability of the gaps its words need by the context's gap evidence,
+// minus the cost of every slip it assumes (at most `settings.maxSlips`:
+// flipped, dropped or added symbols, and gaps written where the words have
+// none). Two alignments of the same words are one sentence. Empty when nothing
 // decodes the rest of the signal; one empty sentence, scored by the end of
 // sentence alone, when nothing of it is left.
 // `progress`, when given, hears how many positions are done. Throws

@@ -62,6 +62,10 @@ class Vocabulary {
   // `morse` at `pos`. A byte other than a dot or a dash ends the walk.
   void matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const;
 
+  // The trie of the words' codes, and the words whose code leads to a node of it.
+  const CodeTrie& codes() const { return codes_; }
+  Match wordsAt(CodeTrie::Node node) const { return matchAt(node, codes_.depth(node)); }
+
   // Reads a signal one symbol at a time and tells, after each, the words
   // whose code ends there: every match in time linear in the signal and the
   // matches, however long the codes (see CodeTrie::Scanner).

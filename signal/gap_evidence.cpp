@@ -1,5 +1,6 @@
 #include "gap_evidence.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "files.hpp"
@@ -78,6 +79,77 @@ float GapEvidence::insideCost(std::size_t begin, std::size_t end, std::span<cons
       total += cost(boundary, Gap::letter);
     }
     if (impossible != 0) return kImpossible;
+  }
+  return static_cast<float>(total);
+}
+
+// The word's code and the signal are read side by side, slip by slip. A
+// boundary of the signal is charged when the symbol after it is read: with
+// the largest gap the code had since the symbol before (more than one code
+// boundary when symbols were dropped between), or, beside an added symbol,
+// with the cheaper of no gap and a letter gap.
+float GapEvidence::slippedWordCost(std::size_t begin, std::size_t end, std::size_t codeLength,
+                                   std::span<const std::uint32_t> letterStarts, std::span<const Slip> symbolSlips,
+                                   float gapSlipCost, std::size_t gapSlipsAllowed, std::vector<Slip>& gapSlips) const {
+  if (unknown()) return 0.0f;
+  const std::size_t slipsBefore = gapSlips.size();
+  double total = 0.0;
+  bool tooMany = false;
+  const auto charge = [&](std::size_t boundary, float cost, std::uint32_t codeAt) {
+    if (!std::isinf(cost)) {
+      total += cost;
+    } else if (gapSlips.size() - slipsBefore < gapSlipsAllowed) {
+      total += gapSlipCost;
+      gapSlips.push_back({static_cast<std::uint32_t>(boundary), codeAt, SlipKind::gap, ' '});
+    } else {
+      tooMany = true;
+    }
+  };
+  std::size_t at = begin;
+  std::uint32_t codeAt = 0;
+  std::size_t nextSlip = 0;
+  std::size_t nextLetter = 0;
+  Gap pending = Gap::none;
+  bool afterAdded = false;
+  while ((at < end || codeAt < codeLength) && !tooMany) {
+    SlipKind step = SlipKind::gap;  // a symbol read alike in both
+    bool matched = true;
+    if (nextSlip < symbolSlips.size() && symbolSlips[nextSlip].at == at && symbolSlips[nextSlip].codeAt == codeAt) {
+      step = symbolSlips[nextSlip++].kind;
+      matched = false;
+    } else if (at >= end || codeAt >= codeLength) {
+      tooMany = true;  // slips that do not fit the word: never placed this way
+      break;
+    }
+    if (matched || step == SlipKind::flipped || step == SlipKind::dropped) {
+      while (nextLetter < letterStarts.size() && letterStarts[nextLetter] < codeAt) ++nextLetter;
+      if (codeAt > 0 && nextLetter < letterStarts.size() && letterStarts[nextLetter] == codeAt) pending = Gap::letter;
+      ++codeAt;
+    }
+    if (matched || step == SlipKind::flipped || step == SlipKind::added) {
+      const bool beside = afterAdded || step == SlipKind::added;
+      if (at > begin) {
+        if (beside)
+          charge(at, std::min(cost(at, Gap::none), cost(at, Gap::letter)), codeAt);
+        else
+          charge(at, cost(at, pending), codeAt);
+      }
+      pending = Gap::none;
+      afterAdded = step == SlipKind::added;
+      ++at;
+    }
+  }
+  if (tooMany) {
+    gapSlips.resize(slipsBefore);
+    return kImpossible;
+  }
+  if (end < symbols_) {
+    const float atEnd = cost(end, Gap::word);
+    if (std::isinf(atEnd)) {
+      gapSlips.resize(slipsBefore);
+      return kImpossible;
+    }
+    total += atEnd;
   }
   return static_cast<float>(total);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "notation.hpp"
+#include "slips.hpp"
 
 // What can lie between two symbols of a signal.
 enum class Gap { none, letter, word };
@@ -51,6 +52,18 @@ class GapEvidence {
   float unspelledWordCost(std::size_t begin, std::size_t end) const;
   // wordCost without the word gap at the end.
   float insideCost(std::size_t begin, std::size_t end, std::span<const std::uint32_t> letterStarts) const;
+
+  // wordCost for a word of `codeLength` symbols placed on [begin, end) with
+  // `symbolSlips` (flipped, dropped or added symbols, in signal order). A
+  // boundary between two symbols the code has needs what the code has
+  // there (a dropped symbol merges two code boundaries into the larger
+  // gap); one beside an added symbol needs no word gap. Where the evidence
+  // rules out what a boundary needs, a gap slip is assumed there instead,
+  // at `gapSlipCost`, and appended to `gapSlips`; kImpossible when more than
+  // `gapSlipsAllowed` would be needed. Time grows with the code.
+  float slippedWordCost(std::size_t begin, std::size_t end, std::size_t codeLength,
+                        std::span<const std::uint32_t> letterStarts, std::span<const Slip> symbolSlips,
+                        float gapSlipCost, std::size_t gapSlipsAllowed, std::vector<Slip>& gapSlips) const;
 
   // True when some gap (of a letter or a word) may be at `boundary`; the
   // signal's ends always may.

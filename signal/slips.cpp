@@ -1,0 +1,102 @@
+#include "slips.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+float SlipCosts::of(SlipKind kind) const {
+  switch (kind) {
+    case SlipKind::flipped: return flipped;
+    case SlipKind::dropped: return dropped;
+    case SlipKind::added: return added;
+    case SlipKind::gap: return gap;
+  }
+  return gap;
+}
+
+SlipCosts SlipCosts::forLength(std::size_t symbols) const {
+  SlipCosts scaled = *this;
+  const float more = growth * std::log(static_cast<float>(std::max<std::size_t>(symbols, 1)) / kTypicalLength);
+  for (float* cost : {&scaled.flipped, &scaled.dropped, &scaled.added, &scaled.gap}) *cost = std::max(0.0f, *cost + more);
+  return scaled;
+}
+
+namespace {
+
+// A depth-first walk of the trie along the signal that may, while slips
+// are left, take a symbol other than the signal's (flipped), take a symbol
+// the signal lacks (dropped) or skip a signal symbol (added). A dropped
+// symbol right after an added one, or the other way round, is a flip or
+// nothing at all, so those pairs are not tried.
+class NearCodeWalk {
+ public:
+  NearCodeWalk(const CodeTrie& trie, std::string_view morse, std::size_t pos, const SlipCosts& costs,
+               bool mayStartWithAdded, std::vector<NearCode>& out, std::vector<Slip>& slips)
+      : trie_(trie), morse_(morse), pos_(pos), costs_(costs), mayStartWithAdded_(mayStartWithAdded), out_(out),
+        slips_(slips) {}
+
+  void walk(CodeTrie::Node node, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
+            std::optional<SlipKind> last) {
+    if (node != CodeTrie::kRoot && trie_.ends(node) > 0) record(node, at, cost);
+    if (at < morse_.size()) {
+      if (const CodeTrie::Node next = trie_.child(node, morse_[at]); next != CodeTrie::kNone)
+        walk(next, at + 1, depth + 1, slipsLeft, cost, std::nullopt);
+    }
+    if (slipsLeft == 0) return;
+    if (at < morse_.size()) {
+      const char flip = morse_[at] == '.' ? '-' : '.';
+      if (const CodeTrie::Node next = trie_.child(node, flip); next != CodeTrie::kNone)
+        slipped(next, at + 1, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::flipped, flip});
+      if (last != SlipKind::dropped && (at > pos_ || mayStartWithAdded_))
+        slipped(node, at + 1, depth, slipsLeft, cost, {uint(at), depth, SlipKind::added, morse_[at]});
+    }
+    if (last != SlipKind::added)
+      for (const char symbol : {'.', '-'})
+        if (const CodeTrie::Node next = trie_.child(node, symbol); next != CodeTrie::kNone)
+          slipped(next, at, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::dropped, symbol});
+  }
+
+ private:
+  static std::uint32_t uint(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
+  void slipped(CodeTrie::Node next, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
+               Slip slip) {
+    path_.push_back(slip);
+    walk(next, at, depth, slipsLeft - 1, cost + costs_.of(slip.kind), slip.kind);
+    path_.pop_back();
+  }
+
+  void record(CodeTrie::Node node, std::size_t end, float cost) {
+    const std::uint64_t key = (std::uint64_t{node} << 32) | (end - pos_);
+    const auto [found, fresh] = seen_.try_emplace(key, out_.size());
+    if (!fresh && out_[found->second].cost <= cost) return;
+    const NearCode code{node, uint(end), cost, uint(slips_.size()), uint(path_.size())};
+    slips_.insert(slips_.end(), path_.begin(), path_.end());
+    if (fresh)
+      out_.push_back(code);
+    else
+      out_[found->second] = code;
+  }
+
+  const CodeTrie& trie_;
+  std::string_view morse_;
+  std::size_t pos_;
+  const SlipCosts& costs_;
+  bool mayStartWithAdded_;
+  std::vector<NearCode>& out_;
+  std::vector<Slip>& slips_;
+  std::vector<Slip> path_;
+  std::unordered_map<std::uint64_t, std::size_t> seen_;  // (node, end) -> index in out_
+};
+
+}  // namespace
+
+void findNearCodes(const CodeTrie& trie, std::string_view morse, std::size_t pos, std::size_t maxSlips,
+                   const SlipCosts& costs, bool mayStartWithAdded, std::vector<NearCode>& out,
+                   std::vector<Slip>& slips) {
+  out.clear();
+  slips.clear();
+  NearCodeWalk(trie, morse, pos, costs, mayStartWithAdded, out, slips)
+      .walk(CodeTrie::kRoot, pos, 0, maxSlips, 0.0f, std::nullopt);
+}

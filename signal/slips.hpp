@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "code_trie.hpp"
+
+// What a copy by ear may get wrong, one symbol or gap at a time.
+enum class SlipKind : std::uint8_t {
+  flipped,  // a dot written as a dash or back
+  dropped,  // a symbol of the code left out of the copy
+  added,    // a symbol in the copy that the code lacks
+  gap,      // a gap written where the code has none (or a word gap inside a word)
+};
+
+// One assumed slip of a word placed on the signal. `at` is a signal
+// position: the symbol flipped or added, the symbol before which one was
+// dropped, or the boundary where a gap was written; `codeAt` is the offset
+// in the word's code where the slip happens; `symbol` the code's symbol
+// (flipped, dropped) or the copy's (added).
+struct Slip {
+  std::uint32_t at;
+  std::uint32_t codeAt;
+  SlipKind kind;
+  char symbol;
+};
+
+// The cost of each kind of slip, in nats (minus a log probability), in a
+// signal of kTypicalLength symbols. The more places a slip could be, the
+// less likely it is at any one of them: in a longer signal every cost grows
+// by `growth` times the log of the length's ratio to that.
+struct SlipCosts {
+  static constexpr float kTypicalLength = 60.0f;
+  float flipped = 6.0f;
+  float dropped = 6.0f;
+  float added = 6.0f;
+  float gap = 6.0f;
+  float growth = 2.0f;
+  float of(SlipKind kind) const;
+  // The costs in a signal of `symbols` symbols.
+  SlipCosts forLength(std::size_t symbols) const;
+};
+
+// A code of the trie that matches the signal from some position up to
+// `end` with `slipCount` symbol slips, at `cost`: its slips are
+// slips[slipsAt, slipsAt + slipCount) of the list findNearCodes fills.
+struct NearCode {
+  CodeTrie::Node node;
+  std::uint32_t end;
+  float cost;
+  std::uint32_t slipsAt;
+  std::uint32_t slipCount;
+};
+
+// Finds every code of `trie` (a node where some code ends) that matches
+// `morse` from `pos` on with at most `maxSlips` flipped, dropped or added
+// symbols, each code and end once at its cheapest. An added symbol at `pos`
+// itself is tried only when `mayStartWithAdded` (elsewhere it belongs to the
+// end of the word before). `morse` holds only dots and dashes. Replaces
+// `out` and `slips`.
+void findNearCodes(const CodeTrie& trie, std::string_view morse, std::size_t pos, std::size_t maxSlips,
+                   const SlipCosts& costs, bool mayStartWithAdded, std::vector<NearCode>& out,
+                   std::vector<Slip>& slips);
