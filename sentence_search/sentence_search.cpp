@@ -39,7 +39,10 @@
 // otherwise lose its place to unrepaired ones that fail only later. The
 // words that fit at a position, slips and all, come from one walk of the
 // code trie from there (findNearCodes), so such a search runs forward:
-// each position's states go to the positions their words reach. The same
+// each position's states go to the positions their words reach. It meets
+// far more words at each position, and so far more states, than the beam
+// will keep: a partial sentence that falls `slipWidth` behind the best one
+// reaching its position with as many slips is not kept at all. The same
 // words may be laid on the signal in more than one way (a dropped dot at
 // the end of one word or the start of the next): partial sentences carry a
 // fingerprint of their words, and a state keeps only the best of each.
@@ -111,11 +114,6 @@ struct Bucket {
   }
 };
 
-// A search with slips meets far more words at each position, and so far
-// more states, than the beam will keep: a partial sentence that falls this
-// far (in nats) behind the best one reaching its position with as many
-// slips is not kept at all.
-constexpr float kSlipSearchWidth = 15.0f;
 
 // How a word reaches a state: the log probability of the gaps it needs
 // and the slips it assumes, kept in the search's list of slips from
@@ -251,11 +249,15 @@ class SentenceSearch {
       std::sort(kept.begin(), kept.end(), [&](const State& a, const State& b) {
         return a.key.slips != b.key.slips ? a.key.slips < b.key.slips : better(a, b);
       });
+      std::size_t keptCount = 0;
       std::size_t inGroup = 0;
-      std::erase_if(kept, [&, group = UINT32_MAX](const State& state) mutable {
-        if (state.key.slips != group) group = state.key.slips, inGroup = 0;
-        return ++inGroup > beam;
-      });
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        inGroup = i > 0 && kept[i].key.slips == kept[i - 1].key.slips ? inGroup + 1 : 0;
+        if (inGroup >= beam) continue;
+        if (keptCount != i) kept[keptCount] = std::move(kept[i]);  // keys stay readable when moved from
+        ++keptCount;
+      }
+      kept.resize(keptCount);
     }
     if (kept.capacity() > 2 * kept.size()) kept.shrink_to_fit();  // held for as long as the longest code
     for (State& state : kept)
@@ -274,7 +276,7 @@ class SentenceSearch {
   void extend(const State& state, Index word, Arc& arc, Bucket& target) {
     const float step = scorer_.word(word, state.key.history) + arc.evidence;
     const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(arc.slips.size())};
-    if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, kSlipSearchWidth)) return;
+    if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, settings_.slipWidth)) return;
     const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) {
       target.states.push_back({next, {}});

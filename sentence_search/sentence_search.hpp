@@ -34,6 +34,9 @@ struct SearchSettings {
   std::size_t best = 10;               // sentences wanted
   std::size_t statesPerPosition = 16;  // beam: word histories kept at each position (for each slip count)
   std::size_t maxSlips = 0;            // slipped symbols or gaps a sentence may assume, in all
+  // With slips: a partial sentence this far (nats) behind the best that
+  // reaches its position with as many slips is dropped at once.
+  float slipWidth = 15.0f;
 };
 
 // Where a search starts: a position of the signal and the words already

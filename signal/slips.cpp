@@ -17,7 +17,8 @@ float SlipCosts::of(SlipKind kind) const {
 
 SlipCosts SlipCosts::forLength(std::size_t symbols) const {
   SlipCosts scaled = *this;
-  const float more = growth * std::log(static_cast<float>(std::max<std::size_t>(symbols, 1)) / kTypicalLength);
+  const float length = std::max(static_cast<float>(symbols), kTypicalLength / 4);
+  const float more = growth * std::log(length / kTypicalLength);
   for (float* cost : {&scaled.flipped, &scaled.dropped, &scaled.added, &scaled.gap}) *cost = std::max(0.0f, *cost + more);
   return scaled;
 }
@@ -38,7 +39,7 @@ class NearCodeWalk {
 
   void walk(CodeTrie::Node node, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
             std::optional<SlipKind> last) {
-    if (node != CodeTrie::kRoot && trie_.ends(node) > 0) record(node, at, cost);
+    if (at > pos_ && trie_.ends(node) > 0) record(node, at, cost);
     if (at < morse_.size()) {
       if (const CodeTrie::Node next = trie_.child(node, morse_[at]); next != CodeTrie::kNone)
         walk(next, at + 1, depth + 1, slipsLeft, cost, std::nullopt);
@@ -67,12 +68,15 @@ class NearCodeWalk {
     path_.pop_back();
   }
 
+  // Keeps the cheapest way to each code and end for each count of slips,
+  // unless as few slips or fewer already reach it as cheaply.
   void record(CodeTrie::Node node, std::size_t end, float cost) {
-    const std::uint64_t key = (std::uint64_t{node} << 32) | (end - pos_);
-    const auto [found, fresh] = seen_.try_emplace(key, out_.size());
-    if (!fresh && out_[found->second].cost <= cost) return;
+    const auto key = [&](std::size_t slips) { return ((std::uint64_t{node} << 24 | (end - pos_)) << 8) | slips; };
+    for (std::size_t fewer = 0; fewer <= path_.size(); ++fewer)
+      if (const auto found = seen_.find(key(fewer)); found != seen_.end() && out_[found->second].cost <= cost) return;
     const NearCode code{node, uint(end), cost, uint(slips_.size()), uint(path_.size())};
     slips_.insert(slips_.end(), path_.begin(), path_.end());
+    const auto [found, fresh] = seen_.try_emplace(key(path_.size()), out_.size());
     if (fresh)
       out_.push_back(code);
     else
@@ -87,7 +91,7 @@ class NearCodeWalk {
   std::vector<NearCode>& out_;
   std::vector<Slip>& slips_;
   std::vector<Slip> path_;
-  std::unordered_map<std::uint64_t, std::size_t> seen_;  // (node, end) -> index in out_
+  std::unordered_map<std::uint64_t, std::size_t> seen_;  // (node, end, slips) -> index in out_
 };
 
 }  // namespace

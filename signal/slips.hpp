@@ -30,7 +30,8 @@ struct Slip {
 // The cost of each kind of slip, in nats (minus a log probability), in a
 // signal of kTypicalLength symbols. The more places a slip could be, the
 // less likely it is at any one of them: in a longer signal every cost grows
-// by `growth` times the log of the length's ratio to that.
+// by `growth` times the log of the length's ratio to that (and shrinks so
+// in a shorter one, down to a quarter of that length).
 struct SlipCosts {
   static constexpr float kTypicalLength = 60.0f;
   float flipped = 6.0f;
@@ -56,7 +57,9 @@ struct NearCode {
 
 // Finds every code of `trie` (a node where some code ends) that matches
 // `morse` from `pos` on with at most `maxSlips` flipped, dropped or added
-// symbols, each code and end once at its cheapest. An added symbol at `pos`
+// symbols, each code, end and count of slips once at its cheapest (and
+// only when fewer slips do not reach it as cheaply); a code covers at least
+// one symbol of the signal (a whole word is never taken as dropped). An added symbol at `pos`
 // itself is tried only when `mayStartWithAdded` (elsewhere it belongs to the
 // end of the word before). `morse` holds only dots and dashes. Replaces
 // `out` and `slips`.

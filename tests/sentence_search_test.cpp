@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -86,6 +87,17 @@ class ExhaustiveScorer {
     }
   }
 
+ public:
+  // The score of the sentence of `words`, by their text.
+  double scoreOfText(const std::vector<std::string>& words) const {
+    std::vector<Vocabulary::Index> indices;
+    for (const std::string& word : words)
+      for (Vocabulary::Index w = 0; w < vocabulary_.size(); ++w)
+        if (vocabulary_.word(w) == word) indices.push_back(w);
+    return score(indices);
+  }
+
+ private:
   double score(const std::vector<Vocabulary::Index>& words) const {
     std::vector<LanguageModel::WordId> ids{LanguageModel::kNoWord, model_.sentenceStart()};
     double total = 0;
@@ -286,6 +298,121 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
     ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
     for (std::size_t i = 0; i < found.size(); ++i)
       EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+  }
+}
+
+// The least cost of laying `code` on `stretch` with exactly e slips
+// (flipped, dropped, added symbols at `costs`), at [e] for e up to `most`;
+// infinite where there is no way.
+std::vector<double> literalSlipCosts(const std::string& code, std::string_view stretch, std::size_t most,
+                                     const SlipCosts& costs) {
+  const double none = std::numeric_limits<double>::infinity();
+  const std::size_t n = stretch.size(), m = code.size();
+  // cost[e][i][j]: stretch[0, i) against code[0, j) with e slips
+  std::vector<std::vector<std::vector<double>>> cost(
+      most + 1, std::vector<std::vector<double>>(n + 1, std::vector<double>(m + 1, none)));
+  cost[0][0][0] = 0;
+  for (std::size_t e = 0; e <= most; ++e)
+    for (std::size_t i = 0; i <= n; ++i)
+      for (std::size_t j = 0; j <= m; ++j) {
+        const double here = cost[e][i][j];
+        if (std::isinf(here)) continue;
+        if (i < n && j < m && stretch[i] == code[j]) cost[e][i + 1][j + 1] = std::min(cost[e][i + 1][j + 1], here);
+        if (e == most) continue;
+        if (i < n && j < m && stretch[i] != code[j])
+          cost[e + 1][i + 1][j + 1] = std::min(cost[e + 1][i + 1][j + 1], here + costs.flipped);
+        if (i < n) cost[e + 1][i + 1][j] = std::min(cost[e + 1][i + 1][j], here + costs.added);
+        if (j < m) cost[e + 1][i][j + 1] = std::min(cost[e + 1][i][j + 1], here + costs.dropped);
+      }
+  std::vector<double> byCount(most + 1);
+  for (std::size_t e = 0; e <= most; ++e) byCount[e] = cost[e][n][m];
+  return byCount;
+}
+
+// Every word sequence that at most `most` slips turn into `morse`, each
+// word laid on at least one symbol, scored by the exhaustive scorer less
+// its cheapest slips, best first.
+std::vector<Scored> literalSlippedSentences(const std::string& morse, const Vocabulary& vocabulary,
+                                            ExhaustiveScorer& scorer, std::size_t most, const SlipCosts& costs) {
+  const double none = std::numeric_limits<double>::infinity();
+  using Table = std::vector<std::vector<double>>;  // [position][slips]: least cost of the words so far
+  std::vector<Scored> found;
+  std::vector<std::string> words;
+  const auto walk = [&](const auto& self, const Table& reached) -> void {
+    if (!words.empty()) {
+      const double slips = *std::min_element(reached[morse.size()].begin(), reached[morse.size()].end());
+      if (!std::isinf(slips)) {
+        std::string text;
+        for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+        found.push_back({text, scorer.scoreOfText(words) - slips});
+      }
+    }
+    for (Vocabulary::Index w = 0; w < vocabulary.size(); ++w) {
+      const std::string word(vocabulary.word(w));
+      Table next(morse.size() + 1, std::vector<double>(most + 1, none));
+      bool any = false;
+      for (std::size_t begin = 0; begin < morse.size(); ++begin)
+        for (std::size_t e = 0; e <= most; ++e) {
+          if (std::isinf(reached[begin][e])) continue;
+          for (std::size_t end = begin + 1; end <= morse.size(); ++end) {
+            const std::vector<double> byCount =
+                literalSlipCosts(codeOf(word), std::string_view(morse).substr(begin, end - begin), most - e, costs);
+            for (std::size_t more = 0; more < byCount.size(); ++more)
+              if (!std::isinf(byCount[more])) {
+                next[end][e + more] = std::min(next[end][e + more], reached[begin][e] + byCount[more]);
+                any = true;
+              }
+          }
+        }
+      if (!any) continue;
+      words.push_back(word);
+      self(self, next);
+      words.pop_back();
+    }
+  };
+  Table start(morse.size() + 1, std::vector<double>(most + 1, none));
+  start[0][0] = 0;
+  walk(walk, start);
+  std::stable_sort(found.begin(), found.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+  return found;
+}
+
+// Random signals with random slips, small random models: with a beam that
+// never fills, the search with slips returns what the literal scorer does.
+TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
+  std::mt19937 rng(2718);
+  TempDir dir;
+  for (int round = 0; round < 150; ++round) {
+    const RandomModel made = randomModel(rng, dir, "slips" + std::to_string(round));
+    const LanguageModel model(made.file.string());
+    const Vocabulary vocabulary(model);
+    SearchSettings settings;
+    settings.best = 1 + rng() % 8;
+    settings.statesPerPosition = 100000;
+    settings.slipWidth = std::numeric_limits<float>::infinity();
+    settings.maxSlips = 1 + rng() % 2;
+    ScoringSettings scoring;
+    scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f};
+    std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
+    for (std::size_t slip = rng() % 3; slip > 0 && !morse.empty(); --slip) {
+      const std::size_t at = rng() % morse.size();
+      switch (rng() % 3) {
+        case 0: morse[at] = morse[at] == '.' ? '-' : '.'; break;
+        case 1: morse.erase(at, 1); break;
+        default: morse.insert(at, 1, rng() % 2 ? '.' : '-');
+      }
+    }
+    if (morse.empty()) continue;
+    ExhaustiveScorer scorer(model, vocabulary, scoring);
+    const std::vector<Scored> expected = literalSlippedSentences(morse, vocabulary, scorer, settings.maxSlips,
+                                                                 scoring.slips.forLength(morse.size()));
+    const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings);
+    ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_TRUE(seen.insert(sentenceText(found[i], vocabulary)).second) << "duplicate in " << morse;
+      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+    }
   }
 }
 
