@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "16"), nullptr, 10);
   settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
-  scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "2"), nullptr);
+  scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "1"), nullptr);
   if (const char* costs = option(argc, argv, "--costs", nullptr))
     std::sscanf(costs, "%f,%f,%f", &scoring.slips.flipped, &scoring.slips.dropped, &scoring.slips.added);
   const bool misses = std::string(argv[argc - 1]) == "--misses";

@@ -34,11 +34,11 @@ struct Slip {
 // in a shorter one, down to a quarter of that length).
 struct SlipCosts {
   static constexpr float kTypicalLength = 60.0f;
-  float flipped = 6.0f;
-  float dropped = 6.0f;
-  float added = 6.0f;
+  float flipped = 7.5f;
+  float dropped = 7.5f;
+  float added = 7.5f;
   float gap = 6.0f;
-  float growth = 2.0f;
+  float growth = 1.0f;
   float of(SlipKind kind) const;
   // The costs in a signal of `symbols` symbols.
   SlipCosts forLength(std::size_t symbols) const;
