@@ -31,9 +31,13 @@ std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
   std::vector<std::string> added;
   TokenReader tokens(in);
   std::string_view token;
-  while (tokens.next(token))
-    if (isPlainWord(token) && !std::binary_search(known.begin(), known.end(), token))
-      added.emplace_back(token);
+  std::string folded;
+  while (tokens.next(token)) {
+    folded.assign(token);
+    for (char& byte : folded)
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    if (isPlainWord(folded) && !std::binary_search(known.begin(), known.end(), folded)) added.push_back(folded);
+  }
   if (readError != nullptr) *readError = tokens.readError();
   std::sort(added.begin(), added.end());
   added.erase(std::unique(added.begin(), added.end()), added.end());

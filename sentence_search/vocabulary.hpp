@@ -34,8 +34,9 @@ class Vocabulary {
   Vocabulary(Vocabulary&&) = default;
   Vocabulary& operator=(Vocabulary&&) = default;
 
-  // Adds the words of `in` (whitespace-separated) that are made only of a..z
-  // and that the vocabulary lacks, as unknown to the model. Returns how many
+  // Adds the words of `in` (whitespace-separated), lowercased, that are made
+  // only of a..z and that the vocabulary lacks, each once, as unknown to the
+  // model (lists hold names only capitalised). Returns how many
   // were added. A null stream adds nothing. A failed read ends the list;
   // its errno, taken at the read, goes to `readError` when given.
   std::size_t addWords(std::FILE* in, int* readError = nullptr);
