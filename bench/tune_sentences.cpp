@@ -1,7 +1,8 @@
 // Scores the sentence search on a file of sentences with given settings, in
 // one process (the model is read once), for tuning on the development set.
-// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--slips K]
-//                      [--costs FLIPPED,DROPPED,ADDED] [--growth G] [--misses]
+// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K]
+//                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
+//                      [--reference-states N] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
 // sentence, a tab and the signal to decode (bench/slips.py writes those).
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,11 +57,19 @@ int main(int argc, char** argv) {
   ScoringSettings scoring;
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "16"), nullptr, 10);
+  settings.width = std::strtof(option(argc, argv, "--width", "inf"), nullptr);
   settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
   scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "1"), nullptr);
   if (const char* costs = option(argc, argv, "--costs", nullptr))
     std::sscanf(costs, "%f,%f,%f", &scoring.slips.flipped, &scoring.slips.dropped, &scoring.slips.added);
   const bool misses = std::string(argv[argc - 1]) == "--misses";
+
+  // With --reference-states N, also how often the top ten equal those of a
+  // search that keeps N states per position, whatever their scores.
+  SearchSettings reference = settings;
+  reference.statesPerPosition = std::strtoul(option(argc, argv, "--reference-states", "0"), nullptr, 10);
+  reference.width = std::numeric_limits<float>::infinity();
+  std::size_t sameTopTen = 0;
 
   std::ifstream in(argv[1]);
   std::size_t total = 0, first = 0, among = 0, words = 0, matched = 0;
@@ -73,6 +83,13 @@ int main(int argc, char** argv) {
     const auto found = bestSentences(morse, vocabulary, model, scoring, settings);
     ++total;
     words += truth.size();
+    if (reference.statesPerPosition > 0) {
+      const auto wide = bestSentences(morse, vocabulary, model, scoring, reference);
+      bool same = wide.size() == found.size();
+      for (std::size_t i = 0; same && i < found.size(); ++i)
+        same = sentenceText(found[i], vocabulary) == sentenceText(wide[i], vocabulary);
+      sameTopTen += same;
+    }
     for (std::size_t i = 0; i < found.size(); ++i) {
       const std::string text = sentenceText(found[i], vocabulary);
       if (i == 0) matched += wordsInOrder(truth, split(text));
@@ -84,6 +101,9 @@ int main(int argc, char** argv) {
     if (misses && (found.empty() || sentenceText(found[0], vocabulary) != line))
       std::printf("miss: %s\n  got: %s\n", line.c_str(), found.empty() ? "" : sentenceText(found[0], vocabulary).c_str());
   }
-  std::printf("%zu sentences  top-1 %.1f%%  top-10 %.1f%%  words %.1f%%\n", total, 100.0 * first / total,
+  std::printf("%zu sentences  top-1 %.1f%%  top-10 %.1f%%  words %.1f%%", total, 100.0 * first / total,
               100.0 * among / total, 100.0 * matched / words);
+  if (reference.statesPerPosition > 0)
+    std::printf("  top ten as with %zu states: %.1f%%", reference.statesPerPosition, 100.0 * sameTopTen / total);
+  std::printf("\n");
 }

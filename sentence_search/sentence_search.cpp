@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <map>
@@ -241,6 +242,8 @@ class SentenceSearch {
     const std::size_t beam = settings_.statesPerPosition;
     const auto better = [](const State& a, const State& b) { return a.best() > b.best(); };
     if (settings_.maxSlips == 0) {
+      const float floor = nthBestPartial(kept) - settings_.width;
+      std::erase_if(kept, [&](const State& state) { return state.best() < floor; });
       if (kept.size() > beam) {
         std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(beam), kept.end(), better);
         kept.resize(beam);
@@ -251,9 +254,11 @@ class SentenceSearch {
       });
       std::size_t keptCount = 0;
       std::size_t inGroup = 0;
+      float top = 0;  // the group's best
       for (std::size_t i = 0; i < kept.size(); ++i) {
         inGroup = i > 0 && kept[i].key.slips == kept[i - 1].key.slips ? inGroup + 1 : 0;
-        if (inGroup >= beam) continue;
+        if (inGroup == 0) top = kept[i].best();
+        if (inGroup >= beam || kept[i].best() < top - settings_.width) continue;
         if (keptCount != i) kept[keptCount] = std::move(kept[i]);  // keys stay readable when moved from
         ++keptCount;
       }
@@ -263,6 +268,19 @@ class SentenceSearch {
     for (State& state : kept)
       for (Partial& partial : state.partials) partial.parent = newNode(state.key.history.last, partial, pos);
     return kept;
+  }
+
+  // The score of the `best`-th best partial sentence among `states` (the
+  // worst when there are fewer): the sentences wanted must beat it.
+  float nthBestPartial(const std::vector<State>& states) {
+    scores_.clear();
+    for (const State& state : states)
+      for (const Partial& partial : state.partials) scores_.push_back(partial.score);
+    if (scores_.empty()) return 0;
+    const std::size_t nth = std::min(settings_.best, scores_.size()) - 1;
+    std::nth_element(scores_.begin(), scores_.begin() + static_cast<std::ptrdiff_t>(nth), scores_.end(),
+                     std::greater<>());
+    return scores_[nth];
   }
 
   std::uint32_t newNode(Index word, const Partial& partial, std::size_t end) {
@@ -368,6 +386,7 @@ class SentenceSearch {
   std::vector<NearCode> near_;            // reused by goForward
   std::vector<Slip> nearSlips_;
   std::vector<Slip> arcSlips_;
+  std::vector<float> scores_;  // reused by nthBestPartial
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct ScoredSentence {
 struct SearchSettings {
   std::size_t best = 10;               // sentences wanted
   std::size_t statesPerPosition = 16;  // beam: word histories kept at each position (for each slip count)
+  // and of those, only the states within this many nats of the position's
+  // best (with as many slips)
+  float width = std::numeric_limits<float>::infinity();
   std::size_t maxSlips = 0;            // slipped symbols or gaps a sentence may assume, in all
   // With slips: a partial sentence this far (nats) behind the best that
   // reaches its position with as many slips is dropped at once.
