@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   SearchSettings settings;
   ScoringSettings scoring;
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
-  settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "16"), nullptr, 10);
-  settings.width = std::strtof(option(argc, argv, "--width", "inf"), nullptr);
+  settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);
+  settings.width = std::strtof(option(argc, argv, "--width", "5"), nullptr);
   settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
   scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "1"), nullptr);
   if (const char* costs = option(argc, argv, "--costs", nullptr))

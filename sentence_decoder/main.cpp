@@ -28,7 +28,7 @@ constexpr const char* kProgram = "sentence_decoder";
 
 constexpr std::string_view kUsage =
     "Usage: sentence_decoder [--best N] [--model FILE] [--words FILE] [--scores] [--gaps]\n"
-    "                        [--slips K] [--explain] [SIGNAL]\n"
+    "                        [--slips K] [--explain] [--beam NATS] [SIGNAL]\n"
     "Prints the most likely sentences behind a Morse signal (dots and dashes\n"
     "written without gaps), best first, one per line, as judged by a word n-gram\n"
     "language model. The signal is read from the file SIGNAL, from standard input\n"
@@ -62,6 +62,15 @@ std::optional<std::size_t> parseCount(const std::string& text, std::size_t least
   const auto count = static_cast<std::size_t>(std::stoul(text));
   if (count < least || count > most) return {};
   return count;
+}
+
+// The width `text` names when it is a number from 1 to 100.
+std::optional<float> parseWidth(const std::string& text) {
+  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789.") != std::string::npos) return {};
+  char* end = nullptr;
+  const float width = std::strtof(text.c_str(), &end);
+  if (*end != '\0' || !(width >= 1.0f && width <= 100.0f)) return {};
+  return width;
 }
 
 std::size_t bestOf(const Options& options) { return *parseCount(options.value("--best", "10"), 1, kMostBest); }
@@ -151,6 +160,7 @@ int decode(const Options& options, OutputFile& console) {
   SearchSettings settings;
   settings.best = bestOf(options);
   settings.maxSlips = slipsOf(options);
+  settings.width = *parseWidth(options.value("--beam", "5"));
   const ScoringSettings scoring;
 
   std::unique_ptr<LanguageModel> model;
@@ -187,11 +197,16 @@ int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
-                                     {"--gaps", false}, {"--slips", true}, {"--explain", false}},
+                                     {"--gaps", false}, {"--slips", true}, {"--explain", false},
+                                     {"--beam", true}},
                                     options, 1);
   if (status) return *status;
   if (!checkCount(options, "--best", "10", 1, kMostBest) || !checkCount(options, "--slips", "0", 0, kMostSlips))
     return kBadArguments;
+  if (!parseWidth(options.value("--beam", "5"))) {
+    reportError(kProgram, "--beam takes a number of nats from 1 to 100, not \"" + options.value("--beam", "") + "\"");
+    return kBadArguments;
+  }
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");

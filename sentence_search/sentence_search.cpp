@@ -21,10 +21,16 @@
 // the exact search would return is lost by that.
 //
 // The states themselves cannot all be kept: there are up to vocabulary-squared
-// of them per position. That is where the beam comes in. At each position only
-// the `statesPerPosition` best states survive. All partial sentences at one
-// position explain the same stretch of the signal, so their scores compare
-// // fairly. While no position holds more states than that, the search is exact.
+// of them per position. That is where the beam comes in. All partial
+// sentences at one position explain the same stretch of the signal, so
+// their scores compare fairly. A state whose best partial sentence is more
+// than `width` nats behind the position's n-th best partial sentence is
+// dropped: the n sentences wanted pass through partial sentences at least
+// that good, so a state far behind them could only win back the gap in the
+// rest of the signal, which a model rarely gives by that much. A count
+// measures nothing of the sort: a fixed number of states drops good
+// sentences where many histories crowd in, and keeps hopeless ones where
+// few do. `statesPerPosition` only caps the states a position keeps.
 //
 // Each position gathers the states that reach it: for every word whose code
 // ends there, the kept states of the position where the code starts. The
@@ -239,11 +245,11 @@ class SentenceSearch {
   std::vector<State> survivors(Bucket& bucket, std::size_t pos) {
     std::vector<State> kept = std::move(bucket.states);
     bucket.clear();
-    const std::size_t beam = settings_.statesPerPosition;
     const auto better = [](const State& a, const State& b) { return a.best() > b.best(); };
     if (settings_.maxSlips == 0) {
       const float floor = nthBestPartial(kept) - settings_.width;
       std::erase_if(kept, [&](const State& state) { return state.best() < floor; });
+      const std::size_t beam = settings_.statesPerPosition;
       if (kept.size() > beam) {
         std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(beam), kept.end(), better);
         kept.resize(beam);
@@ -254,11 +260,9 @@ class SentenceSearch {
       });
       std::size_t keptCount = 0;
       std::size_t inGroup = 0;
-      float top = 0;  // the group's best
       for (std::size_t i = 0; i < kept.size(); ++i) {
         inGroup = i > 0 && kept[i].key.slips == kept[i - 1].key.slips ? inGroup + 1 : 0;
-        if (inGroup == 0) top = kept[i].best();
-        if (inGroup >= beam || kept[i].best() < top - settings_.width) continue;
+        if (inGroup >= settings_.statesPerSlipCount) continue;
         if (keptCount != i) kept[keptCount] = std::move(kept[i]);  // keys stay readable when moved from
         ++keptCount;
       }

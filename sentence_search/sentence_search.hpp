@@ -32,14 +32,17 @@ struct ScoredSentence {
 
 // How much of the search is kept.
 struct SearchSettings {
-  std::size_t best = 10;               // sentences wanted
-  std::size_t statesPerPosition = 16;  // beam: word histories kept at each position (for each slip count)
-  // and of those, only the states within this many nats of the position's
-  // best (with as many slips)
-  float width = std::numeric_limits<float>::infinity();
-  std::size_t maxSlips = 0;            // slipped symbols or gaps a sentence may assume, in all
-  // With slips: a partial sentence this far (nats) behind the best that
-  // reaches its position with as many slips is dropped at once.
+  std::size_t best = 10;  // sentences wanted
+  // The beam: at each position, only the states whose best partial sentence
+  // is within `width` nats of the position's best-th best partial sentence,
+  // and at most `statesPerPosition` of them.
+  float width = 5.0f;
+  std::size_t statesPerPosition = 1000;
+  std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
+  // With slips, the beam keeps this many states for each count of slips,
+  // and a partial sentence this far (nats) behind the best that reaches its
+  // position with as many slips is dropped at once.
+  std::size_t statesPerSlipCount = 16;
   float slipWidth = 15.0f;
 };
 

@@ -67,6 +67,15 @@ std::vector<Row> rows() {
   table.push_back({"sentence_decoder_best_too_large", sentence, "--best 10001", 2, "", badBest("10001")});
   table.push_back({"sentence_decoder_best_far_too_large", sentence, "--best 99999999999999999999", 2, "",
                    badBest("99999999999999999999")});
+  table.push_back({"sentence_decoder_slips_negative", sentence, "--slips -1", 2, "",
+                   "sentence_decoder: --slips takes a count from 0 to 3, not \"-1\"\n"});
+  const auto badBeam = [](const std::string& value) {
+    return "sentence_decoder: --beam takes a number of nats from 1 to 100, not \"" + value + "\"\n";
+  };
+  table.push_back({"sentence_decoder_beam_too_narrow", sentence, "--beam 0.5", 2, "", badBeam("0.5")});
+  table.push_back({"sentence_decoder_beam_too_wide", sentence, "--beam 101", 2, "", badBeam("101")});
+  table.push_back({"sentence_decoder_beam_not_a_number", sentence, "--beam=wide", 2, "", badBeam("wide")});
+  table.push_back({"sentence_decoder_beam_two_points", sentence, "--beam 1.2.3", 2, "", badBeam("1.2.3")});
   return table;
 }
 

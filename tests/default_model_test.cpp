@@ -32,4 +32,16 @@ TEST(DefaultModel, DecodesThePangramAndALongSignal) {
   EXPECT_LE(ended.peakKilobytes, 1024 * 1024) << "peak memory";
 }
 
+// "john met sarah in paris last summer": at some positions more than sixteen
+// histories score better than the one it needs, so a beam of a fixed sixteen
+// states lost it even from a thousand sentences; a beam by score keeps it.
+TEST(DefaultModel, ABeamByScoreKeepsWhatAFixedCountLost) {
+  if (!fs::exists("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin")) GTEST_SKIP() << "pocketsphinx-en-us not installed";
+  TempDir dir;
+  writeFile(dir.path() / "signs.txt", codeOf("johnmetsarahinparislastsummer") + "\n");
+  RunResult run = runShell("sentence_decoder --best 3", dir.path(), "/dev/null");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("john met sarah in paris last summer\n"), std::string::npos) << run.out;
+}
+
 }  // namespace

@@ -188,7 +188,8 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
 
     SearchSettings settings;
     settings.best = 1 + rng() % 12;
-    settings.statesPerPosition = 100000;  // never full: the search must be exact
+    settings.statesPerPosition = 100000;  // never full and never narrowed: the search must be exact
+    settings.width = std::numeric_limits<float>::infinity();
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
     ExhaustiveScorer scorer(model, vocabulary, scoring);
@@ -223,6 +224,8 @@ TEST(SentenceSearch, ASmallBeamStillGivesDistinctValidSortedSentences) {
     SearchSettings settings;
     settings.best = 20;
     settings.statesPerPosition = 1 + rng() % 2;
+    settings.statesPerSlipCount = 1 + rng() % 2;
+    settings.width = static_cast<float>(rng() % 4);
     const ScoringSettings scoring;
     ExhaustiveScorer scorer(model, vocabulary, scoring);
     const std::string morse = randomSentenceSignal(rng, made.words, 2, 4);
@@ -285,6 +288,7 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
     SearchSettings settings;
     settings.best = 1 + rng() % 8;
     settings.statesPerPosition = 100000;
+    settings.width = std::numeric_limits<float>::infinity();
     const ScoringSettings scoring;
     const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
     std::vector<GapEvidence::Costs> costs;
@@ -389,6 +393,7 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
     SearchSettings settings;
     settings.best = 1 + rng() % 8;
     settings.statesPerPosition = 100000;
+    settings.statesPerSlipCount = 100000;
     settings.slipWidth = std::numeric_limits<float>::infinity();
     settings.maxSlips = 1 + rng() % 2;
     ScoringSettings scoring;

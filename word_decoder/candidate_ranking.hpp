@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,8 @@ class CandidateRanking final : public CandidateOrder {
   std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; WordHistory::kUnknown for a word the model lacks
   ScoringSettings scoring_;
   // The best finish is all a candidate's score needs, and a narrow beam finds it.
-  static constexpr SearchSettings kCompletion{1, 4};
+  static constexpr SearchSettings kCompletion{
+      .best = 1, .width = std::numeric_limits<float>::infinity(), .statesPerPosition = 4};
   ProgressReport progress_;
   const GapEvidence* gaps_;
 };
