@@ -107,10 +107,27 @@ struct Bucket {
   std::unordered_map<StateKey, std::uint32_t, StateKeyHash> stateOf;  // key -> index in states
   std::vector<State> states;
   std::vector<float> bestBySlips;  // the best score so far of each slip count (searches with slips)
+  std::vector<float> topScores;    // the n best partial scores so far, a min-heap (searches without slips)
   void clear() {
     stateOf.clear();
     states.clear();
     bestBySlips.clear();
+    topScores.clear();
+  }
+  // The n-th best partial score so far, or minus infinity before n came.
+  // The n-th best at the end can only be higher.
+  float nthBestSoFar(std::size_t n) const {
+    return topScores.size() < n ? -std::numeric_limits<float>::infinity() : topScores.front();
+  }
+  void noteScore(float score, std::size_t n) {
+    if (topScores.size() < n) {
+      topScores.push_back(score);
+      std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
+    } else if (score > topScores.front()) {
+      std::pop_heap(topScores.begin(), topScores.end(), std::greater<>());
+      topScores.back() = score;
+      std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
+    }
   }
   // False when `score` is too far behind the best with as many slips to be kept.
   bool admits(std::uint32_t slips, float score, float width) {
@@ -299,6 +316,12 @@ class SentenceSearch {
     const float step = scorer_.word(word, state.key.history) + arc.evidence;
     const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(arc.slips.size())};
     if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, settings_.slipWidth)) return;
+    // A partial sentence already `width` behind the n-th best one here is
+    // dropped as a state would be (see survivors); the n-th best can only
+    // rise as more arrive.
+    const float floor = settings_.maxSlips > 0 ? -std::numeric_limits<float>::infinity()
+                                               : target.nthBestSoFar(settings_.best) - settings_.width;
+    if (state.best() + step < floor) return;
     const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) {
       target.states.push_back({next, {}});
@@ -307,7 +330,7 @@ class SentenceSearch {
     std::vector<Partial>& partials = target.states[slot->second].partials;
     for (const Partial& partial : state.partials) {
       const float score = partial.score + step;
-      if (partials.size() == settings_.best && score <= partials.back().score) break;
+      if ((partials.size() == settings_.best && score <= partials.back().score) || score < floor) break;
       const std::uint64_t words = fingerprintAfter(partial.words, word);
       if (settings_.maxSlips > 0 && !replaceWorseTwin(partials, words, score)) continue;
       if (arc.slipsAt == UINT32_MAX) arc.slipsAt = keepSlips(arc.slips);
@@ -319,6 +342,7 @@ class SentenceSearch {
                                        [](const Partial& a, const Partial& b) { return a.score > b.score; }),
                       added);
       if (partials.size() > settings_.best) partials.pop_back();
+      if (settings_.maxSlips == 0) target.noteScore(score, settings_.best);
     }
   }
 
