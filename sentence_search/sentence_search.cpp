@@ -30,14 +30,14 @@
 // rest of the signal, which a model rarely gives by that much. A count
 // measures nothing of the sort: a fixed number of states drops good
 // sentences where many histories crowd in, and keeps hopeless ones where
-// few do. `statesPerPosition` only caps the states a position keeps.
+// few do. stateCap() only caps the states a position keeps.
 //
 // Each position gathers the states that reach it: for every word whose code
 // ends there, the kept states of the position where the code starts. The
 // vocabulary's scanner finds those words in one pass over the signal, so time
 // is linear in the signal and the matches, and memory in the signal, for a
 // fixed beam, however long the longest code: each position keeps at most
-// statesPerPosition * best partial sentences, and kept states are held only
+// stateCap() * best partial sentences, and kept states are held only
 // as far back as the longest code reaches.
 //
 // With slips allowed, a state is also told apart by how many slips its
@@ -58,11 +58,15 @@ namespace {
 
 using Index = Vocabulary::Index;
 
-// A partial sentence's last word, where its code ends, the slips assumed
-// in it, and the node of the words before it.
+// A partial sentence's last word and the node of the words before it.
 struct Node {
   Index word;
   std::uint32_t parent;
+};
+
+// In a search with slips, where a node's word ends and the slips assumed
+// in it (without slips, the codes' lengths tell where each word ends).
+struct NodePlacement {
   std::uint32_t end;
   std::uint32_t slipsAt;  // in the search's list of slips
   std::uint32_t slipCount;
@@ -266,7 +270,7 @@ class SentenceSearch {
     if (settings_.maxSlips == 0) {
       const float floor = nthBestPartial(kept) - settings_.width;
       std::erase_if(kept, [&](const State& state) { return state.best() < floor; });
-      const std::size_t beam = settings_.statesPerPosition;
+      const std::size_t beam = settings_.stateCap();
       if (kept.size() > beam) {
         std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(beam), kept.end(), better);
         kept.resize(beam);
@@ -306,7 +310,8 @@ class SentenceSearch {
 
   std::uint32_t newNode(Index word, const Partial& partial, std::size_t end) {
     if (nodes_.size() >= kNoParent) throw std::length_error("more partial sentences than the search can number");
-    nodes_.push_back({word, partial.parent, static_cast<std::uint32_t>(end), partial.slipsAt, partial.slipCount});
+    nodes_.push_back({word, partial.parent});
+    if (settings_.maxSlips > 0) placements_.push_back({static_cast<std::uint32_t>(end), partial.slipsAt, partial.slipCount});
     return static_cast<std::uint32_t>(nodes_.size() - 1);
   }
 
@@ -391,13 +396,18 @@ class SentenceSearch {
   ScoredSentence sentenceUpTo(std::uint32_t node, double score) const {
     ScoredSentence sentence{{}, score, {}};
     for (; node != kNoParent; node = nodes_[node].parent) {
-      const Node& here = nodes_[node];
-      sentence.words.push_back(here.word);
+      sentence.words.push_back(nodes_[node].word);
+      if (settings_.maxSlips == 0) continue;
+      const NodePlacement& here = placements_[node];
       const auto slips = std::span<const Slip>(slips_).subspan(here.slipsAt, here.slipCount);
       sentence.placement.push_back({here.end, {slips.begin(), slips.end()}});
     }
     std::reverse(sentence.words.begin(), sentence.words.end());
     std::reverse(sentence.placement.begin(), sentence.placement.end());
+    if (settings_.maxSlips == 0) {
+      std::size_t end = start_;
+      for (Index word : sentence.words) sentence.placement.push_back({end += vocabulary_.codeLength(word), {}});
+    }
     return sentence;
   }
 
@@ -410,6 +420,7 @@ class SentenceSearch {
   const GapEvidence* gaps_ = nullptr;     // null when nothing is known of the gaps
   std::vector<std::vector<State>> kept_;  // the beam's states at each position still within reach, in a ring
   std::vector<Node> nodes_;
+  std::vector<NodePlacement> placements_;  // by node, in a search with slips
   std::vector<Slip> slips_;               // the slips of the nodes and partial sentences
   std::vector<NearCode> near_;            // reused by goForward
   std::vector<Slip> nearSlips_;

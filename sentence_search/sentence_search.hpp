@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -35,9 +36,16 @@ struct SearchSettings {
   std::size_t best = 10;  // sentences wanted
   // The beam: at each position, only the states whose best partial sentence
   // is within `width` nats of the position's best-th best partial sentence,
-  // and at most `statesPerPosition` of them.
+  // and at most stateCap() of them.
   float width = 5.0f;
   std::size_t statesPerPosition = 1000;
+  // Each state keeps up to `best` partial sentences: for many sentences,
+  // fewer states, down to 16, so that a position holds about this many.
+  std::size_t partialsPerPosition = 10000;
+  std::size_t stateCap() const {
+    const std::size_t byPartials = std::max<std::size_t>(16, partialsPerPosition / std::max<std::size_t>(best, 1));
+    return std::min(statesPerPosition, byPartials);
+  }
   std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
   // With slips, the beam keeps this many states for each count of slips,
   // and a partial sentence this far (nats) behind the best that reaches its

@@ -188,7 +188,7 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
 
     SearchSettings settings;
     settings.best = 1 + rng() % 12;
-    settings.statesPerPosition = 100000;  // never full and never narrowed: the search must be exact
+    settings.statesPerPosition = settings.partialsPerPosition = 100000000;  // never full and never narrowed: the search must be exact
     settings.width = std::numeric_limits<float>::infinity();
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
@@ -287,7 +287,7 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
     const Vocabulary vocabulary(model);
     SearchSettings settings;
     settings.best = 1 + rng() % 8;
-    settings.statesPerPosition = 100000;
+    settings.statesPerPosition = settings.partialsPerPosition = 100000000;
     settings.width = std::numeric_limits<float>::infinity();
     const ScoringSettings scoring;
     const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
@@ -392,7 +392,7 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
     const Vocabulary vocabulary(model);
     SearchSettings settings;
     settings.best = 1 + rng() % 8;
-    settings.statesPerPosition = 100000;
+    settings.statesPerPosition = settings.partialsPerPosition = 100000000;
     settings.statesPerSlipCount = 100000;
     settings.slipWidth = std::numeric_limits<float>::infinity();
     settings.maxSlips = 1 + rng() % 2;
