@@ -1,6 +1,6 @@
 // Scores the sentence search on a file of sentences with given settings, in
 // one process (the model is read once), for tuning on the development set.
-// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K]
+// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K] [--slip-width W]
 //                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
 //                      [--reference-states N] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);
   settings.width = std::strtof(option(argc, argv, "--width", "5"), nullptr);
+  settings.slipWidth = std::strtof(option(argc, argv, "--slip-width", "12"), nullptr);
   settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
   scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "1"), nullptr);
   if (const char* costs = option(argc, argv, "--costs", nullptr))

@@ -51,7 +51,7 @@ struct SearchSettings {
   // and a partial sentence this far (nats) behind the best that reaches its
   // position with as many slips is dropped at once.
   std::size_t statesPerSlipCount = 16;
-  float slipWidth = 15.0f;
+  float slipWidth = 12.0f;
 };
 
 // Where a search starts: a position of the signal and the words already
