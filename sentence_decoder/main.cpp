@@ -73,16 +73,30 @@ std::optional<float> parseWidth(const std::string& text) {
   return width;
 }
 
-std::size_t bestOf(const Options& options) { return *parseCount(options.value("--best", "10"), 1, kMostBest); }
-std::size_t slipsOf(const Options& options) { return *parseCount(options.value("--slips", "0"), 0, kMostSlips); }
-
-// False, with the message written, when the option `name` does not name a
-// count from `least` to `most` (`fallback` when it is not given).
-bool checkCount(const Options& options, const char* name, const char* fallback, std::size_t least, std::size_t most) {
-  if (parseCount(options.value(name, fallback), least, most)) return true;
-  reportError(kProgram, std::string(name) + " takes a count from " + std::to_string(least) + " to " +
-                            std::to_string(most) + ", not \"" + options.value(name, "") + "\"");
-  return false;
+// The search settings the options ask for; nothing, with the message
+// written, when a value is out of its range.
+std::optional<SearchSettings> searchSettingsOf(const Options& options) {
+  const auto refuse = [&](const char* name, const std::string& range) {
+    reportError(kProgram, std::string(name) + " takes " + range + ", not \"" + options.value(name, "") + "\"");
+    return std::optional<SearchSettings>();
+  };
+  SearchSettings settings;
+  if (options.has("--best")) {
+    const auto best = parseCount(options.value("--best", ""), 1, kMostBest);
+    if (!best) return refuse("--best", "a count from 1 to " + std::to_string(kMostBest));
+    settings.best = *best;
+  }
+  if (options.has("--slips")) {
+    const auto slips = parseCount(options.value("--slips", ""), 0, kMostSlips);
+    if (!slips) return refuse("--slips", "a count from 0 to " + std::to_string(kMostSlips));
+    settings.maxSlips = *slips;
+  }
+  if (options.has("--beam")) {
+    const auto width = parseWidth(options.value("--beam", ""));
+    if (!width) return refuse("--beam", "a number of nats from 1 to 100");
+    settings.width = *width;
+  }
+  return settings;
 }
 
 // True when a blank or a tab stands between two other bytes of one line.
@@ -152,15 +166,11 @@ void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabula
   }
 }
 
-int decode(const Options& options, OutputFile& console) {
+int decode(const Options& options, const SearchSettings& settings, OutputFile& console) {
   std::string morse;
   GapEvidence gaps;
   if (!readTheSignal(options, morse, gaps)) return 1;
   const std::string modelPath = options.value("--model", kDefaultModelPath);
-  SearchSettings settings;
-  settings.best = bestOf(options);
-  settings.maxSlips = slipsOf(options);
-  settings.width = *parseWidth(options.value("--beam", "5"));
   const ScoringSettings scoring;
 
   std::unique_ptr<LanguageModel> model;
@@ -201,17 +211,13 @@ int main(int argc, char** argv) {
                                      {"--beam", true}},
                                     options, 1);
   if (status) return *status;
-  if (!checkCount(options, "--best", "10", 1, kMostBest) || !checkCount(options, "--slips", "0", 0, kMostSlips))
-    return kBadArguments;
-  if (!parseWidth(options.value("--beam", "5"))) {
-    reportError(kProgram, "--beam takes a number of nats from 1 to 100, not \"" + options.value("--beam", "") + "\"");
-    return kBadArguments;
-  }
+  const std::optional<SearchSettings> settings = searchSettingsOf(options);
+  if (!settings) return kBadArguments;
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
   try {
-    return decode(options, console);
+    return decode(options, *settings, console);
   } catch (const std::exception& error) {
     return endWithFailure(kProgram, console, error);
   }

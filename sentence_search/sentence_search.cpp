@@ -191,10 +191,12 @@ class SentenceSearch {
         for (const Index* word = match.begin; word != match.end; ++word)
           gapCosts.push_back(gaps_ == nullptr ? 0.0f : gaps_->wordCost(begin, end, vocabulary_.letterStarts(*word)));
         for (const State& state : keptAt(begin))
-          for (const Index* word = match.begin; word != match.end; ++word)
-            if (Arc noSlips{-gapCosts[static_cast<std::size_t>(word - match.begin)], {}};
-                noSlips.evidence != -GapEvidence::kImpossible)
-              extend(state, *word, noSlips, bucket);
+          for (const Index* word = match.begin; word != match.end; ++word) {
+            const float gapCost = gapCosts[static_cast<std::size_t>(word - match.begin)];
+            if (gapCost == GapEvidence::kImpossible) continue;
+            Arc exact{-gapCost, {}};
+            extend(state, *word, exact, bucket);
+          }
       }
       if (end < morse_.size()) keptAt(end) = survivors(bucket, end);
       // No code that ends later can start before the longest code prefix
@@ -234,7 +236,8 @@ class SentenceSearch {
       Bucket& target = ahead[code.end];
       for (const Index* word = match.begin; word != match.end; ++word) {
         arcSlips_.assign(symbolSlips.begin(), symbolSlips.end());
-        const float gapCost = gapCostWithSlips(pos, code.end, *word, slipsLeft - code.slipCount, arcSlips_);
+        const float gapCost =
+            gapCostWithSlips(pos, code.end, *word, symbolSlips, slipsLeft - code.slipCount, arcSlips_);
         if (gapCost == GapEvidence::kImpossible) continue;
         Arc arc{-(code.cost + gapCost), arcSlips_};
         for (const State& state : here)
@@ -244,19 +247,18 @@ class SentenceSearch {
     }
   }
 
-  // The cost of the gaps `word` needs on [begin, end) with the symbol slips
-  // in `slips`, to which it adds the gap slips it assumes (at most `gapSlipsAllowed`).
-  float gapCostWithSlips(std::size_t begin, std::size_t end, Index word, std::size_t gapSlipsAllowed,
-                         std::vector<Slip>& slips) const {
+  // The cost of the gaps `word` needs on [begin, end) with `symbolSlips`;
+  // the gap slips it assumes (at most `gapSlipsAllowed`) go to `gapSlips`.
+  float gapCostWithSlips(std::size_t begin, std::size_t end, Index word, std::span<const Slip> symbolSlips,
+                         std::size_t gapSlipsAllowed, std::vector<Slip>& gapSlips) const {
     if (gaps_ == nullptr) return 0.0f;
     const auto letterStarts = vocabulary_.letterStarts(word);
-    if (slips.empty()) {
+    if (symbolSlips.empty()) {
       const float cost = gaps_->wordCost(begin, end, letterStarts);
       if (cost != GapEvidence::kImpossible || gapSlipsAllowed == 0) return cost;
     }
-    const std::vector<Slip> symbolSlips = slips;
     return gaps_->slippedWordCost(begin, end, vocabulary_.codeLength(word), letterStarts, symbolSlips,
-                                  slipCosts_.gap, gapSlipsAllowed, slips);
+                                  slipCosts_.gap, gapSlipsAllowed, gapSlips);
   }
 
   std::vector<State>& keptAt(std::size_t pos) { return kept_[pos % kept_.size()]; }

@@ -174,6 +174,16 @@ std::string randomSentenceSignal(std::mt19937& rng, const std::vector<std::strin
   return morse;
 }
 
+// Settings under which the search keeps every state and partial sentence:
+// it must then return exactly what the exhaustive scorers do.
+SearchSettings unprunedSettings(std::size_t best) {
+  SearchSettings settings;
+  settings.best = best;
+  settings.statesPerPosition = settings.partialsPerPosition = settings.statesPerSlipCount = 100000000;
+  settings.width = settings.slipWidth = std::numeric_limits<float>::infinity();
+  return settings;
+}
+
 TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
   std::mt19937 rng(777);
   TempDir dir;
@@ -186,10 +196,7 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
     vocabulary.addWords(in);
     std::fclose(in);
 
-    SearchSettings settings;
-    settings.best = 1 + rng() % 12;
-    settings.statesPerPosition = settings.partialsPerPosition = 100000000;  // never full and never narrowed: the search must be exact
-    settings.width = std::numeric_limits<float>::infinity();
+    const SearchSettings settings = unprunedSettings(1 + rng() % 12);
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 5) - 2.0f;
     ExhaustiveScorer scorer(model, vocabulary, scoring);
@@ -285,10 +292,7 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
     const RandomModel made = randomModel(rng, dir, "gaps" + std::to_string(round));
     const LanguageModel model(made.file.string());
     const Vocabulary vocabulary(model);
-    SearchSettings settings;
-    settings.best = 1 + rng() % 8;
-    settings.statesPerPosition = settings.partialsPerPosition = 100000000;
-    settings.width = std::numeric_limits<float>::infinity();
+    const SearchSettings settings = unprunedSettings(1 + rng() % 8);
     const ScoringSettings scoring;
     const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
     std::vector<GapEvidence::Costs> costs;
@@ -390,11 +394,7 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
     const RandomModel made = randomModel(rng, dir, "slips" + std::to_string(round));
     const LanguageModel model(made.file.string());
     const Vocabulary vocabulary(model);
-    SearchSettings settings;
-    settings.best = 1 + rng() % 8;
-    settings.statesPerPosition = settings.partialsPerPosition = 100000000;
-    settings.statesPerSlipCount = 100000;
-    settings.slipWidth = std::numeric_limits<float>::infinity();
+    SearchSettings settings = unprunedSettings(1 + rng() % 8);
     settings.maxSlips = 1 + rng() % 2;
     ScoringSettings scoring;
     scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f};
