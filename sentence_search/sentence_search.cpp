@@ -1,44 +1,48 @@
 #include "sentence_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <stdexcept>
 #include <map>
+#include <set>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The search runs along the signal, one position at a time. A trigram model
 // scores a word by the two words before it only, so every partial sentence
 // that ends at the same position with the same last two words is extended in
 // exactly the same ways with exactly the same scores: such partial sentences
-// share one state (exact dynamic programming). For the n best sentences a
-// state keeps its n best partial sentences; a sentence among the n best
-// overall is among the n best of every state it passes through, so nothing
-// the exact search would return is lost by that.
+// share one state (exact dynamic programming). A state keeps only its best
+// score and the ways into it (one per word and state before it); the n best
+// sentences are drawn from that lattice at the end, lazily (PathRanking), so
+// the forward pass costs the same for one sentence as for ten thousand.
 //
 // The states themselves cannot all be kept: there are up to vocabulary-squared
 // of them per position. That is where the beam comes in. All partial
 // sentences at one position explain the same stretch of the signal, so
 // their scores compare fairly. A state whose best partial sentence is more
 // than `width` nats behind the position's n-th best partial sentence is
-// dropped: the n sentences wanted pass through partial sentences at least
-// that good, so a state far behind them could only win back the gap in the
-// rest of the signal, which a model rarely gives by that much. A count
-// measures nothing of the sort: a fixed number of states drops good
-// sentences where many histories crowd in, and keeps hopeless ones where
-// few do. stateCap() only caps the states a position keeps.
+// dropped, and so is a way into a state that is: the n sentences wanted pass
+// through partial sentences at least that good, so one far behind them could
+// only win back the gap in the rest of the signal, which a model rarely
+// gives by that much. A count measures nothing of the sort: a fixed number
+// of states drops good sentences where many histories crowd in, and keeps
+// hopeless ones where few do. stateCap() only caps the states a
+// position keeps. (The n-th best partial sentence is taken among the best
+// ways into each state: distinct partial sentences, so it is never above the
+// true n-th best, and the beam keeps at least what that would keep.)
 //
 // Each position gathers the states that reach it: for every word whose code
 // ends there, the kept states of the position where the code starts. The
 // vocabulary's scanner finds those words in one pass over the signal, so time
 // is linear in the signal and the matches, and memory in the signal, for a
-// fixed beam, however long the longest code: each position keeps at most
-// stateCap() * best partial sentences, and kept states are held only
-// as far back as the longest code reaches.
+// fixed beam, however long the longest code: the states being extended are
+// held only as far back as the longest code reaches, and the lattice keeps
+// for each at most n ways in.
 //
 // With slips allowed, a state is also told apart by how many slips its
 // partial sentences assumed, and the beam keeps its share of states for
@@ -51,40 +55,13 @@
 // will keep: a partial sentence that falls `slipWidth` behind the best one
 // reaching its position with as many slips is not kept at all. The same
 // words may be laid on the signal in more than one way (a dropped dot at
-// the end of one word or the start of the next): partial sentences carry a
-// fingerprint of their words, and a state keeps only the best of each.
+// the end of one word or the start of the next): those are different paths
+// of the lattice, and only the best of them becomes a sentence.
 
 namespace {
 
 using Index = Vocabulary::Index;
-
-// A partial sentence's last word and the node of the words before it.
-struct Node {
-  Index word;
-  std::uint32_t parent;
-};
-
-// In a search with slips, where a node's word ends and the slips assumed
-// in it (without slips, the codes' lengths tell where each word ends).
-struct NodePlacement {
-  std::uint32_t end;
-  std::uint32_t slipsAt;  // in the search's list of slips
-  std::uint32_t slipCount;
-};
-constexpr std::uint32_t kNoParent = UINT32_MAX;
-
-struct Partial {
-  float score;
-  std::uint32_t parent;     // node of the words before the state's last word
-  std::uint64_t words;      // fingerprint of all its words
-  std::uint32_t slipsAt;    // the slips of its last word, in the search's list of slips
-  std::uint32_t slipCount;
-};
-
-std::uint64_t fingerprintAfter(std::uint64_t words, Index word) {
-  std::uint64_t mixed = (words ^ (word + 0x9e3779b97f4a7c15ULL)) * 0xbf58476d1ce4e5b9ULL;
-  return mixed ^ (mixed >> 31);
-}
+using NodeId = Lattice::NodeId;
 
 // What sets a state apart: the words the model looks back on, and how many
 // slips were assumed on the way.
@@ -100,11 +77,46 @@ struct StateKeyHash {
   }
 };
 
-// Partial sentences ending at one position with the same key, best first.
+// The scores of a state's best few partial sentences, best first: enough
+// to tell a position's n-th best partial sentence for the beam. For n above
+// the capacity the n-th best so told can only be lower than the true one,
+// so the beam keeps at least as much as it should.
+class TopScores {
+ public:
+  static constexpr std::size_t kCapacity = 32;
+  float best() const { return scores_[0]; }
+  std::span<const float> all() const { return {scores_.data(), count_}; }
+  // Adds `score` when it is among the best `limit` (at most kCapacity);
+  // false when it is not.
+  bool add(float score, std::size_t limit) {
+    limit = std::min(limit, kCapacity);
+    if (count_ == limit && score <= scores_[count_ - 1]) return false;
+    std::size_t at = std::min(count_, limit - 1);
+    for (; at > 0 && scores_[at - 1] < score; --at) scores_[at] = scores_[at - 1];
+    scores_[at] = score;
+    count_ = std::min(count_ + 1, limit);
+    return true;
+  }
+
+ private:
+  std::array<float, kCapacity> scores_;
+  std::size_t count_ = 0;
+};
+
+// A state being gathered at a position: the ways into it so far.
 struct State {
   StateKey key;
-  std::vector<Partial> partials;
-  float best() const { return partials.front().score; }
+  TopScores top;
+  std::vector<Lattice::Arc> arcs;
+  float best() const { return top.best(); }
+};
+
+// A state the beam kept, as later words reach out from it.
+struct Kept {
+  StateKey key;
+  TopScores top;
+  NodeId node;
+  float best() const { return top.best(); }
 };
 
 struct Bucket {
@@ -133,6 +145,10 @@ struct Bucket {
       std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
     }
   }
+  // The lowest score with `slips` slips still kept.
+  float slipFloor(std::uint32_t slips, float width) const {
+    return slips < bestBySlips.size() ? bestBySlips[slips] - width : -std::numeric_limits<float>::infinity();
+  }
   // False when `score` is too far behind the best with as many slips to be kept.
   bool admits(std::uint32_t slips, float score, float width) {
     if (bestBySlips.size() <= slips) bestBySlips.resize(slips + 1, -std::numeric_limits<float>::infinity());
@@ -142,14 +158,13 @@ struct Bucket {
   }
 };
 
-
 // How a word reaches a state: the log probability of the gaps it needs
 // and the slips it assumes, kept in the search's list of slips from
-// `slipsAt` once a partial sentence takes the arc.
-struct Arc {
+// `slipsAt` once a state keeps the arc.
+struct Reach {
   float evidence;
   std::span<const Slip> slips;
-  std::uint32_t slipsAt = UINT32_MAX;
+  std::uint32_t slipsAt = Lattice::kNone;
 };
 
 class SentenceSearch {
@@ -157,12 +172,15 @@ class SentenceSearch {
   SentenceSearch(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
                  const ScoringSettings& scoring, const SearchSettings& settings)
       : morse_(morse), vocabulary_(vocabulary), settings_(settings),
-        scorer_(model, vocabulary, scoring), slipCosts_(scoring.slips.forLength(morse.size())) {}
+        scorer_(model, vocabulary, scoring), slipCosts_(scoring.slips.forLength(morse.size())),
+        lattice_(0) {}
 
   std::vector<ScoredSentence> run(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
     start_ = context.pos;
-    const State start{{context.history, 0}, {{0.0f, kNoParent, 0, 0, 0}}};
+    lattice_ = Lattice(start_);
+    Kept start{{context.history, 0}, {}, 0};
+    start.top.add(0.0f, 1);
     if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(start.key.history), {}}};
     gaps_ = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
     return settings_.maxSlips == 0 ? runExact(start, progress) : runWithSlips(start, progress);
@@ -170,7 +188,7 @@ class SentenceSearch {
 
  private:
   // Each position gathers the states that reach it from the words ending there.
-  std::vector<ScoredSentence> runExact(const State& start, const ProgressReport& progress) {
+  std::vector<ScoredSentence> runExact(const Kept& start, const ProgressReport& progress) {
     kept_.resize(std::min(vocabulary_.longestCode(), morse_.size() - start_) + 1);
     keptAt(start_) = {start};
     Vocabulary::Scanner scanner(vocabulary_);
@@ -190,11 +208,11 @@ class SentenceSearch {
         gapCosts.clear();
         for (const Index* word = match.begin; word != match.end; ++word)
           gapCosts.push_back(gaps_ == nullptr ? 0.0f : gaps_->wordCost(begin, end, vocabulary_.letterStarts(*word)));
-        for (const State& state : keptAt(begin))
+        for (const Kept& state : keptAt(begin))
           for (const Index* word = match.begin; word != match.end; ++word) {
             const float gapCost = gapCosts[static_cast<std::size_t>(word - match.begin)];
             if (gapCost == GapEvidence::kImpossible) continue;
-            Arc exact{-gapCost, {}};
+            Reach exact{-gapCost, {}};
             extend(state, *word, exact, bucket);
           }
       }
@@ -203,16 +221,16 @@ class SentenceSearch {
       // just read, so the states kept there are no longer needed.
       // (Slots of positions a whole ring back now hold newer positions.)
       released = std::max(released, end + 1 - std::min(end + 1, kept_.size()));
-      for (; released < end - scanner.reach(); ++released) std::vector<State>().swap(keptAt(released));
+      for (; released < end - scanner.reach(); ++released) std::vector<Kept>().swap(keptAt(released));
     }
     return finish(bucket);
   }
 
   // Each position's states go forward along every word that fits there,
   // slips and all.
-  std::vector<ScoredSentence> runWithSlips(const State& start, const ProgressReport& progress) {
+  std::vector<ScoredSentence> runWithSlips(const Kept& start, const ProgressReport& progress) {
     std::map<std::size_t, Bucket> ahead;  // the states reaching each later position
-    std::vector<State> here{start};
+    std::vector<Kept> here{start};
     for (std::size_t pos = start_;;) {
       goForward(here, pos, ahead);
       if (ahead.empty()) return {};
@@ -225,9 +243,9 @@ class SentenceSearch {
     }
   }
 
-  void goForward(const std::vector<State>& here, std::size_t pos, std::map<std::size_t, Bucket>& ahead) {
+  void goForward(const std::vector<Kept>& here, std::size_t pos, std::map<std::size_t, Bucket>& ahead) {
     std::uint32_t fewestSlips = UINT32_MAX;
-    for (const State& state : here) fewestSlips = std::min(fewestSlips, state.key.slips);
+    for (const Kept& state : here) fewestSlips = std::min(fewestSlips, state.key.slips);
     const std::size_t slipsLeft = settings_.maxSlips - fewestSlips;
     findNearCodes(vocabulary_.codes(), morse_, pos, slipsLeft, slipCosts_, pos == start_, near_, nearSlips_);
     for (const NearCode& code : near_) {
@@ -239,9 +257,9 @@ class SentenceSearch {
         const float gapCost =
             gapCostWithSlips(pos, code.end, *word, symbolSlips, slipsLeft - code.slipCount, arcSlips_);
         if (gapCost == GapEvidence::kImpossible) continue;
-        Arc arc{-(code.cost + gapCost), arcSlips_};
-        for (const State& state : here)
-          if (state.key.slips + arc.slips.size() <= settings_.maxSlips) extend(state, *word, arc, target);
+        Reach reach{-(code.cost + gapCost), arcSlips_};
+        for (const Kept& state : here)
+          if (state.key.slips + reach.slips.size() <= settings_.maxSlips) extend(state, *word, reach, target);
       }
       if (target.states.empty()) ahead.erase(code.end);
     }
@@ -261,108 +279,86 @@ class SentenceSearch {
                                   slipCosts_.gap, gapSlipsAllowed, gapSlips);
   }
 
-  std::vector<State>& keptAt(std::size_t pos) { return kept_[pos % kept_.size()]; }
+  std::vector<Kept>& keptAt(std::size_t pos) { return kept_[pos % kept_.size()]; }
 
   // The bucket's states that the beam keeps (for each slip count), each
-  // with a node for every partial sentence it keeps; `pos` is where they end.
-  std::vector<State> survivors(Bucket& bucket, std::size_t pos) {
-    std::vector<State> kept = std::move(bucket.states);
-    bucket.clear();
+  // made a node of the lattice; `pos` is where they end.
+  std::vector<Kept> survivors(Bucket& bucket, std::size_t pos) {
+    std::vector<State> states = std::move(bucket.states);
     const auto better = [](const State& a, const State& b) { return a.best() > b.best(); };
     if (settings_.maxSlips == 0) {
-      const float floor = nthBestPartial(kept) - settings_.width;
-      std::erase_if(kept, [&](const State& state) { return state.best() < floor; });
-      const std::size_t beam = settings_.stateCap();
-      if (kept.size() > beam) {
-        std::nth_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(beam), kept.end(), better);
-        kept.resize(beam);
+      const float floor = bucket.nthBestSoFar(settings_.best) - settings_.width;
+      std::erase_if(states, [&](const State& state) { return state.best() < floor; });
+      const std::size_t cap = settings_.stateCap();
+      if (states.size() > cap) {
+        std::nth_element(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(cap), states.end(), better);
+        states.resize(cap);
       }
     } else {
-      std::sort(kept.begin(), kept.end(), [&](const State& a, const State& b) {
+      std::sort(states.begin(), states.end(), [&](const State& a, const State& b) {
         return a.key.slips != b.key.slips ? a.key.slips < b.key.slips : better(a, b);
       });
       std::size_t keptCount = 0;
       std::size_t inGroup = 0;
-      for (std::size_t i = 0; i < kept.size(); ++i) {
-        inGroup = i > 0 && kept[i].key.slips == kept[i - 1].key.slips ? inGroup + 1 : 0;
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        inGroup = i > 0 && states[i].key.slips == states[i - 1].key.slips ? inGroup + 1 : 0;
         if (inGroup >= settings_.statesPerSlipCount) continue;
-        if (keptCount != i) kept[keptCount] = std::move(kept[i]);  // keys stay readable when moved from
+        if (keptCount != i) states[keptCount] = std::move(states[i]);  // keys stay readable when moved from
         ++keptCount;
       }
-      kept.resize(keptCount);
+      states.resize(keptCount);
     }
-    if (kept.capacity() > 2 * kept.size()) kept.shrink_to_fit();  // held for as long as the longest code
-    for (State& state : kept)
-      for (Partial& partial : state.partials) partial.parent = newNode(state.key.history.last, partial, pos);
+    std::vector<Kept> kept;
+    kept.reserve(states.size());
+    for (State& state : states) {
+      const NodeId node = addNode(state, bucket, pos);
+      if (node != Lattice::kNone) kept.push_back({state.key, state.top, node});
+    }
+    bucket.clear();
     return kept;
   }
 
-  // The score of the `best`-th best partial sentence among `states` (the
-  // worst when there are fewer): the sentences wanted must beat it.
-  float nthBestPartial(const std::vector<State>& states) {
-    scores_.clear();
-    for (const State& state : states)
-      for (const Partial& partial : state.partials) scores_.push_back(partial.score);
-    if (scores_.empty()) return 0;
-    const std::size_t nth = std::min(settings_.best, scores_.size()) - 1;
-    std::nth_element(scores_.begin(), scores_.begin() + static_cast<std::ptrdiff_t>(nth), scores_.end(),
-                     std::greater<>());
-    return scores_[nth];
+  // The state as a node of the lattice, with the ways into it that the beam
+  // keeps: those not behind the position's floor, and no more than the
+  // sentences wanted (the n best paths through a node take at most n arcs,
+  // each among the n whose own best path is best). Lattice::kNone when no
+  // way in is left.
+  NodeId addNode(State& state, const Bucket& bucket, std::size_t pos) {
+    const float floor = settings_.maxSlips == 0 ? bucket.nthBestSoFar(settings_.best) - settings_.width
+                                                : bucket.slipFloor(state.key.slips, settings_.slipWidth);
+    std::vector<Lattice::Arc>& arcs = state.arcs;
+    std::erase_if(arcs, [&](const Lattice::Arc& arc) { return lattice_.arcScore(arc) < floor; });
+    if (arcs.size() > settings_.best) {
+      std::stable_sort(arcs.begin(), arcs.end(), [&](const Lattice::Arc& a, const Lattice::Arc& b) {
+        return lattice_.arcScore(a) > lattice_.arcScore(b);
+      });
+      arcs.resize(settings_.best);
+    }
+    if (arcs.empty()) return Lattice::kNone;
+    return lattice_.add(state.key.history.last, pos, arcs);
   }
 
-  std::uint32_t newNode(Index word, const Partial& partial, std::size_t end) {
-    if (nodes_.size() >= kNoParent) throw std::length_error("more partial sentences than the search can number");
-    nodes_.push_back({word, partial.parent});
-    if (settings_.maxSlips > 0) placements_.push_back({static_cast<std::uint32_t>(end), partial.slipsAt, partial.slipCount});
-    return static_cast<std::uint32_t>(nodes_.size() - 1);
-  }
-
-  // Adds `word`, reached by `arc`, after every partial sentence of `state`
-  // to the state it leads to.
-  void extend(const State& state, Index word, Arc& arc, Bucket& target) {
-    const float step = scorer_.word(word, state.key.history) + arc.evidence;
-    const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(arc.slips.size())};
-    if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, settings_.slipWidth)) return;
+  // Adds `word`, reached by `reach`, after `state` to the state it leads to.
+  void extend(const Kept& state, Index word, Reach& reach, Bucket& target) {
+    const float step = scorer_.word(word, state.key.history) + reach.evidence;
+    const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(reach.slips.size())};
     // A partial sentence already `width` behind the n-th best one here is
     // dropped as a state would be (see survivors); the n-th best can only
     // rise as more arrive.
     const float floor = settings_.maxSlips > 0 ? -std::numeric_limits<float>::infinity()
                                                : target.nthBestSoFar(settings_.best) - settings_.width;
     if (state.best() + step < floor) return;
+    if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, settings_.slipWidth)) return;
     const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
-    if (fresh) {
-      target.states.push_back({next, {}});
-      target.states.back().partials.reserve(std::min(settings_.best, state.partials.size()));
-    }
-    std::vector<Partial>& partials = target.states[slot->second].partials;
-    for (const Partial& partial : state.partials) {
-      const float score = partial.score + step;
-      if ((partials.size() == settings_.best && score <= partials.back().score) || score < floor) break;
-      const std::uint64_t words = fingerprintAfter(partial.words, word);
-      if (settings_.maxSlips > 0 && !replaceWorseTwin(partials, words, score)) continue;
-      if (arc.slipsAt == UINT32_MAX) arc.slipsAt = keepSlips(arc.slips);
-      // The state's partial sentences reach it in its last node, so the
-      // one before is what identifies them: `partial.parent` here becomes
-      // the parent node of `word` once the target position is reached.
-      const Partial added{score, partial.parent, words, arc.slipsAt, static_cast<std::uint32_t>(arc.slips.size())};
-      partials.insert(std::upper_bound(partials.begin(), partials.end(), added,
-                                       [](const Partial& a, const Partial& b) { return a.score > b.score; }),
-                      added);
-      if (partials.size() > settings_.best) partials.pop_back();
+    if (fresh) target.states.push_back({next, {}, {}});
+    State& reached = target.states[slot->second];
+    for (const float before : state.top.all()) {
+      const float score = before + step;
+      if (score < floor || !reached.top.add(score, settings_.maxSlips > 0 ? 1 : settings_.best)) break;
       if (settings_.maxSlips == 0) target.noteScore(score, settings_.best);
     }
-  }
-
-  // False when `partials` hold the same words at `score` or better; else
-  // true, with any worse partial of the same words removed.
-  static bool replaceWorseTwin(std::vector<Partial>& partials, std::uint64_t words, float score) {
-    for (auto twin = partials.begin(); twin != partials.end(); ++twin)
-      if (twin->words == words) {
-        if (twin->score >= score) return false;
-        partials.erase(twin);
-        return true;
-      }
-    return true;
+    if (reach.slipsAt == Lattice::kNone && !reach.slips.empty()) reach.slipsAt = keepSlips(reach.slips);
+    reached.arcs.push_back({state.node, step, reach.slipsAt, static_cast<std::uint32_t>(reach.slips.size())});
   }
 
   std::uint32_t keepSlips(std::span<const Slip> slips) {
@@ -372,43 +368,41 @@ class SentenceSearch {
     return at;
   }
 
-  std::vector<ScoredSentence> finish(const Bucket& end) {
-    struct Ending {
-      float score;
-      std::uint32_t node;
-      std::uint64_t words;
-    };
-    std::vector<Ending> endings;
-    for (const State& state : end.states) {
-      const float closing = scorer_.end(state.key.history);
-      for (const Partial& partial : state.partials)
-        endings.push_back({partial.score + closing, newNode(state.key.history.last, partial, morse_.size()),
-                           partial.words});
+  // The end of the signal is one more node, reached from every state there
+  // by the end of the sentence; its best paths are the sentences. With
+  // slips, the same words may lie on the signal in more than one way: only
+  // the best way of each is a sentence of its own.
+  std::vector<ScoredSentence> finish(Bucket& bucket) {
+    std::vector<Lattice::Arc> endings;
+    for (State& state : bucket.states) {
+      const NodeId node = addNode(state, bucket, morse_.size());
+      if (node != Lattice::kNone) endings.push_back({node, scorer_.end(state.key.history)});
     }
-    std::stable_sort(endings.begin(), endings.end(), [](const Ending& a, const Ending& b) { return a.score > b.score; });
-    std::unordered_set<std::uint64_t> seen;
+    if (endings.empty()) return {};
+    const NodeId end = lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
+    PathRanking ranking(lattice_);
+    std::set<std::vector<Index>> seen;
     std::vector<ScoredSentence> sentences;
-    for (const Ending& ending : endings) {
-      if (sentences.size() == settings_.best) break;
-      if (seen.insert(ending.words).second) sentences.push_back(sentenceUpTo(ending.node, ending.score));
+    for (std::size_t rank = 0; sentences.size() < settings_.best; ++rank) {
+      const PathRanking::Step* path = ranking.path(end, rank);
+      if (path == nullptr) break;
+      ScoredSentence sentence = sentenceAlong(ranking.arcsOf(end, rank), path->score);
+      if (settings_.maxSlips == 0 || seen.insert(sentence.words).second) sentences.push_back(std::move(sentence));
     }
     return sentences;
   }
 
-  ScoredSentence sentenceUpTo(std::uint32_t node, double score) const {
+  // The sentence a path to the end node spells (its last arc is the end of
+  // the sentence).
+  ScoredSentence sentenceAlong(const std::vector<std::uint32_t>& arcs, double score) const {
     ScoredSentence sentence{{}, score, {}};
-    for (; node != kNoParent; node = nodes_[node].parent) {
-      sentence.words.push_back(nodes_[node].word);
-      if (settings_.maxSlips == 0) continue;
-      const NodePlacement& here = placements_[node];
-      const auto slips = std::span<const Slip>(slips_).subspan(here.slipsAt, here.slipCount);
-      sentence.placement.push_back({here.end, {slips.begin(), slips.end()}});
-    }
-    std::reverse(sentence.words.begin(), sentence.words.end());
-    std::reverse(sentence.placement.begin(), sentence.placement.end());
-    if (settings_.maxSlips == 0) {
-      std::size_t end = start_;
-      for (Index word : sentence.words) sentence.placement.push_back({end += vocabulary_.codeLength(word), {}});
+    for (std::size_t i = 0; i + 1 < arcs.size(); ++i) {
+      const Lattice::Arc& arc = lattice_.arc(arcs[i]);
+      const Lattice::Node& reached = lattice_.node(lattice_.arc(arcs[i + 1]).from);
+      sentence.words.push_back(reached.word);
+      const auto slips = arc.slipCount == 0 ? std::span<const Slip>()
+                                            : std::span<const Slip>(slips_).subspan(arc.slipsAt, arc.slipCount);
+      sentence.placement.push_back({reached.end, {slips.begin(), slips.end()}});
     }
     return sentence;
   }
@@ -419,15 +413,13 @@ class SentenceSearch {
   const SentenceScorer scorer_;
   const SlipCosts slipCosts_;  // for this signal's length
   std::size_t start_ = 0;
-  const GapEvidence* gaps_ = nullptr;     // null when nothing is known of the gaps
-  std::vector<std::vector<State>> kept_;  // the beam's states at each position still within reach, in a ring
-  std::vector<Node> nodes_;
-  std::vector<NodePlacement> placements_;  // by node, in a search with slips
-  std::vector<Slip> slips_;               // the slips of the nodes and partial sentences
-  std::vector<NearCode> near_;            // reused by goForward
+  const GapEvidence* gaps_ = nullptr;    // null when nothing is known of the gaps
+  std::vector<std::vector<Kept>> kept_;  // the beam's states at each position still within reach, in a ring
+  Lattice lattice_;
+  std::vector<Slip> slips_;  // the slips of the lattice's arcs
+  std::vector<NearCode> near_;  // reused by goForward
   std::vector<Slip> nearSlips_;
   std::vector<Slip> arcSlips_;
-  std::vector<float> scores_;  // reused by nthBestPartial
 };
 
 }  // namespace

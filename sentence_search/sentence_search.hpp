@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gap_evidence.hpp"
+#include "lattice.hpp"
 #include "language_model.hpp"
 #include "progress.hpp"
 #include "slips.hpp"
@@ -39,12 +40,15 @@ struct SearchSettings {
   // and at most stateCap() of them.
   float width = 5.0f;
   std::size_t statesPerPosition = 1000;
-  // Each state keeps up to `best` partial sentences: for many sentences,
-  // fewer states, down to 16, so that a position holds about this many.
-  std::size_t partialsPerPosition = 10000;
+  // Many sentences are drawn from fewer states: a search for n sentences
+  // keeps at most statesForSentences / n states per position (never under
+  // 16). The n-th best partial sentence lies further behind the best the
+  // larger n is, so the width alone would keep ever more states, while the
+  // n best sentences of a long signal all differ from the best in a few
+  // places, through states close to it.
+  std::size_t statesForSentences = 50000;
   std::size_t stateCap() const {
-    const std::size_t byPartials = std::max<std::size_t>(16, partialsPerPosition / std::max<std::size_t>(best, 1));
-    return std::min(statesPerPosition, byPartials);
+    return std::min(statesPerPosition, std::max<std::size_t>(16, statesForSentences / std::max<std::size_t>(best, 1)));
   }
   std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
   // With slips, the beam keeps this many states for each count of slips,

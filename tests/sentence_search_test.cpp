@@ -179,7 +179,7 @@ std::string randomSentenceSignal(std::mt19937& rng, const std::vector<std::strin
 SearchSettings unprunedSettings(std::size_t best) {
   SearchSettings settings;
   settings.best = best;
-  settings.statesPerPosition = settings.partialsPerPosition = settings.statesPerSlipCount = 100000000;
+  settings.statesPerPosition = settings.statesForSentences = settings.statesPerSlipCount = 100000000;
   settings.width = settings.slipWidth = std::numeric_limits<float>::infinity();
   return settings;
 }
