@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; same && i < found.size(); ++i)
         same = sentenceText(found[i], vocabulary) == sentenceText(wide[i], vocabulary);
       sameTopTen += same;
+      if (misses && !same)
+        for (std::size_t i = 0; i < std::max(found.size(), wide.size()); ++i)
+          std::printf("search error %zu: %s (%.2f) | %s (%.2f)\n", i,
+                      i < found.size() ? sentenceText(found[i], vocabulary).c_str() : "-",
+                      i < found.size() ? found[i].score : 0.0,
+                      i < wide.size() ? sentenceText(wide[i], vocabulary).c_str() : "-",
+                      i < wide.size() ? wide[i].score : 0.0);
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
       const std::string text = sentenceText(found[i], vocabulary);

@@ -26,15 +26,16 @@
 // sentences at one position explain the same stretch of the signal, so
 // their scores compare fairly. A state whose best partial sentence is more
 // than `width` nats behind the position's n-th best partial sentence is
-// dropped, and so is a way into a state that is: the n sentences wanted pass
-// through partial sentences at least that good, so one far behind them could
-// only win back the gap in the rest of the signal, which a model rarely
-// gives by that much. A count measures nothing of the sort: a fixed number
-// of states drops good sentences where many histories crowd in, and keeps
-// hopeless ones where few do. stateCap() only caps the states a
-// position keeps. (The n-th best partial sentence is taken among the best
-// ways into each state: distinct partial sentences, so it is never above the
-// true n-th best, and the beam keeps at least what that would keep.)
+// dropped, and a way into a state is not even made when it arrives that far
+// behind the n-th best so far: the n sentences wanted pass through partial
+// sentences at least that good, so one far behind them could only win back
+// the gap in the rest of the signal, which a model rarely gives by that much.
+// A count measures nothing of the sort: a fixed number of states drops good
+// sentences where many histories crowd in, and keeps hopeless ones where few
+// do. stateCap() only caps the states a position keeps. (The n-th best
+// partial sentence is told from the few best scores each state keeps
+// (TopScores); where those are too few it comes out lower than the true one,
+// and the beam keeps more.)
 //
 // Each position gathers the states that reach it: for every word whose code
 // ends there, the kept states of the position where the code starts. The
@@ -144,10 +145,6 @@ struct Bucket {
       topScores.back() = score;
       std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
     }
-  }
-  // The lowest score with `slips` slips still kept.
-  float slipFloor(std::uint32_t slips, float width) const {
-    return slips < bestBySlips.size() ? bestBySlips[slips] - width : -std::numeric_limits<float>::infinity();
   }
   // False when `score` is too far behind the best with as many slips to be kept.
   bool admits(std::uint32_t slips, float score, float width) {
@@ -310,31 +307,22 @@ class SentenceSearch {
     }
     std::vector<Kept> kept;
     kept.reserve(states.size());
-    for (State& state : states) {
-      const NodeId node = addNode(state, bucket, pos);
-      if (node != Lattice::kNone) kept.push_back({state.key, state.top, node});
-    }
+    for (State& state : states) kept.push_back({state.key, state.top, addNode(state, pos)});
     bucket.clear();
     return kept;
   }
 
-  // The state as a node of the lattice, with the ways into it that the beam
-  // keeps: those not behind the position's floor, and no more than the
-  // sentences wanted (the n best paths through a node take at most n arcs,
-  // each among the n whose own best path is best). Lattice::kNone when no
-  // way in is left.
-  NodeId addNode(State& state, const Bucket& bucket, std::size_t pos) {
-    const float floor = settings_.maxSlips == 0 ? bucket.nthBestSoFar(settings_.best) - settings_.width
-                                                : bucket.slipFloor(state.key.slips, settings_.slipWidth);
+  // The state as a node of the lattice, with no more ways into it than the
+  // sentences wanted: the n best paths through a node take at most n arcs,
+  // each among the n whose own best path is best.
+  NodeId addNode(State& state, std::size_t pos) {
     std::vector<Lattice::Arc>& arcs = state.arcs;
-    std::erase_if(arcs, [&](const Lattice::Arc& arc) { return lattice_.arcScore(arc) < floor; });
     if (arcs.size() > settings_.best) {
       std::stable_sort(arcs.begin(), arcs.end(), [&](const Lattice::Arc& a, const Lattice::Arc& b) {
         return lattice_.arcScore(a) > lattice_.arcScore(b);
       });
       arcs.resize(settings_.best);
     }
-    if (arcs.empty()) return Lattice::kNone;
     return lattice_.add(state.key.history.last, pos, arcs);
   }
 
@@ -375,8 +363,7 @@ class SentenceSearch {
   std::vector<ScoredSentence> finish(Bucket& bucket) {
     std::vector<Lattice::Arc> endings;
     for (State& state : bucket.states) {
-      const NodeId node = addNode(state, bucket, morse_.size());
-      if (node != Lattice::kNone) endings.push_back({node, scorer_.end(state.key.history)});
+      endings.push_back({addNode(state, morse_.size()), scorer_.end(state.key.history)});
     }
     if (endings.empty()) return {};
     const NodeId end = lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
