@@ -11,7 +11,12 @@ Prints one Markdown table: questions per word, the median and 90th
 percentile time from an answer to the next question, and the median time to
 the first question, for `word_decoder --ranked` and for dictionary order.
 
-usage: python3 bench/ranked_dialogue.py [--limit N] [--plain-limit N]
+A last row runs one dialogue on the held-out sentences run together into a
+text of about 350 words (--long-only: that row alone).
+
+--dev measures on the development set instead (for tuning).
+
+usage: python3 bench/ranked_dialogue.py [--dev] [--limit N] [--plain-limit N] [--long-only]
 """
 import os
 import select
@@ -23,6 +28,7 @@ import time
 
 from common import BUILD, ROOT, WORD_LIST, build, code
 MAX_QUESTIONS = 20000
+LONG_TEXT_WORDS = 350
 
 
 def read_until_prompt(process, buffer):
@@ -76,7 +82,8 @@ def main():
     with open(WORD_LIST, encoding="utf-8", errors="replace") as f:
         words = f.read().split()
     known = set(words)
-    with open(os.path.join(ROOT, "bench", "sentences", "test.txt")) as f:
+    which = "dev.txt" if "--dev" in sys.argv else "test.txt"
+    with open(os.path.join(ROOT, "bench", "sentences", which)) as f:
         sentences = [s.strip() for s in f if s.strip() and all(w in known for w in s.split())][:limit]
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "wordsFiltered2.txt"), "w") as f:
@@ -87,12 +94,20 @@ def main():
         print("| order | sentences | questions per word | completed | answer to next question (median) "
               "| (90th percentile) | first question (median) |")
         print("|---|---|---|---|---|---|---|")
-        for label, arguments, chosen in (("`--ranked`", ["--ranked"], sentences),
-                                         ("dictionary order", [], sentences[:plain_limit])):
-            def run(sentence):
-                with open(os.path.join(directory, "signs.txt"), "w") as f:
-                    f.write("".join(code(word) for word in sentence.split()) + "\n")
-            measure_with_signs(label, arguments, directory, chosen, run)
+        def run(sentence):
+            with open(os.path.join(directory, "signs.txt"), "w") as f:
+                f.write("".join(code(word) for word in sentence.split()) + "\n")
+        if "--long-only" not in sys.argv:
+            for label, arguments, chosen in (("`--ranked`", ["--ranked"], sentences),
+                                             ("dictionary order", [], sentences[:plain_limit])):
+                measure_with_signs(label, arguments, directory, chosen, run)
+        # One long text: the held-out sentences run together up to 350 words.
+        text = []
+        for sentence in sentences:
+            if len(text) >= LONG_TEXT_WORDS:
+                break
+            text += sentence.split()
+        measure_with_signs(f"`--ranked`, one {len(text)}-word text", ["--ranked"], directory, [" ".join(text)], run)
 
 
 def measure_with_signs(label, arguments, directory, sentences, write_signal):

@@ -172,20 +172,47 @@ class SentenceSearch {
         scorer_(model, vocabulary, scoring), slipCosts_(scoring.slips.forLength(morse.size())),
         lattice_(0) {}
 
-  std::vector<ScoredSentence> run(const SearchContext& context, const ProgressReport& progress) {
+  std::vector<ScoredSentence> sentences(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
+    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(context.history), {}}};
+    const NodeId end = run(context, progress);
+    return end == Lattice::kNone ? std::vector<ScoredSentence>() : bestPathsTo(end);
+  }
+
+  // See bestFinishes.
+  FinishTable finishes(const SearchContext& context, const ProgressReport& progress) {
+    FinishTable table(morse_.size(), settings_.width);
+    if (context.pos >= morse_.size()) return table;
+    const NodeId end = run(context, progress);
+    if (end == Lattice::kNone) return table;
+    // The best way on from each node: its nodes come in the order of their
+    // positions, so a node's successors are all made after it.
+    std::vector<float> ahead(lattice_.nodeCount(), -std::numeric_limits<float>::infinity());
+    ahead[end] = 0.0f;
+    for (NodeId node = end; node > 0; --node)
+      for (const Lattice::Arc& arc : lattice_.arcsInto(node))
+        ahead[arc.from] = std::max(ahead[arc.from], arc.step + ahead[node]);
+    for (NodeId node = 1; node < end; ++node)
+      if (ahead[node] != -std::numeric_limits<float>::infinity())
+        table.note(lattice_.node(node).end, lattice_.node(node).word, ahead[node]);
+    return table;
+  }
+
+ private:
+  // The forward pass: the lattice of kept states from `context` to the end
+  // node, which it returns (Lattice::kNone when nothing reaches the end).
+  NodeId run(const SearchContext& context, const ProgressReport& progress) {
     start_ = context.pos;
     lattice_ = Lattice(start_);
     Kept start{{context.history, 0}, {}, 0};
     start.top.add(0.0f, 1);
-    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(start.key.history), {}}};
     gaps_ = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
     return settings_.maxSlips == 0 ? runExact(start, progress) : runWithSlips(start, progress);
   }
 
  private:
   // Each position gathers the states that reach it from the words ending there.
-  std::vector<ScoredSentence> runExact(const Kept& start, const ProgressReport& progress) {
+  NodeId runExact(const Kept& start, const ProgressReport& progress) {
     kept_.resize(std::min(vocabulary_.longestCode(), morse_.size() - start_) + 1);
     keptAt(start_) = {start};
     Vocabulary::Scanner scanner(vocabulary_);
@@ -220,21 +247,21 @@ class SentenceSearch {
       released = std::max(released, end + 1 - std::min(end + 1, kept_.size()));
       for (; released < end - scanner.reach(); ++released) std::vector<Kept>().swap(keptAt(released));
     }
-    return finish(bucket);
+    return endNode(bucket);
   }
 
   // Each position's states go forward along every word that fits there,
   // slips and all.
-  std::vector<ScoredSentence> runWithSlips(const Kept& start, const ProgressReport& progress) {
+  NodeId runWithSlips(const Kept& start, const ProgressReport& progress) {
     std::map<std::size_t, Bucket> ahead;  // the states reaching each later position
     std::vector<Kept> here{start};
     for (std::size_t pos = start_;;) {
       goForward(here, pos, ahead);
-      if (ahead.empty()) return {};
+      if (ahead.empty()) return Lattice::kNone;
       auto next = ahead.begin();
       pos = next->first;
       if (progress) progress(pos - start_, morse_.size() - start_);
-      if (pos == morse_.size()) return finish(next->second);
+      if (pos == morse_.size()) return endNode(next->second);
       here = survivors(next->second, pos);
       ahead.erase(next);
     }
@@ -357,16 +384,17 @@ class SentenceSearch {
   }
 
   // The end of the signal is one more node, reached from every state there
-  // by the end of the sentence; its best paths are the sentences. With
-  // slips, the same words may lie on the signal in more than one way: only
-  // the best way of each is a sentence of its own.
-  std::vector<ScoredSentence> finish(Bucket& bucket) {
+  // by the end of the sentence (Lattice::kNone when there is none).
+  NodeId endNode(Bucket& bucket) {
     std::vector<Lattice::Arc> endings;
-    for (State& state : bucket.states) {
-      endings.push_back({addNode(state, morse_.size()), scorer_.end(state.key.history)});
-    }
-    if (endings.empty()) return {};
-    const NodeId end = lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
+    for (State& state : bucket.states) endings.push_back({addNode(state, morse_.size()), scorer_.end(state.key.history)});
+    return endings.empty() ? Lattice::kNone : lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
+  }
+
+  // The best paths to the end node are the sentences. With slips, the same
+  // words may lie on the signal in more than one way: only the best way of
+  // each is a sentence of its own.
+  std::vector<ScoredSentence> bestPathsTo(NodeId end) {
     PathRanking ranking(lattice_);
     std::set<std::vector<Index>> seen;
     std::vector<ScoredSentence> sentences;
@@ -415,7 +443,25 @@ std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabula
                                           const LanguageModel& model, const ScoringSettings& scoring,
                                           const SearchSettings& settings, const SearchContext& context,
                                           const ProgressReport& progress) {
-  return SentenceSearch(morse, vocabulary, model, scoring, settings).run(context, progress);
+  return SentenceSearch(morse, vocabulary, model, scoring, settings).sentences(context, progress);
+}
+
+FinishTable bestFinishes(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
+                         const ScoringSettings& scoring, const SearchSettings& settings, const SearchContext& context,
+                         const ProgressReport& progress) {
+  return SentenceSearch(morse, vocabulary, model, scoring, settings).finishes(context, progress);
+}
+
+void FinishTable::note(std::size_t pos, Vocabulary::Index last, float score) {
+  best_[pos] = std::max(best_[pos], score);
+  const auto [at, fresh] = byWord_.try_emplace(key(pos, last), score);
+  if (!fresh) at->second = std::max(at->second, score);
+}
+
+float FinishTable::from(std::size_t pos, Vocabulary::Index last) const {
+  if (pos >= best_.size()) return -std::numeric_limits<float>::infinity();
+  const auto found = byWord_.find(key(pos, last));
+  return found != byWord_.end() ? found->second : best_[pos] - unkeptCost_;
 }
 
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary) {

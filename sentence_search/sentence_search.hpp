@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gap_evidence.hpp"
@@ -84,6 +85,40 @@ std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabula
                                           const LanguageModel& model, const ScoringSettings& scoring,
                                           const SearchSettings& settings, const SearchContext& context = {},
                                           const ProgressReport& progress = {});
+
+// How the rest of a signal can best be finished from each position, as the
+// search from one start found it: for scoring many continuations at once.
+class FinishTable {
+ public:
+  // The best score of the rest of the signal from `pos` on (words, gaps and
+  // the end of sentence), after a word `last` that ends at `pos`. It is
+  // exact for the states the search kept with that last word (the best of
+  // them, whatever the word before it); for a word no kept state ends with
+  // there, the best of any state at `pos` less `unkeptCost` (the search
+  // found such a state unlikely). Minus infinity where no kept state
+  // reaches the end.
+  float from(std::size_t pos, Vocabulary::Index last) const;
+
+  // A table for a signal of `length` symbols, knowing nothing yet.
+  FinishTable(std::size_t length, float unkeptCost)
+      : best_(length + 1, -std::numeric_limits<float>::infinity()), unkeptCost_(unkeptCost) {}
+  // A kept state ending at `pos` with word `last` finishes with `score`.
+  void note(std::size_t pos, Vocabulary::Index last, float score);
+
+ private:
+  static std::uint64_t key(std::size_t pos, Vocabulary::Index last) { return (std::uint64_t{pos} << 32) | last; }
+  std::vector<float> best_;  // by position
+  float unkeptCost_;
+  std::unordered_map<std::uint64_t, float> byWord_;
+};
+
+// The finishes of the forward search that bestSentences runs (its lattice
+// walked back from the end); `settings.best` is how many ways into each
+// state are kept, and the unkept cost is the beam's width. Empty
+// (everything minus infinity) for an empty rest.
+FinishTable bestFinishes(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
+                         const ScoringSettings& scoring, const SearchSettings& settings,
+                         const SearchContext& context = {}, const ProgressReport& progress = {});
 
 // The words of `sentence` separated by one blank.
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary);

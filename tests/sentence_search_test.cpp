@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,18 @@ class ExhaustiveScorer {
       for (Vocabulary::Index w = 0; w < vocabulary_.size(); ++w)
         if (vocabulary_.word(w) == word) indices.push_back(w);
     return score(indices);
+  }
+
+  // The score of the first `count` words of `words` (no end of sentence).
+  double prefixScore(const std::vector<std::string>& words, std::size_t count) const {
+    std::vector<LanguageModel::WordId> ids{LanguageModel::kNoWord, model_.sentenceStart()};
+    double total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const LanguageModel::WordId id = model_.id(words[i]);
+      total += settings_.wordBonus + (id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : probability(id, ids));
+      ids.push_back(id);
+    }
+    return total;
   }
 
  private:
@@ -215,6 +229,41 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
       ASSERT_TRUE(scoreOf.count(text)) << "not a decoding: " << text;
       EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
       EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+    }
+  }
+}
+
+// Every state's best finish, walked back from the end of an unpruned
+// search, is the best rest of any decoding through it.
+TEST(FinishTable, GivesTheBestRestAfterEachWordAsTheExhaustiveScorerDoes) {
+  std::mt19937 rng(1717);
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    const RandomModel made = randomModel(rng, dir, "finish" + std::to_string(round));
+    const LanguageModel model(made.file.string());
+    const Vocabulary vocabulary(model);
+    const SearchSettings settings = unprunedSettings(1000);
+    const ScoringSettings scoring;
+    ExhaustiveScorer scorer(model, vocabulary, scoring);
+    const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
+    const FinishTable table = bestFinishes(morse, vocabulary, model, scoring, settings);
+
+    std::map<std::pair<std::size_t, std::string>, double> bestRest;  // (position, word before) -> best rest
+    for (const Scored& sentence : scorer.all(morse)) {
+      std::istringstream in(sentence.text);
+      const std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+      std::size_t pos = 0;
+      for (std::size_t count = 1; count < words.size(); ++count) {
+        pos += codeOf(words[count - 1]).size();
+        const double rest = sentence.score - scorer.prefixScore(words, count);
+        const auto [at, fresh] = bestRest.try_emplace({pos, words[count - 1]}, rest);
+        if (!fresh) at->second = std::max(at->second, rest);
+      }
+    }
+    for (const auto& [where, rest] : bestRest) {
+      Vocabulary::Index word = 0;
+      while (vocabulary.word(word) != where.second) ++word;
+      EXPECT_NEAR(table.from(where.first, word), rest, 1e-3) << morse << " at " << where.first << " after " << where.second;
     }
   }
 }

@@ -42,6 +42,35 @@ float CandidateRanking::entryGapCost(std::uint32_t entry, std::size_t begin, std
              : gaps_->unspelledWordCost(begin, end);
 }
 
+const FinishTable& CandidateRanking::finishesOf(std::string_view morse) const {
+  if (!table_ || tableSignal_ != morse) {
+    table_.reset();
+    table_ = bestFinishes(morse, vocabulary_, model_, scoring_, SearchSettings{}, {0, WordHistory::beginSentence(), gaps_},
+                          progress_);
+    tableSignal_ = morse;
+  }
+  return *table_;
+}
+
+float CandidateRanking::finishAfter(std::string_view morse, std::size_t pos, WordHistory history,
+                                    const SentenceScorer& scorer) const {
+  if (pos == morse.size()) return scorer.end(history);
+  const FinishTable& table = finishesOf(morse);
+  float best = -std::numeric_limits<float>::infinity();
+  vocabulary_.codes().forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node node) {
+    const Vocabulary::Match match = vocabulary_.wordsAt(node);
+    const std::size_t end = pos + length;
+    for (const Vocabulary::Index* word = match.begin; word != match.end; ++word) {
+      const float gapCost = gaps_ == nullptr ? 0.0f : gaps_->wordCost(pos, end, vocabulary_.letterStarts(*word));
+      if (gapCost == GapEvidence::kImpossible) continue;
+      const float rest = end == morse.size() ? scorer.end(history.then(*word)) : table.from(end, *word);
+      if (rest == -std::numeric_limits<float>::infinity()) continue;
+      best = std::max(best, scorer.word(*word, history) - gapCost + rest);
+    }
+  });
+  return best;
+}
+
 std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::size_t pos,
                                                    const std::vector<std::uint32_t>& accepted,
                                                    const std::vector<std::uint32_t>& candidates) const {
@@ -58,10 +87,8 @@ std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::
     const std::size_t after = pos + words_.code(candidates[i]).size();
     const float gapCost = gaps_ == nullptr ? 0.0f : entryGapCost(candidates[i], pos, after);
     if (gapCost == GapEvidence::kImpossible) continue;
-    const float first = scorer.word(word, history) - gapCost;
-    const std::vector<ScoredSentence> rest =
-        bestSentences(morse, vocabulary_, model_, scoring_, kCompletion, {after, history.then(word), gaps_});
-    if (!rest.empty()) score[i] = first + rest.front().score;
+    const float rest = finishAfter(morse, after, history.then(word), scorer);
+    if (rest != -std::numeric_limits<float>::infinity()) score[i] = scorer.word(word, history) - gapCost + rest;
   }
 
   if (progress_) progress_(candidates.size(), candidates.size());

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +18,21 @@
 
 // Orders the candidates of a dialogue level most likely first. A candidate's
 // score is the model's probability of it after the words accepted so far,
-// times the best way to finish the rest of the signal after it: the sentence
-// search from there, with the candidate and the word before it as context,
-// over the dictionary's words that the model knows (the others would cost as
-// unknown words, which nearly never wins, and would make every search many
-// times slower). A candidate the model lacks costs as an unknown word.
+// times the best way to finish the rest of the signal after it, over the
+// dictionary's words that the model knows (the others would cost as unknown
+// words, which nearly never wins). A candidate the model lacks costs as an
+// unknown word.
+//
+// The finish is not searched anew for every candidate, which would make a
+// dialogue quadratic in the signal: one sentence search over the whole
+// signal, made when the signal is first seen, leaves how each of its states
+// best finishes (FinishTable). A candidate's finish is the next word, scored
+// exactly after the candidate and the word before it, then the table's
+// finish after that word: exact where the search kept a state ending with
+// it there, whatever the word before; else the best finish of any state
+// there less the beam's width (a guess, for continuations the search found
+// unlikely: the width was tuned for the search, and this use of it on the
+// development set, where it asks as few questions as 3 or 10 nats would).
 class CandidateRanking final : public CandidateOrder {
  public:
   // Both must outlive the ranking, and `gaps` too when given: what is known
@@ -48,9 +60,13 @@ class CandidateRanking final : public CandidateOrder {
   Vocabulary vocabulary_;
   std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; WordHistory::kUnknown for a word the model lacks
   ScoringSettings scoring_;
-  // The best finish is all a candidate's score needs, and a narrow beam finds it.
-  static constexpr SearchSettings kCompletion{
-      .best = 1, .width = std::numeric_limits<float>::infinity(), .statesPerPosition = 4};
+  // The best score of the rest of `morse` from `pos`, after `history`.
+  float finishAfter(std::string_view morse, std::size_t pos, WordHistory history, const SentenceScorer& scorer) const;
+  // The finish table of `morse`, made the first time it is asked for.
+  const FinishTable& finishesOf(std::string_view morse) const;
+
   ProgressReport progress_;
   const GapEvidence* gaps_;
+  mutable std::string tableSignal_;
+  mutable std::optional<FinishTable> table_;
 };
