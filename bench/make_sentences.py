@@ -8,6 +8,10 @@ A sentence is kept when it has 4 to 12 plain words (letters only; a comma,
 semicolon or colon may follow a word, the sentence ends in . ! or ?) and the
 language model knows every word. Words are lowercased; duplicates dropped.
 
+  test_unknown.txt, dev_unknown.txt   the same sources, sentences with at
+      least one word the model lacks and every word in Debian's
+      wamerican-insane list (for sentence_decoder --words)
+
 usage: python3 bench/make_sentences.py VOCABULARY   (one word per line, from
        build/release/bench/model_vocabulary)
 """
@@ -19,6 +23,7 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WORD_LIST = "/usr/share/dict/american-english-insane"
 FORTUNES = ["literature", "humorists", "wisdom", "people", "platitudes", "miscellaneous",
             "education", "work", "love", "men-women", "politics", "science", "fortunes"]
 WORD = re.compile(r"^[A-Za-z]+[,;:]?$")
@@ -48,7 +53,7 @@ def debian_texts():
                 pass
 
 
-def sentences(texts, vocabulary):
+def sentences(texts, vocabulary, unknown_in=None):
     seen = set()
     for text in texts:
         for piece in re.split(r"(?<=[.!?])\s+", " ".join(text.split())):
@@ -60,7 +65,10 @@ def sentences(texts, vocabulary):
             if tokens[-1].lower() in ABBREVIATIONS:
                 continue
             words = [re.sub(r"[^a-z]", "", t.lower()) for t in tokens]
-            if not all(w in vocabulary for w in words):
+            if unknown_in is None and not all(w in vocabulary for w in words):
+                continue
+            if unknown_in is not None and (all(w in vocabulary for w in words)
+                                           or not all(w in unknown_in for w in words)):
                 continue
             sentence = " ".join(words)
             if sentence not in seen:
@@ -80,6 +88,10 @@ def main():
         vocabulary = set(f.read().split())
     write("test.txt", list(sentences(fortune_texts(), vocabulary)), 200)
     write("dev.txt", list(sentences(debian_texts(), vocabulary)), 150)
+    with open(WORD_LIST, encoding="utf-8", errors="replace") as f:
+        listed = {w.lower() for w in f.read().split()}
+    write("test_unknown.txt", list(sentences(fortune_texts(), vocabulary, listed)), 200)
+    write("dev_unknown.txt", list(sentences(debian_texts(), vocabulary, listed)), 150)
 
 
 if __name__ == "__main__":

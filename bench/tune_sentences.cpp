@@ -2,7 +2,7 @@
 // one process (the model is read once), for tuning on the development set.
 // Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K] [--slip-width W]
 //                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
-//                      [--reference-states N] [--misses]
+//                      [--words FILE] [--unknown LOGPROB] [--reference-states N] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
 // sentence, a tab and the signal to decode (bench/slips.py writes those).
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
@@ -52,10 +52,17 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const LanguageModel model(kDefaultModelPath);
-  const Vocabulary vocabulary(model);
+  Vocabulary vocabulary(model);
+  if (const char* words = option(argc, argv, "--words", nullptr)) {
+    std::FILE* in = std::fopen(words, "r");
+    if (in == nullptr) return 1;
+    vocabulary.addWords(in);
+    std::fclose(in);
+  }
   SearchSettings settings;
   ScoringSettings scoring;
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
+  if (const char* unknown = option(argc, argv, "--unknown", nullptr)) scoring.unknownWordLogProb = std::strtof(unknown, nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);
   settings.width = std::strtof(option(argc, argv, "--width", "5"), nullptr);
   settings.slipWidth = std::strtof(option(argc, argv, "--slip-width", "12"), nullptr);

@@ -8,7 +8,7 @@
 // How sentences are scored.
 struct ScoringSettings {
   float wordBonus = -1.0f;            // added for every word: a cost, as the model favours short words
-  float unknownWordLogProb = -16.0f;  // ln P of a word the model lacks
+  float unknownWordLogProb = -20.0f;  // ln P of a word the model lacks (tuned with --words and a 663k-word list)
   SlipCosts slips;                    // of each slip a sentence assumes
 };
 
