@@ -9,15 +9,15 @@
 #include <string>
 
 #include "arguments.hpp"
-#include "explanation.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
 #include "progress.hpp"
 #include "language_model.hpp"
 #include "messages.hpp"
-#include "model_loading.hpp"
 #include "gap_evidence.hpp"
 #include "notation.hpp"
+#include "search_options.hpp"
+#include "sentence_output.hpp"
 #include "sentence_search.hpp"
 #include "signal.hpp"
 #include "vocabulary.hpp"
@@ -47,57 +47,6 @@ constexpr std::string_view kUsage =
     "                gap; symbols written together and line ends tell nothing\n"
     "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
     "an error, 2 for a bad argument.\n";
-
-// The most sentences --best may ask for: the search keeps that many partial
-// sentences per state, so time and memory grow with it.
-constexpr std::size_t kMostBest = 10000;
-
-// The most slips --slips may allow: each one more multiplies the words
-// tried at every position.
-constexpr std::size_t kMostSlips = 3;
-
-// The count `text` names when it is a decimal from `least` to `most`.
-std::optional<std::size_t> parseCount(const std::string& text, std::size_t least, std::size_t most) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return {};
-  const auto count = static_cast<std::size_t>(std::stoul(text));
-  if (count < least || count > most) return {};
-  return count;
-}
-
-// The width `text` names when it is a number from 1 to 100.
-std::optional<float> parseWidth(const std::string& text) {
-  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789.") != std::string::npos) return {};
-  char* end = nullptr;
-  const float width = std::strtof(text.c_str(), &end);
-  if (*end != '\0' || !(width >= 1.0f && width <= 100.0f)) return {};
-  return width;
-}
-
-// The search settings the options ask for; nothing, with the message
-// written, when a value is out of its range.
-std::optional<SearchSettings> searchSettingsOf(const Options& options) {
-  const auto refuse = [&](const char* name, const std::string& range) {
-    reportError(kProgram, std::string(name) + " takes " + range + ", not \"" + options.value(name, "") + "\"");
-    return std::optional<SearchSettings>();
-  };
-  SearchSettings settings;
-  if (options.has("--best")) {
-    const auto best = parseCount(options.value("--best", ""), 1, kMostBest);
-    if (!best) return refuse("--best", "a count from 1 to " + std::to_string(kMostBest));
-    settings.best = *best;
-  }
-  if (options.has("--slips")) {
-    const auto slips = parseCount(options.value("--slips", ""), 0, kMostSlips);
-    if (!slips) return refuse("--slips", "a count from 0 to " + std::to_string(kMostSlips));
-    settings.maxSlips = *slips;
-  }
-  if (options.has("--beam")) {
-    const auto width = parseWidth(options.value("--beam", ""));
-    if (!width) return refuse("--beam", "a number of nats from 1 to 100");
-    settings.width = *width;
-  }
-  return settings;
-}
 
 // True when a blank or a tab stands between two other bytes of one line.
 bool hasBlankInsideALine(std::string_view text) {
@@ -141,59 +90,20 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
   return false;
 }
 
-// How the sentences are shown.
-struct Layout {
-  bool scores;   // before each sentence, its score and how far it is behind the best
-  bool explain;  // under each sentence, the signal laid on its words
-};
-
-// One line per sentence, laid out by `layout`.
-void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary,
-                    std::string_view morse, Layout layout, OutputFile& console) {
-  HoldInterruptions wholeLines;
-  char numbers[64];
-  for (const ScoredSentence& sentence : sentences) {
-    if (layout.scores) {
-      std::snprintf(numbers, sizeof numbers, "%.2f\t%.2f\t", sentence.score, sentences.front().score - sentence.score);
-      console.write(numbers);
-    }
-    console.write(sentenceText(sentence, vocabulary));
-    console.put('\n');
-    if (layout.explain) {
-      console.write(explanation(sentence, morse, 0, vocabulary));
-      console.put('\n');
-    }
-  }
-}
-
 int decode(const Options& options, const SearchSettings& settings, OutputFile& console) {
   std::string morse;
   GapEvidence gaps;
   if (!readTheSignal(options, morse, gaps)) return 1;
-  const std::string modelPath = options.value("--model", kDefaultModelPath);
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  const Vocabulary& vocabulary = *loaded->vocabulary;
   const ScoringSettings scoring;
-
-  std::unique_ptr<LanguageModel> model;
-  try {
-    model = loadModel(options.has("--model") ? &modelPath : nullptr);
-  } catch (const ModelError& error) {
-    return reportError(kProgram, error.what());
-  }
-  Vocabulary vocabulary(*model);
-  if (options.has("--words")) {
-    const std::string wordsPath = options.value("--words", "");
-    std::FILE* extra = openRequiredInput(wordsPath.c_str(), kProgram);
-    if (extra == nullptr) return 1;
-    int readError = 0;
-    vocabulary.addWords(extra, &readError);
-    closeInput(extra, wordsPath.c_str(), kProgram, readError);
-  }
 
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
     const SearchContext start{0, WordHistory::beginSentence(), &gaps};
-    sentences = bestSentences(morse, vocabulary, *model, scoring, settings, start, searching.report());
+    sentences = bestSentences(morse, vocabulary, *loaded->model, scoring, settings, start, searching.report());
   }
   if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
   writeSentences(sentences, vocabulary, morse, {options.has("--scores"), options.has("--explain")}, console);
@@ -211,7 +121,7 @@ int main(int argc, char** argv) {
                                      {"--beam", true}},
                                     options, 1);
   if (status) return *status;
-  const std::optional<SearchSettings> settings = searchSettingsOf(options);
+  const std::optional<SearchSettings> settings = searchSettingsOf(options, kProgram);
   if (!settings) return kBadArguments;
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
