@@ -1,0 +1,126 @@
+#include "keying.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+std::vector<float> toneLevel(const Recording& recording, double frequency, double window,
+                             const ProgressReport& progress) {
+  const auto hop = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(recording.rate / 1000)));
+  const std::size_t blocks = recording.samples.size() / hop;
+  const std::size_t span = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(window * 1000)));
+  // Each block's sum of the samples turned down by the tone's frequency.
+  std::vector<std::complex<double>> sums(blocks);
+  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * frequency / recording.rate);
+  std::complex<double> phase = 1.0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (progress && b % 4096 == 0) progress(b, blocks);
+    std::complex<double> sum = 0.0;
+    for (std::size_t i = b * hop; i < (b + 1) * hop; ++i) {
+      sum += static_cast<double>(recording.samples[i]) * phase;
+      phase *= turn;
+    }
+    phase /= std::abs(phase);  // no drift of the oscillator's size
+    sums[b] = sum;
+  }
+  std::vector<float> level(blocks);
+  std::complex<double> running = 0.0;
+  const double scale = 2.0 / static_cast<double>(span * hop);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    running += sums[b];
+    if (b >= span) running -= sums[b - span];
+    // The window centred on the block.
+    const std::size_t at = b >= span / 2 ? b - span / 2 : 0;
+    level[at] = static_cast<float>(std::abs(running) * scale);
+  }
+  for (std::size_t b = blocks >= span / 2 ? blocks - span / 2 : 0; b < blocks; ++b) level[b] = level[b > 0 ? b - 1 : 0];
+  return level;
+}
+
+namespace {
+
+float percentile(std::vector<float> values, double fraction) {
+  const auto at = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + at, values.end());
+  return values[static_cast<std::size_t>(at)];
+}
+
+// Midway between the tone's level and the noise's, or nothing when the two
+// are too close to tell a tone at all.
+struct Levels {
+  float tone, noise;
+  bool toneHeard() const { return tone > 2.5f * noise && tone > 1e-4f; }
+  float threshold() const { return 0.5f * (tone + noise); }
+};
+
+Levels levelsOf(const std::vector<float>& level, std::size_t from, std::size_t to) {
+  const std::vector<float> part(level.begin() + static_cast<std::ptrdiff_t>(from),
+                                level.begin() + static_cast<std::ptrdiff_t>(to));
+  return {percentile(part, 0.9), percentile(part, 0.1)};
+}
+
+}  // namespace
+
+Keying keyingOf(const std::vector<float>& level) {
+  Keying keying;
+  if (level.empty()) return keying;
+  const Levels whole = levelsOf(level, 0, level.size());
+  if (!whole.toneHeard()) return keying;
+  // The threshold of every 250 ms from the levels within 2 s around it.
+  constexpr std::size_t kStep = 250, kReach = 2000;
+  std::vector<float> thresholds;
+  for (std::size_t at = 0; at < level.size(); at += kStep) {
+    const std::size_t from = at >= kReach ? at - kReach : 0;
+    const std::size_t to = std::min(level.size(), at + kStep + kReach);
+    const Levels here = levelsOf(level, from, to);
+    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), whole.noise * 2.0f) : whole.threshold());
+  }
+  bool down = false;
+  std::size_t since = 0;
+  for (std::size_t t = 0; t < level.size(); ++t) {
+    const float threshold = thresholds[t / kStep];
+    const bool next = down ? level[t] > 0.8f * threshold : level[t] > 1.1f * threshold;
+    if (next == down) continue;
+    if (next) {
+      if (keying.lengths.empty()) keying.start = t;
+      else keying.lengths.push_back(static_cast<double>(t - since));
+    } else {
+      keying.lengths.push_back(static_cast<double>(t - since));
+    }
+    down = next;
+    since = t;
+  }
+  if (down) keying.lengths.push_back(static_cast<double>(level.size() - since));
+  return keying;
+}
+
+Keying withoutGlitches(const Keying& keying, double shortest) {
+  Keying cleaned;
+  cleaned.start = keying.start;
+  std::vector<double>& out = cleaned.lengths;
+  for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
+    const double length = keying.lengths[i];
+    const bool isMark = i % 2 == 0;
+    // A short piece joins its neighbours: the piece before (the other kind)
+    // and the one after grow into one.
+    if (length < shortest && i > 0 && i + 1 < keying.lengths.size() && !out.empty()) {
+      out.back() += length + keying.lengths[i + 1];
+      ++i;
+      continue;
+    }
+    if (length < shortest && isMark && (i == 0 || i + 1 == keying.lengths.size())) {
+      // A short mark at either end: dropped with the space beside it.
+      if (i == 0 && i + 1 < keying.lengths.size()) {
+        cleaned.start += static_cast<std::size_t>(length + keying.lengths[i + 1]);
+        ++i;
+      } else if (!out.empty()) {
+        out.pop_back();
+      }
+      continue;
+    }
+    out.push_back(length);
+  }
+  if (!out.empty() && out.size() % 2 == 0) out.pop_back();  // ends on a mark
+  return cleaned;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A recording's first channel, as samples from -1 to 1, and its sample rate.
+struct Recording {
+  std::vector<float> samples;
+  double rate = 0;
+  double seconds() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0; }
+};
+
+// Why a recording cannot be listened to; what() is the message for the user.
+class AudioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The recording held in `bytes` (WAV, FLAC, Ogg and the other formats
+// libsndfile reads), named `source` in messages. Throws AudioError when it
+// is not a recording libsndfile can read, has no samples or no usable rate.
+Recording decodeRecording(const std::string& bytes, std::string_view source);

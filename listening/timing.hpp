@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gap_evidence.hpp"
+#include "keying.hpp"
+
+// What was heard, read as Morse: each mark a dot or a dash, each space a
+// gap inside a letter, between letters or between words, with probabilities.
+struct Heard {
+  std::string morse;                         // the likelier reading of each mark
+  std::vector<float> dashProbability;        // by mark
+  std::vector<GapEvidence::Costs> gapCosts;  // by space, minus the log probability of each gap
+  double dotSeconds = 0;                     // the dot length learnt (its median over the recording)
+  double wordsPerMinute() const { return dotSeconds > 0 ? 1.2 / dotSeconds : 0; }
+};
+
+// Reads `keying` (lengths in ms). The speed is learnt from the recording:
+// the marks fall into two groups, dots and dashes, and each mark is judged
+// against the groups of the marks near it (the speed may drift). A space is
+// measured in dots of its neighbourhood, and its three kinds are learnt
+// from the spaces themselves, starting from the standard one, three and
+// seven dots, so that a sender's own spacing, however short, is what counts;
+// each kind's probability is kept away from 0, as spacing may be poor.
+Heard readKeying(const Keying& keying);
+
+// The dot length (ms) that the marks of `keying` suggest: the centre of the
+// shorter of their two groups (by length ratio); 0 without marks.
+double dotLengthOf(const Keying& keying);
