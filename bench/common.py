@@ -11,7 +11,8 @@ CODES = dict(zip("abcdefghijklmnopqrstuvwxyz",
                  ".- -... -.-. -.. . ..-. --. .... .. .--- -.- .-.. -- -. --- .--. --.- .-. ... - ..- ...- .-- -..- -.-- --..".split()))
 
 # What some benchmarks need beyond the build: (a path it provides, the package).
-EXTRA_PACKAGES = ((WORD_LIST, "wamerican-insane"), ("/usr/bin/time", "time"))
+EXTRA_PACKAGES = ((WORD_LIST, "wamerican-insane"), ("/usr/bin/time", "time"), ("/usr/bin/multimon-ng", "multimon-ng"),
+                  ("/usr/bin/sox", "sox"))
 
 
 def code(word):

@@ -77,13 +77,16 @@ Heard listen(const Recording& recording, const std::string& source) {
   const std::optional<Tone> tone = findTone(recording);
   if (!tone) throw AudioError(source + " holds no steady tone");
   Progress listening(kProgram, "listening");
-  // A first look with a short window learns the speed; the second looks
-  // with a window of a third of a dot, which keeps out more noise.
-  const Keying rough = keyingOf(toneLevel(recording, tone->frequency, 0.008, listening.report()));
-  const double dot = dotLengthOf(rough);
-  if (dot <= 0) throw AudioError(source + " holds a tone but no Morse marks");
-  const double window = std::clamp(dot / 3, 4.0, 30.0) / 1000;
-  const Keying keying = withoutGlitches(keyingOf(toneLevel(recording, tone->frequency, window)), dot * 0.3);
+  // A first look learns the speed, with a window of 20 ms: narrow enough in
+  // frequency to keep out most noise, short enough to keep apart the marks
+  // of 35 words per minute. The second looks with a window of a third of a
+  // dot, which keeps out more noise at slow speeds and less blurs fast ones.
+  const Keying rough = keyingOf(toneLevel(recording, tone->frequency, 0.020, listening.report()));
+  const double firstDot = dotLengthOf(withoutGlitches(rough, 10));
+  if (firstDot <= 0) throw AudioError(source + " holds a tone but no Morse marks");
+  const double window = std::clamp(firstDot / 3, 5.0, 30.0) / 1000;
+  const Keying fine = keyingOf(toneLevel(recording, tone->frequency, window));
+  const Keying keying = withoutGlitches(fine, firstDot * 0.3);
   Heard heard = readKeying(keying);
   if (heard.morse.empty()) throw AudioError(source + " holds a tone but no Morse marks");
   return heard;
