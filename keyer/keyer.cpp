@@ -42,12 +42,16 @@ Keyed keyText(std::string_view text, const KeyerSettings& settings) {
   const double total = at + settings.lead;
   keyed.samples.assign(static_cast<std::size_t>(total * settings.rate), 0.0f);
   constexpr double kAmplitude = 0.5;
+  // Each edge rises (or falls) over `edge` seconds centred on the mark's
+  // start (or end), so that the tone is at half its amplitude there.
   for (std::size_t m = 0; m < keyed.markStarts.size(); ++m) {
-    const auto first = static_cast<std::size_t>(keyed.markStarts[m] * settings.rate);
-    const auto last = std::min(keyed.samples.size(), static_cast<std::size_t>((keyed.markStarts[m] + keyed.markLengths[m]) * settings.rate));
+    const double from = keyed.markStarts[m] - settings.edge / 2;
+    const double to = keyed.markStarts[m] + keyed.markLengths[m] + settings.edge / 2;
+    const auto first = static_cast<std::size_t>(std::max(0.0, from) * settings.rate);
+    const auto last = std::min(keyed.samples.size(), static_cast<std::size_t>(to * settings.rate));
     for (std::size_t i = first; i < last; ++i) {
       const double t = static_cast<double>(i) / settings.rate;
-      const double fromEdge = std::min(t - keyed.markStarts[m], keyed.markStarts[m] + keyed.markLengths[m] - t);
+      const double fromEdge = std::min(t - from, to - t);
       const double shape = fromEdge >= settings.edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / settings.edge);
       keyed.samples[i] = static_cast<float>(kAmplitude * shape * std::sin(2 * std::numbers::pi * settings.frequency * t));
     }

@@ -76,6 +76,15 @@ std::vector<Row> rows() {
   table.push_back({"sentence_decoder_beam_too_wide", sentence, "--beam 101", 2, "", badBeam("101")});
   table.push_back({"sentence_decoder_beam_not_a_number", sentence, "--beam=wide", 2, "", badBeam("wide")});
   table.push_back({"sentence_decoder_beam_two_points", sentence, "--beam 1.2.3", 2, "", badBeam("1.2.3")});
+  const std::string listen = "morse_listen";
+  table.push_back({"morse_listen_without_a_recording", listen, "--best 3", 2, "",
+                   "morse_listen: name the recording to listen to (- for standard input)\n"});
+  table.push_back({"morse_listen_two_recordings", listen, "a.wav b.wav", 2, "", usage(listen)});
+  table.push_back({"morse_listen_zero_best", listen, "--best 0 a.wav", 2, "",
+                   "morse_listen: --best takes a count from 1 to 10000, not \"0\"\n"});
+  table.push_back({"morse_listen_slips_too_many", listen, "--slips 4 a.wav", 2, "",
+                   "morse_listen: --slips takes a count from 0 to 3, not \"4\"\n"});
+  table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "", usage(listen)});
   return table;
 }
 

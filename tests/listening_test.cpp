@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyer.hpp"
+#include "keying.hpp"
+#include "morse_alphabet.hpp"
+#include "recording.hpp"
+#include "test_support.hpp"
+#include "timing.hpp"
+#include "tone.hpp"
+
+namespace {
+
+// What morse_listen does up to the signal, on samples in memory.
+Heard hear(const Recording& recording, double frequency) {
+  const Keying rough = keyingOf(toneLevel(recording, frequency, 0.020));
+  const double dot = dotLengthOf(withoutGlitches(rough, 10));
+  const Keying fine = keyingOf(toneLevel(recording, frequency, std::clamp(dot / 3, 5.0, 30.0) / 1000));
+  return readKeying(withoutGlitches(fine, dot * 0.3));
+}
+
+std::string codeOfText(const std::string& text) {
+  std::string code;
+  for (char letter : text)
+    if (letter != ' ') appendWordCode(std::string(1, letter), code);
+  return code;
+}
+
+struct Case {
+  double rate, wordsPerMinute, frequency, letterGap, wordGap, jitter, snr;
+};
+
+class KeyedRecordings : public ::testing::TestWithParam<Case> {};
+
+// The tone, the speed and every mark come out as the keyer made them.
+TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
+  const Case& made = GetParam();
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  KeyerSettings settings;
+  settings.rate = made.rate;
+  settings.wordsPerMinute = made.wordsPerMinute;
+  settings.frequency = made.frequency;
+  settings.letterGap = made.letterGap;
+  settings.wordGap = made.wordGap;
+  settings.jitter = made.jitter;
+  settings.snrDecibels = made.snr;
+  settings.seed = 11;
+  const Keyed keyed = keyText(text, settings);
+  const Recording recording{keyed.samples, made.rate};
+
+  const std::optional<Tone> tone = findTone(recording);
+  ASSERT_TRUE(tone.has_value());
+  EXPECT_NEAR(tone->frequency, made.frequency, 5.0);
+  const Heard heard = hear(recording, tone->frequency);
+  EXPECT_EQ(heard.morse, codeOfText(text));
+  EXPECT_NEAR(heard.dotSeconds, keyed.dotSeconds, 0.1 * keyed.dotSeconds);
+  EXPECT_NEAR(heard.wordsPerMinute(), made.wordsPerMinute, 0.1 * made.wordsPerMinute);
+  ASSERT_EQ(heard.gapCosts.size() + 1, heard.morse.size());
+}
+
+const double kClean = std::numeric_limits<double>::infinity();
+INSTANTIATE_TEST_SUITE_P(
+    Listening, KeyedRecordings,
+    ::testing::Values(Case{8000, 20, 700, 3, 7, 0, kClean}, Case{4000, 15, 500, 3, 7, 0, kClean},
+                      Case{44100, 35, 900, 3, 7, 0, kClean}, Case{11025, 25, 620, 3, 7, 0.1, 10},
+                      Case{8000, 30, 850, 1.2, 2, 0.15, 10}, Case{8000, 18, 550, 1.0, 1.5, 0.2, 6}));
+
+// On standard spacing, the spaces between letters are read as gaps and
+// those inside letters as none.
+TEST(Listening, SpacesBetweenLettersAreGapsAndInsideThemNone) {
+  KeyerSettings settings;
+  const Keyed keyed = keyText("sos sos", settings);
+  const Heard heard = hear({keyed.samples, settings.rate}, settings.frequency);
+  ASSERT_EQ(heard.morse, "...---......---...");
+  for (std::size_t space = 0; space < heard.gapCosts.size(); ++space) {
+    const bool between = space == 2 || space == 5 || space == 8 || space == 11 || space == 14;
+    const float none = std::exp(-heard.gapCosts[space][0]);
+    if (between) EXPECT_LT(none, 0.1f) << space;
+    else EXPECT_GT(none, 0.8f) << space;
+  }
+  EXPECT_GT(std::exp(-heard.gapCosts[8][2]), std::exp(-heard.gapCosts[8][1])) << "the word gap";
+}
+
+// A file of two channels in another format: the first channel is heard.
+TEST(Listening, ReadsTheFirstChannelOfAFlacFile) {
+  TempDir dir;
+  KeyerSettings settings;
+  const Keyed keyed = keyText("ok", settings);
+  std::vector<float> frames;
+  std::mt19937 rng(1);
+  std::normal_distribution<float> hiss(0.0f, 0.2f);
+  for (float sample : keyed.samples) frames.insert(frames.end(), {sample, hiss(rng)});
+  const std::string path = (dir.path() / "two.flac").string();
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 2;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(keyed.samples.size()));
+  sf_close(file);
+
+  const Recording recording = decodeRecording(readFile(path), "\"two.flac\"");
+  EXPECT_EQ(recording.rate, 8000);
+  ASSERT_EQ(recording.samples.size(), keyed.samples.size());
+  EXPECT_NEAR(recording.samples[4000], keyed.samples[4000], 1e-3);
+  EXPECT_EQ(hear(recording, 700).morse, "----.-");
+}
+
+// Bytes that are no recording, or a recording cut short, give an
+// AudioError with the source's name, never a crash.
+TEST(Listening, BadBytesAreAnAudioError) {
+  KeyerSettings settings;
+  TempDir dir;
+  const std::string path = (dir.path() / "ok.wav").string();
+  ASSERT_TRUE(writeWav(path, keyText("e", settings).samples, settings.rate));
+  const std::string wav = readFile(path);
+  std::mt19937 rng(5);
+  const std::vector<std::string> bad{"", "RIFF", wav.substr(0, 30), std::string(300, '\0'),
+                                     "... --- ...\n", wav.substr(0, 44)};
+  for (const std::string& bytes : bad) {
+    try {
+      const Recording recording = decodeRecording(bytes, "\"x\"");
+      // A header with no samples after it reads as no sound.
+      ADD_FAILURE() << "read " << recording.samples.size() << " samples from " << bytes.size() << " bytes";
+    } catch (const AudioError& error) {
+      EXPECT_NE(std::string(error.what()).find("\"x\""), std::string::npos) << error.what();
+    }
+  }
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = wav.substr(0, 200);
+    for (int flips = 0; flips < 4; ++flips) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    try {
+      decodeRecording(bytes, "\"x\"");
+    } catch (const AudioError&) {
+    }
+  }
+}
+
+TEST(Listening, SilenceAndHissHoldNoTone) {
+  Recording silence{std::vector<float>(8000, 0.0f), 8000};
+  EXPECT_TRUE(isSilent(silence));
+  Recording hiss{std::vector<float>(16000), 8000};
+  std::mt19937 rng(9);
+  std::normal_distribution<float> noise(0.0f, 0.1f);
+  for (float& sample : hiss.samples) sample = noise(rng);
+  EXPECT_FALSE(isSilent(hiss));
+  EXPECT_FALSE(findTone(hiss).has_value());
+}
+
+}  // namespace
