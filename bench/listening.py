@@ -16,7 +16,7 @@ median real-time factor of morse_listen (its time over the recording's;
 the model's loading included). A last line times one recording of about a
 minute (the sentences run together).
 
-usage: python3 bench/listening.py [test|dev] [--limit N]
+usage: python3 bench/listening.py [test|dev] [--limit N] [--slips K]
 """
 import os
 import random
@@ -27,6 +27,9 @@ import tempfile
 import time
 
 from common import BUILD, build, evaluation_sentences
+
+# --slips K: passed on to morse_listen.
+EXTRA = ["--slips", sys.argv[sys.argv.index("--slips") + 1]] if "--slips" in sys.argv else []
 
 CONDITIONS = (  # label, spacing, jitter, SNR (dB)
     ("standard spacing, 20 dB", "standard", 0.0, 20),
@@ -60,7 +63,7 @@ def key(sentence, path, spacing, jitter, snr, rng):
 def listen(path):
     """(morse_listen's first line, seconds taken)."""
     start = time.perf_counter()
-    done = subprocess.run([os.path.join(BUILD, "morse_listen", "morse_listen"), "--best", "10", path],
+    done = subprocess.run([os.path.join(BUILD, "morse_listen", "morse_listen"), "--best", "10"] + EXTRA + [path],
                           capture_output=True, text=True)
     taken = time.perf_counter() - start
     lines = done.stdout.splitlines()

@@ -98,9 +98,12 @@ Heard readKeying(const Keying& keying) {
   std::vector<double> logs(marks);
   for (std::size_t i = 0; i < marks; ++i) logs[i] = std::log(std::max(keying.mark(i), 1.0));
 
-  // Each mark judged by the dots and dashes of the 25 marks around it.
+  // Each mark judged by the dots and dashes of the 25 marks around it:
+  // first where its dot and dash lengths lie, then how much lengths waver
+  // (the spread of the dots about their local length), then the odds of a
+  // dash: two normal laws of the log length with that spread.
   constexpr std::size_t kNear = 12;
-  std::vector<double> localDot(marks);
+  std::vector<double> localDot(marks), localDash(marks);
   std::vector<double> dotLogs;
   for (std::size_t i = 0; i < marks; ++i) {
     std::vector<double> dots, dashes;
@@ -108,19 +111,23 @@ Heard readKeying(const Keying& keying) {
       (logs[j] < split ? dots : dashes).push_back(logs[j]);
     const double dotHere = dots.size() >= 2 ? median(dots) : dashes.size() >= 2 ? median(dashes) - std::log(3.0)
                                                                                  : std::log(dot);
-    const double dashHere = dashes.size() >= 2 ? median(dashes) : dotHere + std::log(3.0);
-    localDot[i] = std::exp(dotHere);
-    const double between = 0.5 * (dotHere + std::max(dashHere, dotHere + std::log(2.0)));
-    heard.dashProbability.push_back(static_cast<float>(1 / (1 + std::exp(-(logs[i] - between) / 0.1))));
-    heard.morse.push_back(heard.dashProbability.back() > 0.5f ? '-' : '.');
-    if (heard.morse.back() == '.') dotLogs.push_back(logs[i] - dotHere);
+    const double dashHere = std::max(dashes.size() >= 2 ? median(dashes) : dotHere + std::log(3.0), dotHere + std::log(2.0));
+    localDot[i] = dotHere;
+    localDash[i] = dashHere;
+    if (logs[i] < 0.5 * (dotHere + dashHere)) dotLogs.push_back(logs[i] - dotHere);
   }
-  heard.dotSeconds = median(std::vector<double>(localDot)) / 1000;
-
-  // How much the sender's timing wavers: the spread of the dots' lengths.
   double spread = 0;
   for (double x : dotLogs) spread += x * x;
   const double jitter = std::max(kLeastSpread, dotLogs.size() > 4 ? std::sqrt(spread / static_cast<double>(dotLogs.size())) : 0.2);
+  for (std::size_t i = 0; i < marks; ++i) {
+    const double between = 0.5 * (localDot[i] + localDash[i]);
+    const double odds = (logs[i] - between) * (localDash[i] - localDot[i]) / (jitter * jitter);
+    heard.dashProbability.push_back(static_cast<float>(1 / (1 + std::exp(-std::clamp(odds, -50.0, 50.0)))));
+    heard.morse.push_back(odds > 0 ? '-' : '.');
+    localDot[i] = std::exp(localDot[i]);
+  }
+  heard.dotSeconds = median(std::vector<double>(localDot)) / 1000;
+
   for (std::size_t i = 0; i + 1 < marks; ++i) {
     const double dotsLong = keying.spaceAfter(i) / std::sqrt(localDot[i] * localDot[i + 1]);
     heard.gapCosts.push_back(spaceCosts(dotsLong, jitter));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "arguments.hpp"
@@ -42,7 +43,8 @@ constexpr std::string_view kUsage =
     "                unknown word\n"
     "  --scores      before each sentence, its score (natural log) and how far it\n"
     "                is behind the best, tab-separated\n"
-    "  --slips K     let each sentence assume up to K slips (0 to 3; default 0)\n"
+    "  --slips K     let each sentence assume up to K slips (0 to 3; default: as\n"
+    "                many as there are doubtful marks, at most 2)\n"
     "  --explain     under each sentence, the signal heard laid on its words\n"
     "  --beam NATS   how far behind the best a partial sentence may fall and\n"
     "                still be kept, 1 to 100 (default 5)\n"
@@ -92,6 +94,37 @@ Heard listen(const Recording& recording, const std::string& source) {
   return heard;
 }
 
+// A mark read one way may have been the other: its flip costs the log of
+// how much likelier its reading is (at most what a slip of the sender's
+// costs). `doubtful` counts the marks whose other reading has at least
+// kDoubt of the probability.
+constexpr float kDoubt = 0.1f;
+const float kDoubtfulFlip = std::log((1 - kDoubt) / kDoubt);
+std::vector<float> flipCosts(const Heard& heard, float senderSlip, std::size_t& doubtful) {
+  std::vector<float> costs;
+  for (float dash : heard.dashProbability) {
+    const float other = std::clamp(std::min(dash, 1 - dash), 1e-4f, 0.5f);
+    costs.push_back(std::min(senderSlip, std::log((1 - other) / other)));
+    doubtful += other >= kDoubt;
+  }
+  return costs;
+}
+
+// Without --slips, a search may take as many doubtful marks the other way,
+// up to this many, and assumes no other slip.
+constexpr std::size_t kMostDefaultSlips = 2;
+
+// `sentences` and `more` (each best first) as one list, best first, each
+// sentence once (with its better score), at most `best` of them.
+void mergeSentences(std::vector<ScoredSentence>& sentences, std::vector<ScoredSentence> more, std::size_t best) {
+  for (ScoredSentence& sentence : more) sentences.push_back(std::move(sentence));
+  std::stable_sort(sentences.begin(), sentences.end(),
+                   [](const ScoredSentence& a, const ScoredSentence& b) { return a.score > b.score; });
+  std::set<std::vector<Vocabulary::Index>> seen;
+  std::erase_if(sentences, [&](const ScoredSentence& sentence) { return !seen.insert(sentence.words).second; });
+  if (sentences.size() > best) sentences.resize(best);
+}
+
 // The signal with the gaps that are sure: " " for a gap, " / " for a word gap.
 std::string signalWithSureGaps(const Heard& heard) {
   std::string text;
@@ -125,12 +158,31 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   const GapEvidence gaps(heard.gapCosts);
+  ScoringSettings scoring;
+  SearchSettings search = settings;
+  std::size_t doubtful = 0;
+  scoring.slips.flippedAt = flipCosts(heard, scoring.slips.forLength(heard.morse.size()).flipped, doubtful);
+  if (!options.has("--slips")) {
+    // Only doubtful marks may be taken the other way.
+    search.maxSlips = std::min(kMostDefaultSlips, doubtful);
+    scoring.slips.dropped = scoring.slips.added = scoring.slips.gap = GapEvidence::kImpossible;
+    for (float& cost : scoring.slips.flippedAt)
+      if (cost > kDoubtfulFlip) cost = GapEvidence::kImpossible;
+  }
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
     const SearchContext start{0, WordHistory::beginSentence(), &gaps};
-    sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, ScoringSettings{}, settings, start,
+    sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
                               searching.report());
+    if (!options.has("--slips") && search.maxSlips > 0) {
+      // The search with slips keeps fewer states for each count of slips
+      // than the exact one keeps in all: what the exact search finds stays.
+      search.maxSlips = 0;
+      mergeSentences(sentences, bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search,
+                                              start, searching.report()),
+                     search.best);
+    }
   }
   if (sentences.empty())
     return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal heard, " +

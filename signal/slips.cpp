@@ -63,8 +63,10 @@ class NearCodeWalk {
 
   void slipped(CodeTrie::Node next, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
                Slip slip) {
+    const float slipCost = slip.kind == SlipKind::flipped ? costs_.flipCost(slip.at) : costs_.of(slip.kind);
+    if (std::isinf(slipCost)) return;  // a slip ruled out
     path_.push_back(slip);
-    walk(next, at, depth, slipsLeft - 1, cost + costs_.of(slip.kind), slip.kind);
+    walk(next, at, depth, slipsLeft - 1, cost + slipCost, slip.kind);
     path_.pop_back();
   }
 

@@ -28,7 +28,7 @@ struct Slip {
 };
 
 // The cost of each kind of slip, in nats (minus a log probability), in a
-// signal of kTypicalLength symbols. The more places a slip could be, the
+// signal of kTypicalLength symbols; an infinite cost rules that slip out. The more places a slip could be, the
 // less likely it is at any one of them: in a longer signal every cost grows
 // by `growth` times the log of the length's ratio to that (and shrinks so
 // in a shorter one, down to a quarter of that length).
@@ -39,7 +39,12 @@ struct SlipCosts {
   float added = 7.5f;
   float gap = 6.0f;
   float growth = 1.0f;
+  // Where each symbol's own chance of being flipped is known (a recording's
+  // doubtful marks), its flip cost by position, in place of `flipped`;
+  // the length does not change these.
+  std::vector<float> flippedAt;
   float of(SlipKind kind) const;
+  float flipCost(std::size_t at) const { return at < flippedAt.size() ? flippedAt[at] : flipped; }
   // The costs in a signal of `symbols` symbols.
   SlipCosts forLength(std::size_t symbols) const;
 };

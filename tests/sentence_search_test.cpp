@@ -358,11 +358,11 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
   }
 }
 
-// The least cost of laying `code` on `stretch` with exactly e slips
-// (flipped, dropped, added symbols at `costs`), at [e] for e up to `most`;
-// infinite where there is no way.
-std::vector<double> literalSlipCosts(const std::string& code, std::string_view stretch, std::size_t most,
-                                     const SlipCosts& costs) {
+// The least cost of laying `code` on `stretch` (which starts at `offset`
+// of the signal) with exactly e slips (flipped, dropped, added symbols at
+// `costs`), at [e] for e up to `most`; infinite where there is no way.
+std::vector<double> literalSlipCosts(const std::string& code, std::string_view stretch, std::size_t offset,
+                                     std::size_t most, const SlipCosts& costs) {
   const double none = std::numeric_limits<double>::infinity();
   const std::size_t n = stretch.size(), m = code.size();
   // cost[e][i][j]: stretch[0, i) against code[0, j) with e slips
@@ -377,7 +377,7 @@ std::vector<double> literalSlipCosts(const std::string& code, std::string_view s
         if (i < n && j < m && stretch[i] == code[j]) cost[e][i + 1][j + 1] = std::min(cost[e][i + 1][j + 1], here);
         if (e == most) continue;
         if (i < n && j < m && stretch[i] != code[j])
-          cost[e + 1][i + 1][j + 1] = std::min(cost[e + 1][i + 1][j + 1], here + costs.flipped);
+          cost[e + 1][i + 1][j + 1] = std::min(cost[e + 1][i + 1][j + 1], here + costs.flipCost(offset + i));
         if (i < n) cost[e + 1][i + 1][j] = std::min(cost[e + 1][i + 1][j], here + costs.added);
         if (j < m) cost[e + 1][i][j + 1] = std::min(cost[e + 1][i][j + 1], here + costs.dropped);
       }
@@ -413,7 +413,7 @@ std::vector<Scored> literalSlippedSentences(const std::string& morse, const Voca
           if (std::isinf(reached[begin][e])) continue;
           for (std::size_t end = begin + 1; end <= morse.size(); ++end) {
             const std::vector<double> byCount =
-                literalSlipCosts(codeOf(word), std::string_view(morse).substr(begin, end - begin), most - e, costs);
+                literalSlipCosts(codeOf(word), std::string_view(morse).substr(begin, end - begin), begin, most - e, costs);
             for (std::size_t more = 0; more < byCount.size(); ++more)
               if (!std::isinf(byCount[more])) {
                 next[end][e + more] = std::min(next[end][e + more], reached[begin][e] + byCount[more]);
@@ -446,7 +446,7 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
     SearchSettings settings = unprunedSettings(1 + rng() % 8);
     settings.maxSlips = 1 + rng() % 2;
     ScoringSettings scoring;
-    scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f};
+    scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f, {}};
     std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
     for (std::size_t slip = rng() % 3; slip > 0 && !morse.empty(); --slip) {
       const std::size_t at = rng() % morse.size();
@@ -457,6 +457,9 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
       }
     }
     if (morse.empty()) continue;
+    // Half the rounds know each symbol's own flip cost, as a recording does.
+    if (rng() % 2 == 0)
+      for (std::size_t at = 0; at < morse.size(); ++at) scoring.slips.flippedAt.push_back(0.5f * static_cast<float>(rng() % 16));
     ExhaustiveScorer scorer(model, vocabulary, scoring);
     const std::vector<Scored> expected = literalSlippedSentences(morse, vocabulary, scorer, settings.maxSlips,
                                                                  scoring.slips.forLength(morse.size()));
