@@ -36,14 +36,14 @@ std::array<double, 2> twoGroups(std::vector<double> logs) {
 // gives a mark or a space, at least kLeastSpread.
 constexpr double kLeastSpread = 0.12;
 
-// The three kinds of space, in dots of their neighbourhood: a gap inside a
-// letter is one dot give or take the jitter; gaps between letters and words
-// are wide, as senders space them as they please (standard: 3 and 7).
+// The three kinds of space, as normal laws of the log of their length in
+// dots of their neighbourhood.
 struct SpaceKind {
-  double centre;  // log dots
+  double centre;
   double spread;
   double prior;
 };
+using SpaceKinds = std::array<SpaceKind, 3>;  // by Gap
 
 // Minus the log of a normal density (without its constant) plus the prior.
 double fitCost(double x, const SpaceKind& kind) {
@@ -54,19 +54,51 @@ double fitCost(double x, const SpaceKind& kind) {
 // No kind is ever ruled out: each keeps this much probability.
 constexpr double kFloor = 0.02;
 
-GapEvidence::Costs spaceCosts(double dots, double jitter) {
-  const std::array<SpaceKind, 3> kinds{{{0.0, jitter, 0.5},
-                                        {std::log(2.5), 0.45, 0.35},
-                                        {std::log(6.0), 0.5, 0.15}}};
-  const double x = std::log(std::max(dots, 0.05));
+// The probability of each kind for a space of log length `x`, before the floor.
+std::array<double, 3> posterior(double x, const SpaceKinds& kinds) {
   std::array<double, 3> cost{};
   for (int k = 0; k < 3; ++k) cost[k] = fitCost(x, kinds[k]);
   const double least = *std::min_element(cost.begin(), cost.end());
   double total = 0;
   for (double& c : cost) total += (c = std::exp(least - c));
+  for (double& c : cost) c /= total;
+  return cost;
+}
+
+// The sender's own spacing: a gap inside a letter is one dot give or take
+// the jitter (keyers time it well); the letter and word gaps are learnt
+// from the spaces (expectation-maximisation of the two, the first held),
+// starting from the standard three and seven dots, with shares of the
+// spaces as in English text. A word gap stays longer than a letter gap,
+// and neither law grows narrower than the jitter.
+SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
+  SpaceKinds kinds{{{0.0, jitter, 0.65}, {std::log(3.0), 0.35, 0.27}, {std::log(7.0), 0.35, 0.08}}};
+  for (int round = 0; round < 30 && logDots.size() >= 8; ++round) {
+    std::array<double, 3> weight{}, sum{}, squares{};
+    for (double x : logDots) {
+      const std::array<double, 3> p = posterior(x, kinds);
+      for (int k = 1; k < 3; ++k) {
+        weight[k] += p[k];
+        sum[k] += p[k] * x;
+        squares[k] += p[k] * x * x;
+      }
+    }
+    for (int k = 1; k < 3; ++k) {
+      if (weight[k] < 1) continue;
+      const double centre = sum[k] / weight[k];
+      kinds[k].centre = centre;
+      kinds[k].spread = std::max(jitter, std::sqrt(std::max(0.0, squares[k] / weight[k] - centre * centre)));
+    }
+    kinds[1].centre = std::max(kinds[1].centre, jitter);
+    kinds[2].centre = std::max(kinds[2].centre, kinds[1].centre + jitter);
+  }
+  return kinds;
+}
+
+GapEvidence::Costs spaceCosts(double logDots, const SpaceKinds& kinds) {
+  const std::array<double, 3> p = posterior(logDots, kinds);
   GapEvidence::Costs costs{};
-  for (int k = 0; k < 3; ++k)
-    costs[k] = static_cast<float>(-std::log((1 - 3 * kFloor) * cost[k] / total + kFloor));
+  for (int k = 0; k < 3; ++k) costs[k] = static_cast<float>(-std::log((1 - 3 * kFloor) * p[k] + kFloor));
   return costs;
 }
 
@@ -128,9 +160,10 @@ Heard readKeying(const Keying& keying) {
   }
   heard.dotSeconds = median(std::vector<double>(localDot)) / 1000;
 
-  for (std::size_t i = 0; i + 1 < marks; ++i) {
-    const double dotsLong = keying.spaceAfter(i) / std::sqrt(localDot[i] * localDot[i + 1]);
-    heard.gapCosts.push_back(spaceCosts(dotsLong, jitter));
-  }
+  std::vector<double> logDots;
+  for (std::size_t i = 0; i + 1 < marks; ++i)
+    logDots.push_back(std::log(std::max(keying.spaceAfter(i) / std::sqrt(localDot[i] * localDot[i + 1]), 0.05)));
+  const SpaceKinds kinds = learnSpacing(logDots, jitter);
+  for (double x : logDots) heard.gapCosts.push_back(spaceCosts(x, kinds));
   return heard;
 }

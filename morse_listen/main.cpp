@@ -55,9 +55,10 @@ constexpr std::string_view kUsage =
     "recording cannot be read, is silent, holds no tone or no decoding, 2 for a\n"
     "bad argument.\n";
 
-// How sure a gap must be for --signal to write it (the reading of spaces
-// never gives a kind less than 2%).
-constexpr float kSure = 0.97f;
+// How sure a gap must be for --signal to write it: no more than this
+// probability left for the other readings (the reading of spaces never
+// gives a kind less than 2%).
+constexpr float kDoubtLeft = 0.05f;
 
 std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
@@ -131,8 +132,8 @@ std::string signalWithSureGaps(const Heard& heard) {
   for (std::size_t i = 0; i < heard.morse.size(); ++i) {
     if (i > 0) {
       const GapEvidence::Costs& costs = heard.gapCosts[i - 1];
-      if (std::exp(-costs[2]) > kSure) text += " / ";
-      else if (std::exp(-costs[0]) < 1 - kSure) text += " ";
+      if (std::exp(-costs[2]) > 1 - 2 * kDoubtLeft) text += " / ";
+      else if (std::exp(-costs[0]) < kDoubtLeft) text += " ";
     }
     text.push_back(heard.morse[i]);
   }
