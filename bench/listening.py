@@ -10,7 +10,8 @@ gaps of 1.5 to 3), the timing jitter and the signal-to-noise ratio of white
 noise in a 500 Hz band.
 
 Per condition: sentence top-1 (the first line, or multimon-ng's text with
-its blanks evened out, equal to the sentence), the character error rate
+its blanks evened out, equal to the sentence; for multimon-ng also with the
+first word left out, as it learns the speed from the first marks), the character error rate
 (edit distance over the sentence's characters, blanks included), and the
 median real-time factor of morse_listen (its time over the recording's;
 the model's loading included). A last line times one recording of about a
@@ -84,14 +85,14 @@ def main():
     which, sentences = evaluation_sentences(sys.argv)
     build()
     print(f"{len(sentences)} sentences of bench/sentences/{which}.txt\n")
-    print("| condition | morse_listen top-1 | character errors | multimon-ng top-1 | character errors "
-          "| real-time factor (median) |")
-    print("|---|---|---|---|---|---|")
+    print("| condition | morse_listen top-1 | character errors | multimon-ng top-1 | (past the first word) "
+          "| character errors | real-time factor (median) |")
+    print("|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "copy.wav")
         for label, spacing, jitter, snr in CONDITIONS:
             rng = random.Random(f"{label} {which}")
-            ours = theirs = 0
+            ours = theirs = theirs_past_first = 0
             our_errors = their_errors = characters = 0
             factors = []
             for sentence in sentences:
@@ -100,13 +101,14 @@ def main():
                 heard = multimon(path)
                 ours += line == sentence
                 theirs += heard == sentence
+                theirs_past_first += heard.split()[1:] == sentence.split()[1:]
                 our_errors += edit_distance(line, sentence)
                 their_errors += edit_distance(heard, sentence)
                 characters += len(sentence)
                 factors.append(taken / seconds_of(path))
             n = len(sentences)
             print(f"| {label} | {100 * ours / n:.1f}% | {100 * our_errors / characters:.1f}% "
-                  f"| {100 * theirs / n:.1f}% | {100 * their_errors / characters:.1f}% "
+                  f"| {100 * theirs / n:.1f}% | {100 * theirs_past_first / n:.1f}% | {100 * their_errors / characters:.1f}% "
                   f"| {statistics.median(factors):.3f} |", flush=True)
         # About a minute of Morse: the sentences run together at 20 words per minute.
         text, rng = "", random.Random(1)

@@ -18,11 +18,13 @@ struct Heard {
 
 // Reads `keying` (lengths in ms). The speed is learnt from the recording:
 // the marks fall into two groups, dots and dashes, and each mark is judged
-// against the groups of the marks near it (the speed may drift). A space is
-// measured in dots of its neighbourhood, and its three kinds are learnt
-// from the spaces themselves, starting from the standard one, three and
-// seven dots, so that a sender's own spacing, however short, is what counts;
-// each kind's probability is kept away from 0, as spacing may be poor.
+// against the groups of the marks near it (the speed may drift), with the
+// odds that the timing's jitter gives. A space is measured in dots of its
+// neighbourhood: a gap inside a letter is one dot give or take the jitter,
+// and the sender's own letter and word gaps are learnt from the spaces
+// (starting from the standard three and seven dots), so that however short
+// they are, it is they that count; each kind keeps some probability, as
+// spacing may be poor.
 Heard readKeying(const Keying& keying);
 
 // The dot length (ms) that the marks of `keying` suggest: the centre of the
