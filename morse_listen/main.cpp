@@ -185,13 +185,8 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
                      search.best);
     }
   }
-  if (sentences.empty())
-    return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal heard, " +
-                                     heard.morse);
-  writeSentences(sentences, *loaded->vocabulary, heard.morse, {options.has("--scores"), options.has("--explain")},
-                 console);
-  console.close();
-  return reportFailures(kProgram, {&console});
+  return printSentences(sentences, *loaded->vocabulary, heard.morse, options, console, kProgram,
+                        "no decoding: no sequence of the vocabulary's words spells the signal heard, " + heard.morse);
 }
 
 }  // namespace

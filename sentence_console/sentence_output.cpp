@@ -4,6 +4,15 @@
 
 #include "explanation.hpp"
 #include "interruption.hpp"
+#include "messages.hpp"
+
+namespace {
+
+// How sentences are shown.
+struct Layout {
+  bool scores;   // before each sentence, its score and how far it is behind the best
+  bool explain;  // under each sentence, the signal laid on its words
+};
 
 void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary,
                     std::string_view morse, Layout layout, OutputFile& console) {
@@ -23,3 +32,13 @@ void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabula
   }
 }
 
+}  // namespace
+
+int printSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary, std::string_view morse,
+                   const Options& options, OutputFile& console, std::string_view program,
+                   std::string_view noDecoding) {
+  if (sentences.empty()) return reportError(program, noDecoding);
+  writeSentences(sentences, vocabulary, morse, {options.has("--scores"), options.has("--explain")}, console);
+  console.close();
+  return reportFailures(program, {&console});
+}

@@ -3,17 +3,15 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.hpp"
 #include "files.hpp"
 #include "sentence_search.hpp"
 #include "vocabulary.hpp"
 
-// How sentences are shown.
-struct Layout {
-  bool scores;   // before each sentence, its score and how far it is behind the best
-  bool explain;  // under each sentence, the signal laid on its words
-};
-
-// One line per sentence, best first, laid out by `layout`; `morse` is the
-// signal they decode. Lines are written whole even when interrupted.
-void writeSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary,
-                    std::string_view morse, Layout layout, OutputFile& console);
+// The sentences a search found, best first, one line each as --scores and
+// --explain ask (lines are written whole even when interrupted); `morse`
+// is the signal they decode. Closes the console and returns the program's
+// exit status: with no sentences, `noDecoding` is reported and the run fails.
+int printSentences(const std::vector<ScoredSentence>& sentences, const Vocabulary& vocabulary, std::string_view morse,
+                   const Options& options, OutputFile& console, std::string_view program,
+                   std::string_view noDecoding);

@@ -105,10 +105,8 @@ int decode(const Options& options, const SearchSettings& settings, OutputFile& c
     const SearchContext start{0, WordHistory::beginSentence(), &gaps};
     sentences = bestSentences(morse, vocabulary, *loaded->model, scoring, settings, start, searching.report());
   }
-  if (sentences.empty()) return reportError(kProgram, "no decoding: no sequence of the vocabulary's words spells the signal");
-  writeSentences(sentences, vocabulary, morse, {options.has("--scores"), options.has("--explain")}, console);
-  console.close();
-  return reportFailures(kProgram, {&console});
+  return printSentences(sentences, vocabulary, morse, options, console, kProgram,
+                        "no decoding: no sequence of the vocabulary's words spells the signal");
 }
 
 }  // namespace
