@@ -3,6 +3,7 @@
 // (tone, level, keying, timing) without a crash: marks are dots and
 // dashes, one gap reading per space, each a probability.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(sample >= -1.0f && sample <= 1.0f)) std::abort();
   if (recording.samples.size() > 400000 || isSilent(recording)) return 0;
   const std::optional<Tone> tone = findTone(recording);
-  const double frequency = tone ? tone->frequency : 700;
+  // Without a tone, the keying is still read at some frequency the
+  // recording can hold: 700 Hz, or a quarter of a low sample rate.
+  const double frequency = tone ? tone->frequency : std::min(700.0, recording.rate / 4);
   if (!(frequency > 0 && frequency < recording.rate / 2)) std::abort();
   for (double window : {0.005, 0.02}) {
     const Keying keying = withoutGlitches(keyingOf(toneLevel(recording, frequency, window)), 3);
