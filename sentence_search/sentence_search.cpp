@@ -341,10 +341,14 @@ class SentenceSearch {
 
   // The state as a node of the lattice, with no more ways into it than the
   // sentences wanted: the n best paths through a node take at most n arcs,
-  // each among the n whose own best path is best.
+  // each among the n whose own best path is best. With slips, paths are not
+  // sentences: the same words laid on the signal in other ways come in as
+  // other arcs, and n of them may all spell one sentence, so there every
+  // arc stays (the slip width already bounds them) and the n best distinct
+  // sentences are told apart only at the end.
   NodeId addNode(State& state, std::size_t pos) {
     std::vector<Lattice::Arc>& arcs = state.arcs;
-    if (arcs.size() > settings_.best) {
+    if (settings_.maxSlips == 0 && arcs.size() > settings_.best) {
       std::stable_sort(arcs.begin(), arcs.end(), [&](const Lattice::Arc& a, const Lattice::Arc& b) {
         return lattice_.arcScore(a) > lattice_.arcScore(b);
       });

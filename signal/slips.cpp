@@ -29,7 +29,9 @@ namespace {
 // are left, take a symbol other than the signal's (flipped), take a symbol
 // the signal lacks (dropped) or skip a signal symbol (added). A dropped
 // symbol right after an added one, or the other way round, is a flip or
-// nothing at all, so those pairs are not tried.
+// nothing at all, so those pairs are not tried, but for one: where a
+// symbol's own flip costs more than a drop and an add (a recording sure of
+// its mark), the drop then the add is the cheaper way to that flip.
 class NearCodeWalk {
  public:
   NearCodeWalk(const CodeTrie& trie, std::string_view morse, std::size_t pos, const SlipCosts& costs,
@@ -49,7 +51,7 @@ class NearCodeWalk {
       const char flip = morse_[at] == '.' ? '-' : '.';
       if (const CodeTrie::Node next = trie_.child(node, flip); next != CodeTrie::kNone)
         slipped(next, at + 1, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::flipped, flip});
-      if (last != SlipKind::dropped && (at > pos_ || mayStartWithAdded_))
+      if ((last != SlipKind::dropped || dropAndAddBeatFlip(at)) && (at > pos_ || mayStartWithAdded_))
         slipped(node, at + 1, depth, slipsLeft, cost, {uint(at), depth, SlipKind::added, morse_[at]});
     }
     if (last != SlipKind::added)
@@ -60,6 +62,12 @@ class NearCodeWalk {
 
  private:
   static std::uint32_t uint(std::size_t at) { return static_cast<std::uint32_t>(at); }
+
+  // After a symbol dropped before `at`: adding the signal's symbol at `at`
+  // makes a flip, cheaper so than the flip itself.
+  bool dropAndAddBeatFlip(std::size_t at) const {
+    return path_.back().symbol != morse_[at] && costs_.dropped + costs_.added < costs_.flipCost(at);
+  }
 
   void slipped(CodeTrie::Node next, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
                Slip slip) {

@@ -435,15 +435,17 @@ std::vector<Scored> literalSlippedSentences(const std::string& morse, const Voca
 }
 
 // Random signals with random slips, small random models: with a beam that
-// never fills, the search with slips returns what the literal scorer does.
-TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
-  std::mt19937 rng(2718);
+// never fills, the search with slips returns what the literal scorer does,
+// the same scores in the same order. `bestFrom` and `bestSpread` draw how
+// many sentences each round asks for.
+void expectSlipSearchMatchesTheLiteralScorer(unsigned seed, int rounds, std::size_t bestFrom, std::size_t bestSpread) {
+  std::mt19937 rng(seed);
   TempDir dir;
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const RandomModel made = randomModel(rng, dir, "slips" + std::to_string(round));
     const LanguageModel model(made.file.string());
     const Vocabulary vocabulary(model);
-    SearchSettings settings = unprunedSettings(1 + rng() % 8);
+    SearchSettings settings = unprunedSettings(bestFrom + rng() % bestSpread);
     settings.maxSlips = 1 + rng() % 2;
     ScoringSettings scoring;
     scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f, {}};
@@ -468,9 +470,21 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) {
     std::set<std::string> seen;
     for (std::size_t i = 0; i < found.size(); ++i) {
       EXPECT_TRUE(seen.insert(sentenceText(found[i], vocabulary)).second) << "duplicate in " << morse;
-      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse << " (seed " << seed
+                                                           << ", round " << round << ")";
     }
   }
+}
+
+TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) { expectSlipSearchMatchesTheLiteralScorer(2718, 150, 1, 8); }
+
+// The same words laid on the signal in several ways are one sentence: a
+// state's ways in must not all be taken by one sentence's layings, or the
+// second best sentence goes missing; and a symbol sure of its reading may
+// be cheaper to drop and add than to flip. These seeds found both with one
+// or two sentences wanted.
+TEST(SentenceSearch, WithSlipsTheSecondSentenceIsNotCrowdedOutByLayings) {
+  for (const unsigned seed : {1u, 3u}) expectSlipSearchMatchesTheLiteralScorer(seed, 2000, 1, 2);
 }
 
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
