@@ -2,9 +2,14 @@
 // one process (the model is read once), for tuning on the development set.
 // Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K] [--slip-width W]
 //                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
-//                      [--words FILE] [--unknown LOGPROB] [--reference-states N] [--misses]
+//                      [--words FILE] [--unknown LOGPROB] [--reference-states N]
+//                      [--open] [--spelled LOGPROB] [--copy gapless|letters|spaced] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
 // sentence, a tab and the signal to decode (bench/slips.py writes those).
+// --open decodes in the whole international code with spelled tokens (as
+// sentence_decoder does by default), --spelled sets their log probability;
+// --copy says which gaps the copy shows: none (the default), every letter
+// gap (one blank, word gaps not told apart) or letter and word gaps.
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
 
 #include <algorithm>
@@ -17,8 +22,10 @@
 #include <vector>
 
 #include "language_model.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
+#include "gap_evidence.hpp"
 #include "sentence_search.hpp"
+#include "spelling_model.hpp"
 #include "vocabulary.hpp"
 
 namespace {
@@ -42,6 +49,12 @@ std::size_t wordsInOrder(const std::vector<std::string>& truth, const std::vecto
 
 }  // namespace
 
+bool hasFlag(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == name) return true;
+  return false;
+}
+
 // The value after `name` on the command line, or `fallback`.
 const char* option(int argc, char** argv, const char* name, const char* fallback) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -52,15 +65,22 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const LanguageModel model(kDefaultModelPath);
-  Vocabulary vocabulary(model);
+  const bool open = hasFlag(argc, argv, "--open");
+  Vocabulary vocabulary(model, open ? Alphabet::international() : Alphabet::letters());
   if (const char* words = option(argc, argv, "--words", nullptr)) {
     std::FILE* in = std::fopen(words, "r");
     if (in == nullptr) return 1;
     vocabulary.addWords(in);
     std::fclose(in);
   }
+  const CharacterModel characters = trainSpellingModel(vocabulary, model);
+  SpellingSettings spelling;
+  if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);
+  const Speller speller(characters, spelling);
+  const std::string copy = option(argc, argv, "--copy", "gapless");
   SearchSettings settings;
   ScoringSettings scoring;
+  if (const char* spelled = option(argc, argv, "--spelled", nullptr)) scoring.spelledTokenLogProb = std::strtof(spelled, nullptr);
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
   if (const char* unknown = option(argc, argv, "--unknown", nullptr)) scoring.unknownWordLogProb = std::strtof(unknown, nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);
@@ -86,13 +106,26 @@ int main(int argc, char** argv) {
     std::string morse = tab == std::string::npos ? "" : line.substr(tab + 1);
     line = line.substr(0, tab);
     const std::vector<std::string> truth = split(line);
-    if (tab == std::string::npos)
-      for (const std::string& word : truth) appendWordCode(word, morse);
-    const auto found = bestSentences(morse, vocabulary, model, scoring, settings);
+    GapEvidence gaps;
+    if (tab == std::string::npos) {
+      std::string written;
+      for (const std::string& word : truth) {
+        if (!written.empty()) written += copy == "spaced" ? " / " : " ";
+        std::vector<std::uint32_t> starts;
+        std::string code;
+        vocabulary.alphabet().appendCode(word, code, &starts);
+        for (std::size_t at = 0; at < code.size(); ++at)
+          written += (copy != "gapless" && std::find(starts.begin(), starts.end(), at) != starts.end() ? " " : "") +
+                     std::string(1, code[at]);
+      }
+      readSpacedSignal(written, morse, gaps, copy == "gapless" ? nullptr : &vocabulary.alphabet());
+    }
+    const SearchContext context{0, WordHistory::beginSentence(), &gaps, open ? &speller : nullptr};
+    const auto found = bestSentences(morse, vocabulary, model, scoring, settings, context);
     ++total;
     words += truth.size();
     if (reference.statesPerPosition > 0) {
-      const auto wide = bestSentences(morse, vocabulary, model, scoring, reference);
+      const auto wide = bestSentences(morse, vocabulary, model, scoring, reference, context);
       bool same = wide.size() == found.size();
       for (std::size_t i = 0; same && i < found.size(); ++i)
         same = sentenceText(found[i], vocabulary) == sentenceText(wide[i], vocabulary);

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <random>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 
 Keyed keyText(std::string_view text, const KeyerSettings& settings) {
   std::mt19937 random(settings.seed);

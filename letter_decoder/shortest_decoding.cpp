@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "signal.hpp"
 
 namespace {
@@ -32,9 +32,9 @@ std::vector<Choices> choicesAlong(std::string_view morse) {
   std::vector<Choices> all(morse.size());
   for (std::size_t p = 0; p < morse.size(); ++p) {
     Choices& here = all[p];
-    for (const MorseLetter& entry : morseAlphabet) {
+    for (const MorseCharacter& entry : Alphabet::letters().characters()) {
       if (!codeMatchesAt(morse, entry.code, p)) continue;
-      here.letter[here.count] = entry.letter;
+      here.letter[here.count] = entry.text[0];
       here.length[here.count] = static_cast<std::uint8_t>(entry.code.size());
       ++here.count;
     }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "code_trie.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "signal.hpp"
 
 // ways(p), the number of spellings of morse[p..], is 1 at the end and
@@ -15,7 +15,7 @@ ExactCount countSpellings(std::string_view morse, const ProgressReport& progress
   // Every node of the letters' trie is a letter's code: no code is a proper
   // prefix of another's without being a letter itself.
   CodeTrie letterCodes;
-  for (const MorseLetter& letter : morseAlphabet) letterCodes.insert(letter.code);
+  for (const MorseCharacter& letter : Alphabet::letters().characters()) letterCodes.insert(letter.code);
   std::array<ExactCount, kRing> ways;
   ways[morse.size() % kRing] = 1;
   for (std::size_t pos = morse.size(); pos-- > 0;) {

@@ -173,7 +173,7 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    const SearchContext start{0, WordHistory::beginSentence(), &gaps};
+    const SearchContext start{0, WordHistory::beginSentence(), &gaps, loaded->speller.get()};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
                               searching.report());
     if (!options.has("--slips") && search.maxSlips > 0) {
@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
-                                     {"--slips", true}, {"--explain", false}, {"--beam", true}, {"--signal", false}},
+                                     {"--slips", true}, {"--explain", false}, {"--beam", true}, {"--signal", false},
+                                     {"--words-only", false}},
                                     options, 1);
   if (status) return *status;
   if (options.operands().empty()) {

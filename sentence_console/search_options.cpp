@@ -8,6 +8,7 @@
 #include "input_file.hpp"
 #include "messages.hpp"
 #include "model_loading.hpp"
+#include "spelling_model.hpp"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::stri
     reportError(program, error.what());
     return {};
   }
-  loaded.vocabulary = std::make_unique<Vocabulary>(*loaded.model);
+  loaded.vocabulary = std::make_unique<Vocabulary>(*loaded.model, Alphabet::international());
   if (options.has("--words")) {
     const std::string wordsPath = options.value("--words", "");
     std::FILE* extra = openRequiredInput(wordsPath.c_str(), program);
@@ -74,6 +75,10 @@ std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::stri
     int readError = 0;
     loaded.vocabulary->addWords(extra, &readError);
     closeInput(extra, wordsPath.c_str(), program, readError);
+  }
+  if (!options.has("--words-only")) {
+    loaded.characters = std::make_unique<CharacterModel>(trainSpellingModel(*loaded.vocabulary, *loaded.model));
+    loaded.speller = std::make_unique<Speller>(*loaded.characters, SpellingSettings{});
   }
   return loaded;
 }

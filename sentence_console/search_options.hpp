@@ -8,6 +8,7 @@
 #include "arguments.hpp"
 #include "language_model.hpp"
 #include "sentence_search.hpp"
+#include "speller.hpp"
 #include "vocabulary.hpp"
 
 // The most sentences --best may ask for.
@@ -21,10 +22,15 @@ constexpr std::size_t kMostSlips = 3;
 std::optional<SearchSettings> searchSettingsOf(const Options& options, std::string_view program);
 
 // The model that --model names (the default one without it) and its
-// vocabulary with the words of --words added; null, with the message
-// written, when either cannot be read. The vocabulary refers to the model.
+// vocabulary in the whole international code, with the words of --words
+// added; unless --words-only, also the character model and speller of the
+// tokens they lack. Null, with the message written, when a file cannot be
+// read. The vocabulary refers to the model, the speller to the character
+// model.
 struct ModelAndWords {
   std::unique_ptr<LanguageModel> model;
   std::unique_ptr<Vocabulary> vocabulary;
+  std::unique_ptr<CharacterModel> characters;
+  std::unique_ptr<Speller> speller;  // null with --words-only
 };
 std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::string_view program);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "alphabet.hpp"
 #include "arguments.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
@@ -48,8 +49,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
     "an error, 2 for a bad argument.\n";
 
-// True when a blank or a tab stands between two other bytes of one line.
-bool hasBlankInsideALine(std::string_view text) {
+// True when the copy writes gaps: a blank or a tab between two other
+// bytes of one line, or a word gap mark ("/" or "|").
+bool showsGaps(std::string_view text) {
   bool seenOnLine = false;
   bool blankAfter = false;
   for (char byte : text) {
@@ -57,6 +59,8 @@ bool hasBlankInsideALine(std::string_view text) {
       seenOnLine = blankAfter = false;
     } else if (byte == ' ' || byte == '\t') {
       blankAfter = seenOnLine;
+    } else if (byte == '/' || byte == '|') {
+      return true;
     } else if (!isSeparator(static_cast<unsigned char>(byte))) {
       if (blankAfter) return true;
       seenOnLine = true;
@@ -80,10 +84,9 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
     if (in == nullptr && !options.operands().empty()) return false;
     closeInput(in, name.c_str(), kProgram, readWhole(in, text));
   }
-  const bool spaced = options.has("--gaps");
-  if (!spaced && hasBlankInsideALine(text))
-    warn(kProgram, "the signal has blanks inside a line: with --gaps they are read as known gaps");
-  const std::optional<OtherByte> other = spaced ? readSpacedSignal(text, morse, gaps) : readNotatedSignal(text, morse);
+  const bool spaced = options.has("--gaps") || (!options.has("--gapless") && showsGaps(text));
+  const std::optional<OtherByte> other =
+      spaced ? readSpacedSignal(text, morse, gaps, &Alphabet::international()) : readNotatedSignal(text, morse);
   if (!other) return true;
   const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
   reportError(kProgram, ofNoNotation(source, *other));
@@ -102,7 +105,7 @@ int decode(const Options& options, const SearchSettings& settings, OutputFile& c
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    const SearchContext start{0, WordHistory::beginSentence(), &gaps};
+    const SearchContext start{0, WordHistory::beginSentence(), &gaps, loaded->speller.get()};
     sentences = bestSentences(morse, vocabulary, *loaded->model, scoring, settings, start, searching.report());
   }
   return printSentences(sentences, vocabulary, morse, options, console, kProgram,
@@ -116,7 +119,7 @@ int main(int argc, char** argv) {
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                     {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
                                      {"--gaps", false}, {"--slips", true}, {"--explain", false},
-                                     {"--beam", true}},
+                                     {"--beam", true}, {"--words-only", false}, {"--gapless", false}},
                                     options, 1);
   if (status) return *status;
   const std::optional<SearchSettings> settings = searchSettingsOf(options, kProgram);

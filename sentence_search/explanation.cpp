@@ -44,7 +44,8 @@ std::string explanation(const ScoredSentence& sentence, std::string_view morse, 
   for (std::size_t i = 0; i < sentence.words.size() && i < sentence.placement.size(); ++i) {
     const PlacedWord& placed = sentence.placement[i];
     text += "  ";
-    text.append(vocabulary.word(sentence.words[i]));
+    text.append(sentence.token(i, vocabulary));
+    if (sentence.words[i] == WordHistory::kSpelled) text += '~';
     text += '=';
     text += markedStretch(morse, begin, placed.end, placed.slips);
     begin = placed.end;

@@ -14,5 +14,7 @@
 //   [+x]   a symbol x in the copy that the code lacks (added)
 //   [-y]   the code's y, missing from the copy (dropped)
 //   [gap]  a gap in the copy where the code has none (or a word gap inside a word)
+// A token spelled out, no word of the vocabulary, is written with a tilde
+// before its "=": "k1abc~=-.-.----...".
 std::string explanation(const ScoredSentence& sentence, std::string_view morse, std::size_t start,
                         const Vocabulary& vocabulary);

@@ -1,6 +1,6 @@
 #include "model_loading.hpp"
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 
 namespace {
 

@@ -4,7 +4,8 @@ LanguageModel::WordId SentenceScorer::modelId(Vocabulary::Index word) const {
   switch (word) {
     case WordHistory::kSentenceStart: return model_.sentenceStart();
     case WordHistory::kNoneThatFar:
-    case WordHistory::kUnknown: return LanguageModel::kNoWord;
+    case WordHistory::kUnknown:
+    case WordHistory::kSpelled: return LanguageModel::kNoWord;
     default: return vocabulary_.modelId(word);
   }
 }
@@ -16,6 +17,7 @@ float SentenceScorer::logProb(LanguageModel::WordId word, WordHistory history) c
 }
 
 float SentenceScorer::word(Vocabulary::Index word, WordHistory history) const {
+  if (word == WordHistory::kSpelled) return settings_.spelledTokenLogProb + settings_.wordBonus;
   const LanguageModel::WordId id = modelId(word);
   const float probability = id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : logProb(id, history);
   return probability + settings_.wordBonus;

@@ -9,6 +9,12 @@
 struct ScoringSettings {
   float wordBonus = -1.0f;            // added for every word: a cost, as the model favours short words
   float unknownWordLogProb = -20.0f;  // ln P of a word the model lacks (tuned with --words and a 663k-word list)
+  // ln P that a token is one spelled out, before the probability of its
+  // spelling by the character model (tuned by tune_sentences --open on the
+  // development sets dev.txt and dev_unknown.txt, copies with every letter
+  // gap: -4 finds the most unknown words while the known sentences keep
+  // their first line).
+  float spelledTokenLogProb = -4.0f;
   SlipCosts slips;                    // of each slip a sentence assumes
 };
 
@@ -22,7 +28,8 @@ class SentenceScorer {
   SentenceScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& settings)
       : model_(model), vocabulary_(vocabulary), settings_(settings) {}
 
-  // The score of `word` (a vocabulary index or WordHistory::kUnknown) after `history`.
+  // The score of `word` (a vocabulary index, WordHistory::kUnknown or
+  // WordHistory::kSpelled, whose spelling is scored apart) after `history`.
   float word(Vocabulary::Index word, WordHistory history) const;
   // ln P(end of sentence | history); 0 for a model without an end marker.
   float end(WordHistory history) const;

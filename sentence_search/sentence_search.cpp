@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -58,6 +59,15 @@
 // words may be laid on the signal in more than one way (a dropped dot at
 // the end of one word or the start of the next): those are different paths
 // of the lattice, and only the best of them becomes a sentence.
+//
+// A spelled token may cover any stretch of up to the speller's longest
+// symbols, in its best spelling (the speller's table from each position
+// where states are kept). Its score does not depend on the words before it,
+// and every history ends alike after it (WordHistory::then), so all the
+// paths through one stretch go to one state: the n best of them come from
+// the n states at its start whose best partial sentences are best (a state
+// outside those has n better partial sentences before it, each with the
+// same step). Only those n are extended by spelled tokens.
 
 namespace {
 
@@ -155,6 +165,14 @@ struct Bucket {
   }
 };
 
+// The spellings of the stretches from a position where states are kept,
+// and those of its states whose best partial sentences are the n best.
+struct SpelledFrom {
+  bool ready = false;
+  SpellingTable table;
+  std::vector<std::uint32_t> leaders;  // indices among the position's kept states
+};
+
 // How a word reaches a state: the log probability of the gaps it needs
 // and the slips it assumes, kept in the search's list of slips from
 // `slipsAt` once a state keeps the arc.
@@ -207,14 +225,18 @@ class SentenceSearch {
     Kept start{{context.history, 0}, {}, 0};
     start.top.add(0.0f, 1);
     gaps_ = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
+    speller_ = context.speller;
     return settings_.maxSlips == 0 ? runExact(start, progress) : runWithSlips(start, progress);
   }
 
  private:
   // Each position gathers the states that reach it from the words ending there.
   NodeId runExact(const Kept& start, const ProgressReport& progress) {
-    kept_.resize(std::min(vocabulary_.longestCode(), morse_.size() - start_) + 1);
+    const std::size_t spelledReach = speller_ == nullptr ? 0 : speller_->settings().longestSymbols;
+    kept_.resize(std::min(std::max(vocabulary_.longestCode(), spelledReach), morse_.size() - start_) + 1);
+    if (speller_ != nullptr) spelledFrom_.resize(kept_.size());
     keptAt(start_) = {start};
+    prepareSpelling(start_);
     Vocabulary::Scanner scanner(vocabulary_);
     std::size_t released = start_;  // positions before this hold no states
     std::vector<Vocabulary::Match> matches;
@@ -240,14 +262,62 @@ class SentenceSearch {
             extend(state, *word, exact, bucket);
           }
       }
-      if (end < morse_.size()) keptAt(end) = survivors(bucket, end);
+      addSpelledTokensEndingAt(end, bucket);
+      if (end < morse_.size()) {
+        keptAt(end) = survivors(bucket, end);
+        prepareSpelling(end);
+      }
       // No code that ends later can start before the longest code prefix
-      // just read, so the states kept there are no longer needed.
+      // just read, nor a spelled token further back than its longest, so
+      // the states kept before are no longer needed.
       // (Slots of positions a whole ring back now hold newer positions.)
       released = std::max(released, end + 1 - std::min(end + 1, kept_.size()));
-      for (; released < end - scanner.reach(); ++released) std::vector<Kept>().swap(keptAt(released));
+      const std::size_t reach = std::max(scanner.reach(), spelledReach > 0 ? spelledReach - 1 : 0);
+      for (; released + reach < end; ++released) std::vector<Kept>().swap(keptAt(released));
     }
     return endNode(bucket);
+  }
+
+  SpelledFrom& spelledFrom(std::size_t pos) { return spelledFrom_[pos % spelledFrom_.size()]; }
+
+  // Spells the stretches from `pos` when states are kept there, and picks
+  // the states spelled tokens go on from.
+  void prepareSpelling(std::size_t pos) {
+    if (speller_ == nullptr) return;
+    SpelledFrom& from = spelledFrom(pos);
+    const std::vector<Kept>& states = keptAt(pos);
+    from.ready = !states.empty();
+    if (!from.ready) return;
+    speller_->spellFrom(morse_, pos, gaps_, from.table);
+    from.leaders.resize(states.size());
+    for (std::uint32_t i = 0; i < states.size(); ++i) from.leaders[i] = i;
+    if (from.leaders.size() > settings_.best) {
+      const auto better = [&](std::uint32_t a, std::uint32_t b) { return states[a].best() > states[b].best(); };
+      std::nth_element(from.leaders.begin(), from.leaders.begin() + static_cast<std::ptrdiff_t>(settings_.best),
+                       from.leaders.end(), better);
+      from.leaders.resize(settings_.best);
+    }
+  }
+
+  // The spelled tokens that end at `end`, from the leading states where they start.
+  void addSpelledTokensEndingAt(std::size_t end, Bucket& bucket) {
+    if (speller_ == nullptr) return;
+    const std::size_t longest = speller_->settings().longestSymbols;
+    for (std::size_t begin = std::max(start_, end - std::min(end, longest)); begin < end; ++begin) {
+      const SpelledFrom& from = spelledFrom(begin);
+      if (!from.ready) continue;
+      std::optional<Reach> reach = spelledReach(from.table, end);
+      if (!reach) continue;
+      for (const std::uint32_t leader : from.leaders) extend(keptAt(begin)[leader], WordHistory::kSpelled, *reach, bucket);
+    }
+  }
+
+  // How a spelled token reaches `end` by `table`: nothing where the stretch
+  // cannot be spelled or its spelling is a word of the vocabulary.
+  std::optional<Reach> spelledReach(const SpellingTable& table, std::size_t end) const {
+    const float spelling = table.score(end);
+    if (spelling == -std::numeric_limits<float>::infinity() || vocabulary_.holds(table.text(end))) return {};
+    return Reach{spelling, {}};
   }
 
   // Each position's states go forward along every word that fits there,
@@ -286,6 +356,15 @@ class SentenceSearch {
           if (state.key.slips + reach.slips.size() <= settings_.maxSlips) extend(state, *word, reach, target);
       }
       if (target.states.empty()) ahead.erase(code.end);
+    }
+    if (speller_ == nullptr) return;
+    speller_->spellFrom(morse_, pos, gaps_, table_);
+    for (std::size_t end = pos + 1; end <= table_.lastEnd(); ++end) {
+      std::optional<Reach> reach = spelledReach(table_, end);
+      if (!reach) continue;
+      Bucket& target = ahead[end];
+      for (const Kept& state : here) extend(state, WordHistory::kSpelled, *reach, target);
+      if (target.states.empty()) ahead.erase(end);
     }
   }
 
@@ -400,24 +479,30 @@ class SentenceSearch {
   // each is a sentence of its own.
   std::vector<ScoredSentence> bestPathsTo(NodeId end) {
     PathRanking ranking(lattice_);
-    std::set<std::vector<Index>> seen;
+    std::set<std::pair<std::vector<Index>, std::vector<std::string>>> seen;
     std::vector<ScoredSentence> sentences;
     for (std::size_t rank = 0; sentences.size() < settings_.best; ++rank) {
       const PathRanking::Step* path = ranking.path(end, rank);
       if (path == nullptr) break;
       ScoredSentence sentence = sentenceAlong(ranking.arcsOf(end, rank), path->score);
-      if (settings_.maxSlips == 0 || seen.insert(sentence.words).second) sentences.push_back(std::move(sentence));
+      if (settings_.maxSlips == 0 || seen.emplace(sentence.words, sentence.spelled).second)
+        sentences.push_back(std::move(sentence));
     }
     return sentences;
   }
 
   // The sentence a path to the end node spells (its last arc is the end of
   // the sentence).
-  ScoredSentence sentenceAlong(const std::vector<std::uint32_t>& arcs, double score) const {
-    ScoredSentence sentence{{}, score, {}};
+  ScoredSentence sentenceAlong(const std::vector<std::uint32_t>& arcs, double score) {
+    ScoredSentence sentence{{}, score, {}, {}};
     for (std::size_t i = 0; i + 1 < arcs.size(); ++i) {
       const Lattice::Arc& arc = lattice_.arc(arcs[i]);
       const Lattice::Node& reached = lattice_.node(lattice_.arc(arcs[i + 1]).from);
+      if (reached.word == WordHistory::kSpelled) {
+        sentence.spelled.resize(arcs.size() - 1);
+        speller_->spellFrom(morse_, lattice_.node(arc.from).end, gaps_, table_);
+        sentence.spelled[i] = table_.text(reached.end);
+      }
       sentence.words.push_back(reached.word);
       const auto slips = arc.slipCount == 0 ? std::span<const Slip>()
                                             : std::span<const Slip>(slips_).subspan(arc.slipsAt, arc.slipCount);
@@ -439,6 +524,9 @@ class SentenceSearch {
   std::vector<NearCode> near_;  // reused by goForward
   std::vector<Slip> nearSlips_;
   std::vector<Slip> arcSlips_;
+  const Speller* speller_ = nullptr;       // null when no token may be spelled
+  std::vector<SpelledFrom> spelledFrom_;   // by position, in a ring as kept_
+  SpellingTable table_;                    // reused by goForward and sentenceAlong
 };
 
 }  // namespace
@@ -470,9 +558,9 @@ float FinishTable::from(std::size_t pos, Vocabulary::Index last) const {
 
 std::string sentenceText(const ScoredSentence& sentence, const Vocabulary& vocabulary) {
   std::string text;
-  for (Vocabulary::Index word : sentence.words) {
+  for (std::size_t i = 0; i < sentence.words.size(); ++i) {
     if (!text.empty()) text.push_back(' ');
-    text.append(vocabulary.word(word));
+    text.append(sentence.token(i, vocabulary));
   }
   return text;
 }

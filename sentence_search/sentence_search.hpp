@@ -13,6 +13,7 @@
 #include "language_model.hpp"
 #include "progress.hpp"
 #include "slips.hpp"
+#include "speller.hpp"
 #include "sentence_scorer.hpp"
 #include "vocabulary.hpp"
 #include "word_history.hpp"
@@ -26,11 +27,19 @@ struct PlacedWord {
 };
 
 // A sentence: vocabulary indices, first word first, its score (natural
-// log) and, word by word, where it lies on the signal.
+// log) and, word by word, where it lies on the signal. A token spelled out
+// is WordHistory::kSpelled among the words, with its spelling at the same
+// place in `spelled` (empty for a word of the vocabulary, and `spelled`
+// itself empty when no token is spelled).
 struct ScoredSentence {
   std::vector<Vocabulary::Index> words;
   double score;
   std::vector<PlacedWord> placement;
+  std::vector<std::string> spelled;
+  // The text of its i-th token.
+  std::string_view token(std::size_t i, const Vocabulary& vocabulary) const {
+    return i < spelled.size() && !spelled[i].empty() ? std::string_view(spelled[i]) : vocabulary.word(words[i]);
+  }
 };
 
 // How much of the search is kept.
@@ -66,6 +75,11 @@ struct SearchContext {
   std::size_t pos = 0;
   WordHistory history = WordHistory::beginSentence();
   const GapEvidence* gaps = nullptr;  // when given, for the whole signal; must outlive the search
+  // When given, a stretch of the signal may also be one token spelled out
+  // in its best way (see SpellingTable), unless that spelling is a word of
+  // the vocabulary; it scores ScoringSettings::spelledTokenLogProb plus the
+  // word bonus plus the spelling's score. Must outlive the search.
+  const Speller* speller = nullptr;
 };
 
 // The most likely sentences whose codes, run together, are `morse` from
@@ -76,7 +90,8 @@ struct SearchContext {
 // probability of the gaps its words need by the context's gap evidence,
 // minus the cost of every slip it assumes (at most `settings.maxSlips`:
 // flipped, dropped or added symbols, and gaps written where the words have
-// none). Two alignments of the same words are one sentence. Empty when nothing
+// none); a spelled token assumes no slip. Two alignments of the same words
+// are one sentence. Empty when nothing
 // decodes the rest of the signal; one empty sentence, scored by the end of
 // sentence alone, when nothing of it is left.
 // `progress`, when given, hears how many positions are done. Throws

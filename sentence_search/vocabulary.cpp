@@ -4,24 +4,26 @@
 #include <string>
 #include <unordered_set>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "token_reader.hpp"
 
-Vocabulary::Vocabulary(const LanguageModel& model) {
+Vocabulary::Vocabulary(const LanguageModel& model, const Alphabet& alphabet) : alphabet_(&alphabet) {
   const auto count = static_cast<LanguageModel::WordId>(model.vocabularySize());
   for (LanguageModel::WordId id = 0; id < count; ++id) {
     const std::string_view word = model.word(id);
     // A spelling the model lists twice is kept once, with the id the model
     // scores it by.
-    if (isPlainWord(word) && model.id(word) == id) add(word, id);
+    if (alphabet.spells(word) && model.id(word) == id) add(word, id);
   }
   layOutNodeWords();
 }
 
-Vocabulary::Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words) {
+Vocabulary::Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words,
+                       const Alphabet& alphabet)
+    : alphabet_(&alphabet) {
   std::unordered_set<std::string_view> seen;
   for (std::string_view word : words)
-    if (isPlainWord(word) && seen.insert(word).second) add(word, model.id(word));
+    if (alphabet.spells(word) && seen.insert(word).second) add(word, model.id(word));
   layOutNodeWords();
 }
 
@@ -36,7 +38,7 @@ std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
     folded.assign(token);
     for (char& byte : folded)
       if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (isPlainWord(folded) && !std::binary_search(known.begin(), known.end(), folded)) added.push_back(folded);
+    if (alphabet_->spells(folded) && !std::binary_search(known.begin(), known.end(), folded)) added.push_back(folded);
   }
   if (readError != nullptr) *readError = tokens.readError();
   std::sort(added.begin(), added.end());
@@ -48,12 +50,10 @@ std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
 
 void Vocabulary::add(std::string_view word, LanguageModel::WordId modelId) {
   std::string code;
-  for (char letter : word) {
-    if (!code.empty()) letterStarts_.push_back(static_cast<std::uint32_t>(code.size()));
-    code += morseAlphabet[static_cast<std::size_t>(letter - 'a')].code;
-  }
+  alphabet_->appendCode(word, code, &letterStarts_);
   letterStartsBegin_.push_back(letterStarts_.size());
   words_.push_back(word);
+  byText_.insert(word);
   codeLengths_.push_back(static_cast<std::uint32_t>(code.size()));
   modelIds_.push_back(modelId);
   nodeOfWord_.push_back(codes_.insert(code));

@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "alphabet.hpp"
 #include "code_trie.hpp"
 #include "language_model.hpp"
 
@@ -18,14 +20,16 @@ class Vocabulary {
  public:
   using Index = std::uint32_t;
 
-  // The model's words made only of a..z, each spelling once. The vocabulary refers to the model's
-  // text, so the model must outlive it.
-  explicit Vocabulary(const LanguageModel& model);
+  // The model's words that `alphabet` spells, each spelling once. The
+  // vocabulary refers to the model's text and to the alphabet, so both
+  // must outlive it.
+  explicit Vocabulary(const LanguageModel& model, const Alphabet& alphabet = Alphabet::letters());
 
-  // The distinct words of `words` made only of a..z, in first-seen order,
-  // each with its id in the model (kNoWord when the model lacks it). The
-  // vocabulary refers to the words' text, which must outlive it.
-  Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words);
+  // The distinct words of `words` that `alphabet` spells, in first-seen
+  // order, each with its id in the model (kNoWord when the model lacks it).
+  // The vocabulary refers to the words' text, which must outlive it.
+  Vocabulary(const LanguageModel& model, const std::vector<std::string_view>& words,
+             const Alphabet& alphabet = Alphabet::letters());
 
   // The words added by addWords live in the vocabulary and are referred to
   // by views: a copy would refer to the original's. (A move keeps them.)
@@ -34,14 +38,17 @@ class Vocabulary {
   Vocabulary(Vocabulary&&) = default;
   Vocabulary& operator=(Vocabulary&&) = default;
 
-  // Adds the words of `in` (whitespace-separated), lowercased, that are made
-  // only of a..z and that the vocabulary lacks, each once, as unknown to the
+  // Adds the words of `in` (whitespace-separated), lowercased, that the
+  // alphabet spells and that the vocabulary lacks, each once, as unknown to the
   // model (lists hold names only capitalised). Returns how many
   // were added. A null stream adds nothing. A failed read ends the list;
   // its errno, taken at the read, goes to `readError` when given.
   std::size_t addWords(std::FILE* in, int* readError = nullptr);
 
   std::size_t size() const { return words_.size(); }
+  const Alphabet& alphabet() const { return *alphabet_; }
+  // True when some word of the vocabulary is written `text`.
+  bool holds(std::string_view text) const { return byText_.contains(text); }
   std::string_view word(Index i) const { return words_[i]; }
   std::size_t codeLength(Index i) const { return codeLengths_[i]; }
   // Where the word's letters after the first start in its code (offsets, ascending).
@@ -96,7 +103,9 @@ class Vocabulary {
   // The match of the words at `node`, whose code is `length` symbols long.
   Match matchAt(CodeTrie::Node node, std::size_t length) const;
 
+  const Alphabet* alphabet_;
   std::vector<std::string_view> words_;  // the model's own text, or addedWords_
+  std::unordered_set<std::string_view> byText_;
   std::deque<std::string> addedWords_;
   std::vector<std::uint32_t> codeLengths_;
   std::vector<std::uint32_t> letterStarts_;               // every word's, one after another

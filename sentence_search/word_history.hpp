@@ -15,6 +15,7 @@ struct WordHistory {
   static constexpr Vocabulary::Index kSentenceStart = UINT32_MAX;    // the start of the sentence
   static constexpr Vocabulary::Index kNoneThatFar = UINT32_MAX - 1;  // the history runs out here
   static constexpr Vocabulary::Index kUnknown = UINT32_MAX - 2;      // a word outside the vocabulary
+  static constexpr Vocabulary::Index kSpelled = UINT32_MAX - 3;      // a token spelled out, no word of the vocabulary
 
   Vocabulary::Index older = kNoneThatFar;
   Vocabulary::Index last = kNoneThatFar;
@@ -24,8 +25,13 @@ struct WordHistory {
   // No history at all: the next word is scored alone.
   static constexpr WordHistory nullContext() { return {kNoneThatFar, kNoneThatFar}; }
 
-  // The history after `word` follows this one.
-  constexpr WordHistory then(Vocabulary::Index word) const { return {last, word}; }
+  // The history after `word` follows this one. Nothing before a spelled
+  // token counts after it (the model knows it no better than any unknown
+  // word, and looks back no further than it), so all histories that end
+  // with one are the same.
+  constexpr WordHistory then(Vocabulary::Index word) const {
+    return word == kSpelled ? WordHistory{kNoneThatFar, kSpelled} : WordHistory{last, word};
+  }
 
   friend constexpr bool operator==(const WordHistory&, const WordHistory&) = default;
 };

@@ -13,6 +13,8 @@ constexpr float kNo = GapEvidence::kImpossible;
 constexpr GapEvidence::Costs kUnknown{0, 0, 0};
 constexpr GapEvidence::Costs kSomeGap{kNo, 0, 0};
 constexpr GapEvidence::Costs kWordGap{kNo, kNo, 0};
+constexpr GapEvidence::Costs kLetterGap{kNo, 0, kNo};
+constexpr GapEvidence::Costs kInsideLetter{0, kNo, kNo};
 
 // The position in `text` of a byte found at `within` in the token (a run
 // without line ends) that starts at byte `tokenStart`.
@@ -157,8 +159,10 @@ float GapEvidence::slippedWordCost(std::size_t begin, std::size_t end, std::size
 // A separator run between two symbols is read by what it holds: a slash or
 // a bar, or three blanks, make a word gap; one or two blanks a gap of either
 // kind; a line end with neither, nothing.
-std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence) {
+std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence,
+                                          const Alphabet* characters) {
   std::vector<GapEvidence::Costs> costs;
+  bool wordGapWritten = false;
   std::size_t blanks = 0;
   bool wordMark = false;
   bool lineEnd = false;
@@ -191,14 +195,19 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
     symbols.clear();
     const std::optional<OtherByte> other = readNotatedSignal(text.substr(at, stop - at), symbols);
     if (other) return OtherByte{other->byte, positionInText(text, at, other->at)};
+    const bool oneCharacter = characters != nullptr && characters->characterOf(symbols) != nullptr;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-      if (!morse.empty()) costs.push_back(i == 0 ? gapSoFar() : kUnknown);
+      if (!morse.empty()) costs.push_back(i > 0 ? (oneCharacter ? kInsideLetter : kUnknown) : gapSoFar());
+      wordGapWritten = wordGapWritten || (i == 0 && !morse.empty() && gapSoFar() == kWordGap);
       morse.push_back(symbols[i]);
     }
     blanks = 0;
     wordMark = lineEnd = false;
     at = stop;
   }
+  if (characters != nullptr && wordGapWritten)
+    for (GapEvidence::Costs& gap : costs)
+      if (gap == kSomeGap) gap = kLetterGap;
   evidence = GapEvidence(std::move(costs));
   return std::nullopt;
 }

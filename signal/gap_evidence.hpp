@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "alphabet.hpp"
 #include "notation.hpp"
 #include "slips.hpp"
 
@@ -39,6 +40,11 @@ class GapEvidence {
   std::size_t symbols() const { return symbols_; }
 
   float cost(std::size_t boundary, Gap gap) const { return costs_[boundary - 1][static_cast<int>(gap)]; }
+  // True when nothing is known of the gap at `boundary` (every cost 0).
+  bool unknownAt(std::size_t boundary) const {
+    const Costs& here = costs_[boundary - 1];
+    return here[0] == 0 && here[1] == 0 && here[2] == 0;
+  }
 
   // The cost of a word whose code covers symbols [begin, end) and whose
   // letters start at `letterStarts` (offsets from `begin`, the first 0 left
@@ -88,7 +94,12 @@ class GapEvidence {
 // be one letter or several; a line end tells nothing (copies wrap). Symbols
 // in every notation of readNotatedSignal. Returns the first byte of no
 // notation, where reading stopped, or nothing.
-std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence);
+// With `characters`, the copy is taken at its word as far as it can be: a
+// run of symbols written together that is the code of one of its
+// characters is that character, and where the copy writes a word gap
+// anywhere, one or two blanks are a letter gap.
+std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence,
+                                          const Alphabet* characters = nullptr);
 
 // Reads the signs file `in` (named `name`; null reads as empty) as a copy
 // with its gaps, warning of a failed read. False, with the error written,

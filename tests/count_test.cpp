@@ -11,7 +11,7 @@
 
 #include "decoding_count.hpp"
 #include "dictionary_text.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "spelling_count.hpp"
 #include "test_support.hpp"
 
@@ -32,7 +32,7 @@ std::uint64_t literalCount(const std::string& morse, const std::vector<std::stri
 
 std::vector<std::string> letterCodes() {
   std::vector<std::string> codes;
-  for (const MorseLetter& letter : morseAlphabet) codes.emplace_back(letter.code);
+  for (const MorseCharacter& letter : Alphabet::letters().characters()) codes.emplace_back(letter.code);
   return codes;
 }
 
@@ -178,7 +178,7 @@ GapEvidence randomGaps(std::mt19937& rng, std::size_t symbols) {
 TEST(CountWithGaps, MatchesTheLiteralCounterForLettersAndWords) {
   std::mt19937 rng(4321);
   std::vector<std::pair<std::string, std::string>> letters;
-  for (const MorseLetter& letter : morseAlphabet) letters.emplace_back(std::string(1, letter.letter), std::string(letter.code));
+  for (const MorseCharacter& letter : Alphabet::letters().characters()) letters.emplace_back(std::string(letter.text), std::string(letter.code));
   const std::vector<std::string> pool = {"e", "t", "et", "te", "tea", "eat", "ate", "at", "ta", "i", "m", "meet", "me"};
   for (int round = 0; round < 300; ++round) {
     const std::string morse = randomSignal(rng, rng() % 12);

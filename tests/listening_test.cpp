@@ -9,7 +9,7 @@
 
 #include "keyer.hpp"
 #include "keying.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "recording.hpp"
 #include "test_support.hpp"
 #include "timing.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 
 namespace literal {
 
@@ -133,10 +133,10 @@ class ExhaustiveSearch {
       return;
     }
     if (message.size() >= static_cast<std::uint32_t>(shortLen_)) return;
-    for (const MorseLetter& entry : morseAlphabet) {
+    for (const MorseCharacter& entry : Alphabet::letters().characters()) {
       const std::size_t at = static_cast<std::size_t>(pos);
       if (at + entry.code.size() <= morse_.size() && morse_.compare(at, entry.code.size(), entry.code) == 0)
-        trying(message + entry.letter, pos + static_cast<std::int32_t>(entry.code.size()));
+        trying(message + std::string(entry.text), pos + static_cast<std::int32_t>(entry.code.size()));
     }
   }
 

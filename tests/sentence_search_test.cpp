@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "language_model.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "sentence_search.hpp"
 #include "test_support.hpp"
 #include "vocabulary.hpp"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "literal_searches.hpp"
 #include "search_harness.hpp"
 #include "shortest_decoding.hpp"
@@ -63,7 +63,7 @@ std::size_t fewestLetters(const std::string& morse) {
   fewest[0] = 0;
   for (std::size_t p = 0; p < morse.size(); ++p) {
     if (fewest[p] == none) continue;
-    for (const MorseLetter& entry : morseAlphabet)
+    for (const MorseCharacter& entry : Alphabet::letters().characters())
       if (morse.compare(p, entry.code.size(), entry.code) == 0)
         fewest[p + entry.code.size()] = std::min(fewest[p + entry.code.size()], fewest[p] + 1);
   }

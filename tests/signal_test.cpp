@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gap_evidence.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "signal.hpp"
 #include "token_reader.hpp"
 
@@ -125,19 +125,56 @@ TEST(EscapedForTerminal, ShowsEveryByteThatCouldDriveATerminal) {
 }
 
 TEST(MorseAlphabet, HoldsTheTwentySixLettersWithUniqueCodes) {
-  ASSERT_EQ(morseAlphabet.size(), 26u);
-  EXPECT_EQ(morseAlphabet.front().letter, 'a');
-  EXPECT_EQ(morseAlphabet.front().code, ".-");
-  EXPECT_EQ(morseAlphabet.back().letter, 'z');
-  EXPECT_EQ(morseAlphabet.back().code, "--..");
+  const auto letters = Alphabet::letters().characters();
+  ASSERT_EQ(letters.size(), 26u);
+  EXPECT_EQ(letters.front().code, ".-");
+  EXPECT_EQ(letters.back().code, "--..");
   std::set<std::string_view> codes;
-  for (std::size_t i = 0; i < morseAlphabet.size(); ++i) {
-    EXPECT_EQ(morseAlphabet[i].letter, static_cast<char>('a' + i));
-    EXPECT_GE(morseAlphabet[i].code.size(), 1u);
-    EXPECT_LE(morseAlphabet[i].code.size(), 4u);
-    codes.insert(morseAlphabet[i].code);
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    EXPECT_EQ(letters[i].text, std::string(1, static_cast<char>('a' + i)));
+    EXPECT_GE(letters[i].code.size(), 1u);
+    EXPECT_LE(letters[i].code.size(), 4u);
+    codes.insert(letters[i].code);
   }
   EXPECT_EQ(codes.size(), 26u);
+  EXPECT_FALSE(isPlainWord("k1abc"));
+  EXPECT_FALSE(isPlainWord("<ar>"));
+}
+
+TEST(MorseAlphabet, TheInternationalCodeSpellsDigitsPunctuationAndProceduralSigns) {
+  const Alphabet& code = Alphabet::international();
+  std::string morse;
+  std::vector<std::uint32_t> starts;
+  ASSERT_TRUE(code.appendCode("K1ABC/P", morse, &starts));
+  EXPECT_EQ(morse, "-.-.----.--...-.-.-..-..--.");
+  EXPECT_EQ(starts, (std::vector<std::uint32_t>{3, 8, 10, 14, 18, 23}));
+  morse.clear();
+  ASSERT_TRUE(code.appendCode("<AR><sk>599", morse));
+  EXPECT_EQ(morse, ".-.-.""...-.-"".....""....." "----.");
+  EXPECT_TRUE(code.spells("<ar>"));
+  EXPECT_TRUE(code.spells("don't"));
+  EXPECT_FALSE(code.spells("<AR>"));  // a decoder's words are lowercase
+  EXPECT_FALSE(code.spells("<zz>"));
+  EXPECT_FALSE(code.spells("caf\xc3\xa9"));
+  EXPECT_FALSE(code.spells(""));
+  morse = "x";
+  EXPECT_FALSE(code.appendCode("ab#", morse));
+  EXPECT_EQ(morse, "x");
+  // A code two characters share reads as the procedural sign.
+  EXPECT_EQ(code.characterOf(".-.-.")->text, "<ar>");
+  EXPECT_EQ(code.characterOf("-...-")->text, "<bt>");
+  EXPECT_EQ(code.characterOf("-----")->text, "0");
+  EXPECT_EQ(code.characterOf("........-"), nullptr);
+  // Every character's code reads back as itself or as one listed before it.
+  std::set<std::string_view> texts;
+  for (const MorseCharacter& character : code.characters()) {
+    EXPECT_TRUE(texts.insert(character.text).second) << character.text;
+    const MorseCharacter* read = code.characterOf(character.code);
+    ASSERT_NE(read, nullptr);
+    EXPECT_LE(read, &character);
+  }
+  EXPECT_EQ(code.characters().size(), 26u + 10u + 11u + 18u);
+  EXPECT_EQ(code.longestCode(), 9u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,9 @@
 #include "arguments.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
+#include "messages.hpp"
+#include "signal.hpp"
 #include "token_reader.hpp"
 
 namespace {
@@ -29,7 +31,9 @@ constexpr std::string_view kUsage =
     "            word lowercased, once, in first-seen order; words holding anything\n"
     "            but letters are left out\n"
     "  --signal  write the text's signal instead, on one line: the codes of all its\n"
-    "            letters run together (anything but a letter separates words)\n"
+    "            characters run together, in the whole international code (letters,\n"
+    "            digits, punctuation, procedural signs written <ar>); anything else\n"
+    "            separates words, and is named in a warning\n"
     "  --spaced  with --signal, a blank between letters and \" / \" between words\n";
 
 void writeCode(std::string_view word, std::string& code, OutputFile& out) {
@@ -58,23 +62,32 @@ int fold(OutputFile& out) {
 }
 
 // The signal of the text on standard input, as one line; `readError` gets
-// the errno of a failed read, or 0.
-std::string signalOfInput(bool spaced, int& readError) {
+// the errno of a failed read, or 0. Bytes that are no character of the
+// code separate words; the first of them and their count go to `leftOut`.
+struct LeftOut {
+  std::size_t count = 0;
+  char first = 0;
+};
+std::string signalOfInput(bool spaced, int& readError, LeftOut& leftOut) {
+  std::string text;
+  readError = readWhole(stdin, text);
+  const Alphabet& code = Alphabet::international();
   std::string signal;
-  std::string code;
   bool inWord = false;
   bool wordsBefore = false;
-  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
-    code.clear();
-    if (!appendWordCode(std::string_view(reinterpret_cast<const char*>(&c), 1), code)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const MorseCharacter* character = code.characterAt(std::string_view(text).substr(at));
+    if (character == nullptr) {
+      if (!isSeparator(static_cast<unsigned char>(text[at])) && leftOut.count++ == 0) leftOut.first = text[at];
       inWord = false;
+      ++at;
       continue;
     }
     if (spaced && wordsBefore) signal += inWord ? " " : " / ";
-    signal += code;
+    signal += character->code;
     inWord = wordsBefore = true;
+    at += character->text.size();
   }
-  readError = std::ferror(stdin) ? errno : 0;
   return signal + '\n';
 }
 
@@ -95,9 +108,16 @@ int main(int argc, char** argv) {
     if (options.has("--fold")) {
       readError = fold(out);
     } else if (options.has("--signal")) {
-      const std::string signal = signalOfInput(options.has("--spaced"), readError);
-      HoldInterruptions wholeLine;
-      out.write(signal);
+      LeftOut leftOut;
+      const std::string signal = signalOfInput(options.has("--spaced"), readError, leftOut);
+      {
+        HoldInterruptions wholeLine;
+        out.write(signal);
+      }
+      if (leftOut.count > 0)
+        warn(kProgram, std::to_string(leftOut.count) + (leftOut.count == 1 ? " byte" : " bytes") +
+                           " with no Morse code left out (the first: '" +
+                           escapedForTerminal(std::string(1, leftOut.first)) + "')");
     } else {
       TokenReader words(stdin);
       std::string_view word;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 #include "sentence_search.hpp"
 
 namespace {

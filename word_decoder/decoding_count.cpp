@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code_trie.hpp"
-#include "morse_alphabet.hpp"
+#include "alphabet.hpp"
 
 namespace {
 

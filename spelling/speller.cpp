@@ -1,0 +1,113 @@
+#include "speller.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+
+namespace {
+
+constexpr float kNone = -std::numeric_limits<float>::infinity();
+
+float gapCost(const GapEvidence* gaps, std::size_t boundary, Gap gap) {
+  return gaps == nullptr || boundary == 0 || boundary >= gaps->symbols() ? 0.0f : gaps->cost(boundary, gap);
+}
+
+}  // namespace
+
+Speller::Speller(const CharacterModel& model, SpellingSettings settings) : model_(model), settings_(settings) {
+  const Alphabet& alphabet = model.alphabet();
+  for (const MorseCharacter& character : alphabet.characters()) {
+    if (alphabet.characterOf(character.code) != &character) continue;
+    const CodeTrie::Node node = codes_.insert(character.code);
+    if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model.boundary());
+    symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
+  }
+}
+
+float SpellingTable::score(std::size_t end) const {
+  if (end <= begin_ || end > lastEnd()) return kNone;
+  return endings_[end - begin_].score;
+}
+
+std::string SpellingTable::text(std::size_t end) const {
+  if (score(end) == kNone) return {};
+  std::vector<CharacterModel::Symbol> symbols;
+  std::size_t offset = end - begin_;
+  std::uint32_t index = endings_[offset].index;
+  while (offset > 0) {
+    const Entry& entry = byOffset_[offset][index];
+    symbols.push_back(entry.symbol);
+    offset = entry.from;
+    index = entry.fromIndex;
+  }
+  std::string spelled;
+  for (auto symbol = symbols.rbegin(); symbol != symbols.rend(); ++symbol)
+    spelled += alphabet_->characters()[*symbol].text;
+  return spelled;
+}
+
+// A Viterbi search over the characters' codes laid end to end from
+// `begin`: an entry is the best spelling so far that ends at an offset in a
+// character model state, and every spelling that ends there in that state
+// goes on alike, so only the best of them need be kept. The offsets are
+// filled in order, each complete before it is extended (a character covers
+// at least one symbol); cutting each to the best spellingsPerPosition
+// makes it a beam, exact when nothing is cut.
+void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps,
+                        SpellingTable& table) const {
+  const Alphabet& alphabet = model_.alphabet();
+  const std::size_t length = std::min(settings_.longestSymbols, morse.size() - std::min(begin, morse.size()));
+  table.begin_ = begin;
+  table.alphabet_ = &alphabet;
+  table.byOffset_.resize(length + 1);
+  for (auto& entries : table.byOffset_) entries.clear();
+  table.endings_.assign(length + 1, {});
+  if (gaps != nullptr && gaps->unknown()) gaps = nullptr;
+  table.byOffset_[0].push_back({model_.start(), 0.0f, 0, 0, model_.boundary()});
+  const auto better = [](const SpellingTable::Entry& a, const SpellingTable::Entry& b) { return a.score > b.score; };
+  for (std::size_t offset = 0; offset < length; ++offset) {
+    std::vector<SpellingTable::Entry>& here = table.byOffset_[offset];
+    if (here.empty()) continue;
+    if (settings_.spellingsPerPosition > 0 && here.size() > settings_.spellingsPerPosition) {
+      std::partial_sort(here.begin(), here.begin() + static_cast<std::ptrdiff_t>(settings_.spellingsPerPosition),
+                        here.end(), better);
+      here.resize(settings_.spellingsPerPosition);
+    }
+    const std::size_t at = begin + offset;
+    const float letterGap = offset == 0 ? 0.0f : gapCost(gaps, at, Gap::letter);
+    if (letterGap == GapEvidence::kImpossible) continue;
+    codes_.forEachPrefix(morse.substr(0, begin + length), at, [&](std::size_t codeLength, CodeTrie::Node node) {
+      if (codes_.ends(node) == 0) return;
+      const std::size_t next = offset + codeLength;
+      const float inside = gaps == nullptr ? 0.0f : gaps->insideCost(at, at + codeLength, {});
+      if (inside == GapEvidence::kImpossible) return;
+      const CharacterModel::Symbol symbol = symbolAt_[node];
+      std::vector<SpellingTable::Entry>& there = table.byOffset_[next];
+      for (std::uint32_t i = 0; i < here.size(); ++i) {
+        const SpellingTable::Entry& from = here[i];
+        const float score = from.score + model_.logProb(from.state, symbol) - letterGap - inside;
+        const CharacterModel::State state = CharacterModel::then(from.state, symbol);
+        const auto same = std::find_if(there.begin(), there.end(),
+                                       [&](const SpellingTable::Entry& entry) { return entry.state == state; });
+        const SpellingTable::Entry entry{state, score, static_cast<std::uint32_t>(offset), i, symbol};
+        if (same == there.end())
+          there.push_back(entry);
+        else if (score > same->score)
+          *same = entry;
+      }
+    });
+  }
+  float unknownInside = 0.0f;
+  for (std::size_t offset = 1; offset <= length; ++offset) {
+    if (offset > 1 && (gaps == nullptr || gaps->unknownAt(begin + offset - 1))) unknownInside += settings_.unknownGapCost;
+    const float wordGap = gapCost(gaps, begin + offset, Gap::word);
+    if (wordGap == GapEvidence::kImpossible) continue;
+    const std::vector<SpellingTable::Entry>& entries = table.byOffset_[offset];
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const float score =
+          entries[i].score + model_.logProb(entries[i].state, model_.boundary()) - wordGap - unknownInside;
+      if (score > table.endings_[offset].score) table.endings_[offset] = {score, i};
+    }
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "character_model.hpp"
+#include "code_trie.hpp"
+#include "gap_evidence.hpp"
+
+// How stretches of a signal are spelled as tokens no word list holds.
+struct SpellingSettings {
+  // The longest stretch of the signal one spelled token covers: a long
+  // callsign with a suffix ("k1abc/qrp", 35 symbols) or a twelve-letter name.
+  std::size_t longestSymbols = 40;
+  // The spellings kept at each symbol of the stretch, best first (the
+  // character model's histories that reach there); 0 keeps them all.
+  std::size_t spellingsPerPosition = 16;
+  // What a spelled token pays for each boundary inside it where nothing is
+  // known of the gap: there the best of many ways to spell it is taken,
+  // which makes it look likelier than it is.
+  // Tuned by tune_sentences --open --unknown-gap on the development sets,
+  // gapless: from 0.25 on, gapless copies keep every first line they had
+  // without spelled tokens (a spelled guess at a gapless name is rarely
+  // right).
+  float unknownGapCost = 0.5f;
+};
+
+// The best spelling of each stretch that starts at one position: for every
+// end, the likeliest way to read the symbols as characters (by the
+// character model and the gaps known there), and its score.
+class SpellingTable {
+ public:
+  // The score of [begin, end) spelled as one token: the log probability of
+  // its characters and its end by the character model, plus that of the
+  // gaps it needs (none inside a character, a letter gap between two, a
+  // word gap where it ends); minus infinity where it cannot be spelled.
+  float score(std::size_t end) const;
+  // Its spelling; empty where it cannot be spelled.
+  std::string text(std::size_t end) const;
+  std::size_t begin() const { return begin_; }
+  // The last end the table reaches.
+  std::size_t lastEnd() const { return begin_ + byOffset_.size() - 1; }
+
+ private:
+  friend class Speller;
+  struct Entry {
+    CharacterModel::State state;
+    float score;          // of the characters so far and their gaps
+    std::uint32_t from;   // offset of the entry before (its position in byOffset_[...] below)
+    std::uint32_t fromIndex;
+    CharacterModel::Symbol symbol;
+  };
+  struct Ending {
+    float score = -std::numeric_limits<float>::infinity();
+    std::uint32_t index = 0;  // the entry it ends
+  };
+  std::size_t begin_ = 0;
+  const Alphabet* alphabet_ = nullptr;
+  std::vector<std::vector<Entry>> byOffset_;  // entries ending `offset` symbols after begin
+  std::vector<Ending> endings_;               // by offset
+};
+
+// Spells stretches of a signal by a character model.
+class Speller {
+ public:
+  // The model must outlive the speller.
+  Speller(const CharacterModel& model, SpellingSettings settings);
+
+  const SpellingSettings& settings() const { return settings_; }
+  const CharacterModel& model() const { return model_; }
+
+  // The best spellings of the stretches of `morse` from `begin`, up to
+  // settings().longestSymbols symbols long (fewer at the end of the
+  // signal). `gaps` (null: nothing known) covers the whole signal. Fills
+  // `table`, reusing its memory.
+  void spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps, SpellingTable& table) const;
+
+ private:
+  const CharacterModel& model_;
+  SpellingSettings settings_;
+  CodeTrie codes_;  // the codes of the characters, each read as its alphabet reads it
+  std::vector<CharacterModel::Symbol> symbolAt_;  // by node of codes_
+};
