@@ -17,7 +17,9 @@
 
 #include "language_model.hpp"
 #include "alphabet.hpp"
+#include "character_model.hpp"
 #include "sentence_search.hpp"
+#include "speller.hpp"
 #include "test_support.hpp"
 #include "vocabulary.hpp"
 
@@ -485,6 +487,206 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) { expectSlipSearchMatches
 // or two sentences wanted.
 TEST(SentenceSearch, WithSlipsTheSecondSentenceIsNotCrowdedOutByLayings) {
   for (const unsigned seed : {1u, 3u}) expectSlipSearchMatchesTheLiteralScorer(seed, 2000, 1, 2);
+}
+
+// Spelled tokens, literally: every reading of each stretch as characters
+// (each code read as the alphabet reads it), the best kept unless it is a
+// word of the vocabulary; every sentence of words and such tokens, scored
+// token by token.
+class LiteralOpenScorer {
+ public:
+  LiteralOpenScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& scoring,
+                    const Speller& speller, const std::string& morse, const GapEvidence& gaps)
+      : model_(model), vocabulary_(vocabulary), scoring_(scoring), speller_(speller), morse_(morse), gaps_(gaps) {}
+
+  std::vector<Scored> all() {
+    found_.clear();
+    std::vector<std::string> tokens;
+    walk(0, {LanguageModel::kNoWord, model_.sentenceStart()}, 0.0, tokens);
+    std::map<std::string, double> best;
+    for (const Scored& s : found_)
+      if (!best.count(s.text) || best[s.text] < s.score) best[s.text] = s.score;
+    std::vector<Scored> sorted;
+    for (const auto& [text, score] : best) sorted.push_back({text, score});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    return sorted;
+  }
+
+ private:
+  float gap(std::size_t boundary, Gap kind) const {
+    return gaps_.unknown() || boundary == 0 || boundary >= morse_.size() ? 0.0f : gaps_.cost(boundary, kind);
+  }
+
+  // The best reading of [begin, end) as characters: its score and text.
+  std::pair<double, std::string> bestSpelling(std::size_t begin, std::size_t end) const {
+    const CharacterModel& characters = speller_.model();
+    const Alphabet& alphabet = characters.alphabet();
+    std::pair<double, std::string> best{-std::numeric_limits<double>::infinity(), ""};
+    const auto read = [&](const auto& self, std::size_t at, CharacterModel::State state, double score,
+                          const std::string& text) -> void {
+      if (at == end) {
+        double total = score + characters.logProb(state, characters.boundary()) - gap(end, Gap::word);
+        for (std::size_t b = begin + 1; b < end; ++b)
+          if (gaps_.unknown() || gaps_.unknownAt(b)) total -= speller_.settings().unknownGapCost;
+        if (total > best.first) best = {total, text};
+        return;
+      }
+      for (std::size_t c = 0; c < alphabet.characters().size(); ++c) {
+        const MorseCharacter& character = alphabet.characters()[c];
+        if (alphabet.characterOf(character.code) != &character || at + character.code.size() > end ||
+            morse_.compare(at, character.code.size(), character.code) != 0)
+          continue;
+        double step = characters.logProb(state, static_cast<CharacterModel::Symbol>(c));
+        if (at > begin) step -= gap(at, Gap::letter);
+        for (std::size_t b = at + 1; b < at + character.code.size(); ++b) step -= gap(b, Gap::none);
+        self(self, at + character.code.size(), CharacterModel::then(state, static_cast<CharacterModel::Symbol>(c)),
+             score + step, text + std::string(character.text));
+      }
+    };
+    read(read, begin, characters.start(), 0.0, "");
+    return best;
+  }
+
+  // The gap cost of a word of the vocabulary laid on [begin, end).
+  double wordGaps(Vocabulary::Index word, std::size_t begin, std::size_t end) const {
+    double total = gap(end, Gap::word);
+    std::size_t at = begin;
+    for (char letter : vocabulary_.word(word)) {
+      const std::string code = codeOf(std::string(1, letter));
+      if (at > begin) total += gap(at, Gap::letter);
+      for (std::size_t b = at + 1; b < at + code.size(); ++b) total += gap(b, Gap::none);
+      at += code.size();
+    }
+    return total;
+  }
+
+  double probability(LanguageModel::WordId id, const std::vector<LanguageModel::WordId>& ids) const {
+    const LanguageModel::WordId last = ids.back();
+    const LanguageModel::WordId before = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : ids[ids.size() - 2];
+    return model_.logProb(id, before, last);
+  }
+
+  void walk(std::size_t pos, std::vector<LanguageModel::WordId> ids, double score, std::vector<std::string>& tokens) {
+    if (pos == morse_.size() && !tokens.empty()) {
+      std::string text;
+      for (const std::string& token : tokens) text += (text.empty() ? "" : " ") + token;
+      const double total = score + probability(model_.sentenceEnd(), ids);
+      if (!std::isinf(total)) found_.push_back({text, total});
+    }
+    for (Vocabulary::Index w = 0; w < vocabulary_.size(); ++w) {
+      const std::string code = codeOf(std::string(vocabulary_.word(w)));
+      if (pos + code.size() > morse_.size() || morse_.compare(pos, code.size(), code) != 0) continue;
+      const LanguageModel::WordId id = vocabulary_.modelId(w);
+      const double step = scoring_.wordBonus +
+                          (id == LanguageModel::kNoWord ? scoring_.unknownWordLogProb : probability(id, ids)) -
+                          wordGaps(w, pos, pos + code.size());
+      if (std::isinf(step)) continue;
+      std::vector<LanguageModel::WordId> next = ids;
+      next.push_back(id);
+      tokens.emplace_back(vocabulary_.word(w));
+      walk(pos + code.size(), next, score + step, tokens);
+      tokens.pop_back();
+    }
+    for (std::size_t end = pos + 1; end <= std::min(morse_.size(), pos + speller_.settings().longestSymbols); ++end) {
+      const auto [spelling, text] = bestSpelling(pos, end);
+      if (std::isinf(spelling) || vocabulary_.holds(text)) continue;
+      std::vector<LanguageModel::WordId> next = ids;
+      next.push_back(LanguageModel::kNoWord);
+      tokens.push_back(text);
+      walk(end, next, score + scoring_.wordBonus + scoring_.spelledTokenLogProb + spelling, tokens);
+      tokens.pop_back();
+    }
+  }
+
+  const LanguageModel& model_;
+  const Vocabulary& vocabulary_;
+  const ScoringSettings& scoring_;
+  const Speller& speller_;
+  const std::string& morse_;
+  const GapEvidence& gaps_;
+  std::vector<Scored> found_;
+};
+
+// Small random models, a character model trained on their words and a few
+// digits, random gap evidence in half the rounds: with nothing pruned, the
+// search with spelled tokens returns what the literal scorer does, the same
+// sentences with the same scores in the same order; and so with slips
+// allowed, when the signal needs none.
+TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
+  std::mt19937 rng(4242);
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    const RandomModel made = randomModel(rng, dir, "open" + std::to_string(round));
+    const LanguageModel model(made.file.string());
+    const Vocabulary vocabulary(model, Alphabet::international());
+    std::vector<std::string> trainingText = made.words;
+    for (int i = 0; i < 4; ++i) trainingText.push_back(std::to_string(rng() % 100));
+    std::vector<WeightedToken> training;
+    // Irregular weights, so that no two spellings tie (which one a tie
+    // keeps is not part of the contract).
+    for (const std::string& token : trainingText) training.push_back({token, 1.0 + (rng() % 100000) / 9973.0});
+    const CharacterModel characters(Alphabet::international(), training);
+    SpellingSettings spelling;
+    spelling.longestSymbols = 3 + rng() % 5;
+    spelling.spellingsPerPosition = 0;
+    spelling.unknownGapCost = rng() % 2 == 0 ? 0.0f : 0.5f;
+    const Speller speller(characters, spelling);
+    ScoringSettings scoring;
+    scoring.wordBonus = static_cast<float>(rng() % 3) - 1.0f;
+    scoring.spelledTokenLogProb = -static_cast<float>(rng() % 6);
+
+    std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
+    if (rng() % 2 == 0) morse += std::string(Alphabet::international().characterAt(std::to_string(rng() % 10))->code);
+    GapEvidence gaps;
+    if (rng() % 2 == 0) {
+      std::vector<GapEvidence::Costs> costs(morse.size() - 1);
+      for (GapEvidence::Costs& cost : costs)
+        if (rng() % 3 > 0)
+          for (float& kind : cost) kind = 0.5f * static_cast<float>(rng() % 5);
+      gaps = GapEvidence(std::move(costs));
+    }
+    LiteralOpenScorer literal(model, vocabulary, scoring, speller, morse, gaps);
+    const std::vector<Scored> expected = literal.all();
+    SearchSettings settings = unprunedSettings(1 + rng() % 10);
+    const SearchContext context{0, WordHistory::beginSentence(), &gaps, &speller};
+    for (const std::size_t slips : {std::size_t{0}, std::size_t{1}}) {
+      if (slips == 1) {
+        settings.maxSlips = 1;
+        scoring.slips.flipped = scoring.slips.dropped = scoring.slips.added = scoring.slips.gap =
+            GapEvidence::kImpossible;
+      }
+      const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings, context);
+      ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse << " slips " << slips;
+      std::map<std::string, double> scoreOf;
+      for (const Scored& s : expected) scoreOf[s.text] = s.score;
+      std::set<std::string> seen;
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string text = sentenceText(found[i], vocabulary);  // sentences that tie may come in either order
+        ASSERT_TRUE(seen.insert(text).second) << "duplicate " << text;
+        ASSERT_TRUE(scoreOf.count(text)) << "not a reading: " << text << " of " << morse;
+        EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
+        EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+      }
+    }
+  }
+}
+
+// The character model gives every character and the end a probability, and
+// they add up to one after any two characters.
+TEST(CharacterModel, EachContextSumsToOne) {
+  const std::vector<WeightedToken> training{{"k1abc", 3}, {"599", 2}, {"the", 10}, {"<ar>", 1}};
+  const CharacterModel characters(Alphabet::international(), training);
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20; ++round) {
+    CharacterModel::State state = characters.start();
+    for (int i = round % 3; i > 0; --i) state = CharacterModel::then(state, static_cast<CharacterModel::Symbol>(rng() % characters.boundary()));
+    double total = 0;
+    for (CharacterModel::Symbol next = 0; next <= characters.boundary(); ++next) total += std::exp(characters.logProb(state, next));
+    EXPECT_NEAR(total, 1.0, 1e-4);
+  }
+  EXPECT_GT(characters.tokenLogProb("k1abc"), characters.tokenLogProb("c1kba"));
+  EXPECT_GT(characters.tokenLogProb("599"), characters.tokenLogProb("959"));
+  EXPECT_EQ(characters.tokenLogProb("caf\xc3\xa9"), -std::numeric_limits<double>::infinity());
 }
 
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {

@@ -150,7 +150,7 @@ TEST(MorseAlphabet, TheInternationalCodeSpellsDigitsPunctuationAndProceduralSign
   EXPECT_EQ(starts, (std::vector<std::uint32_t>{3, 8, 10, 14, 18, 23}));
   morse.clear();
   ASSERT_TRUE(code.appendCode("<AR><sk>599", morse));
-  EXPECT_EQ(morse, ".-.-.""...-.-"".....""....." "----.");
+  EXPECT_EQ(morse, ".-.-." "...-.-" "....." "----." "----.");
   EXPECT_TRUE(code.spells("<ar>"));
   EXPECT_TRUE(code.spells("don't"));
   EXPECT_FALSE(code.spells("<AR>"));  // a decoder's words are lowercase
