@@ -19,13 +19,15 @@ Keyed keyText(std::string_view text, const KeyerSettings& settings) {
   double at = settings.lead;
   bool wordStart = true;
   bool letterStart = true;
-  for (char byte : text) {
-    if (byte == ' ') {
-      wordStart = true;
+  for (std::size_t next = 0; next < text.size();) {
+    const MorseCharacter* character = Alphabet::international().characterAt(text.substr(next));
+    if (character == nullptr) {
+      wordStart = wordStart || text[next] == ' ';
+      ++next;
       continue;
     }
-    std::string code;
-    if (!appendWordCode(std::string_view(&byte, 1), code)) continue;
+    next += character->text.size();
+    const std::string_view code = character->code;
     if (!keyed.markStarts.empty()) at += dot * waver(random) * (wordStart ? settings.wordGap : settings.letterGap) - dot;
     wordStart = false;
     letterStart = true;

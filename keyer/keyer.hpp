@@ -28,12 +28,12 @@ struct Keyed {
   double dotSeconds = 0;
 };
 
-// `text` (words of a to z, separated by blanks) keyed as Morse: a sine
-// tone at the settings' frequency, dots one dot long, dashes three, one dot
-// between the symbols of a letter, the settings' gaps between letters and
-// words, each length scaled by a random factor within the jitter, and
-// white noise at the given signal-to-noise ratio. Letters outside a to z
-// are skipped.
+// `text` (words separated by blanks) keyed as Morse in the international
+// code: a sine tone at the settings' frequency, dots one dot long, dashes
+// three, one dot between the symbols of a character, the settings' gaps
+// between characters and words, each length scaled by a random factor
+// within the jitter, and white noise at the given signal-to-noise ratio.
+// Anything with no code is skipped.
 Keyed keyText(std::string_view text, const KeyerSettings& settings);
 
 // Writes `samples` as a 16-bit mono WAV file; false when it cannot.

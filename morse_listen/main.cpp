@@ -145,6 +145,21 @@ std::string signalWithSureGaps(const Heard& heard) {
   return text;
 }
 
+// The gaps as the search reads them: where the recording is sure of a gap
+// (as --signal writes it), the other kinds cost at least kSureGapCost, so
+// that the characters heard come back and the model decides only where
+// the spacing is doubtful.
+constexpr float kSureGapCost = 12.0f;
+std::vector<GapEvidence::Costs> honouringSureGaps(std::vector<GapEvidence::Costs> costs) {
+  for (GapEvidence::Costs& gap : costs) {
+    const auto sure = std::min_element(gap.begin(), gap.end());
+    if (std::exp(-*sure) < 1 - kDoubtLeft) continue;
+    for (float& other : gap)
+      if (&other != &*sure) other = std::max(other, kSureGapCost);
+  }
+  return costs;
+}
+
 int run(const Options& options, const SearchSettings& settings, OutputFile& console) {
   const std::string name = options.operands().front();
   std::string bytes;
@@ -163,7 +178,7 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
   }
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  const GapEvidence gaps(heard.gapCosts);
+  const GapEvidence gaps(honouringSureGaps(heard.gapCosts));
   ScoringSettings scoring;
   SearchSettings search = settings;
   std::size_t doubtful = 0;
