@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "keyer.hpp"
 #include "process.hpp"
 #include "test_support.hpp"
 
@@ -43,5 +44,54 @@ TEST(DefaultModel, ABeamByScoreKeepsWhatAFixedCountLost) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("john met sarah in paris last summer\n"), std::string::npos) << run.out;
 }
+
+// Open copies with the default model: what a copy or a recording states
+// with its gaps comes back character for character, calls, reports,
+// procedural signs and names no list holds among them.
+struct OpenCopy {
+  const char* name;
+  const char* command;  // run with the copy (or the recording) as "copy"
+  const char* copy;     // a spaced copy, or text to key into copy.wav when the command listens
+  const char* firstLine;
+};
+
+class OpenCopies : public testing::TestWithParam<OpenCopy> {};
+
+TEST_P(OpenCopies, ComeBackAsWritten) {
+  if (!fs::exists("/usr/share/pocketsphinx/model/en-us/en-us.lm.bin")) GTEST_SKIP() << "pocketsphinx-en-us not installed";
+  const OpenCopy& open = GetParam();
+  TempDir dir;
+  if (std::string(open.command).find("morse_listen") == std::string::npos) {
+    writeFile(dir.path() / "copy", std::string(open.copy) + "\n");
+  } else {
+    KeyerSettings settings;
+    settings.wordsPerMinute = 20;
+    settings.snrDecibels = 10;
+    ASSERT_TRUE(writeWav((dir.path() / "copy").string(), keyText(open.copy, settings).samples, settings.rate));
+  }
+  const RunResult run = runShell(open.command, dir.path(), "/dev/null");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), open.firstLine) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultModel, OpenCopies,
+    testing::Values(
+        OpenCopy{"a_call", "sentence_decoder --best 3 copy",
+                 "-.-. --.- / -.-. --.- / -.. . / -.- .---- .- -... -.-. / -.-", "cq cq de k1abc k"},
+        OpenCopy{"a_report_with_digits", "sentence_decoder --best 3 copy",
+                 "..- .-. / .-. ... - / ..... ----. ----. / -. .- -- . / .--- --- .... -. / --.- - .... / "
+                 "-... --- ... - --- -.",
+                 "ur rst 599 name john qth boston"},
+        OpenCopy{"a_procedural_sign", "sentence_decoder --best 3 copy",
+                 "- -. -..- / ..-. . .-. / --.- ... --- / --... ...-- / ...-.-", "tnx fer qso 73 <sk>"},
+        OpenCopy{"a_name_no_list_holds", "sentence_decoder --best 3 copy",
+                 "-- -.-- / -. .- -- . / .. ... / -.- --- .-- .- .-.. -.-. --.. -.-- -.-", "my name is kowalczyk"},
+        OpenCopy{"a_web_translator_copy_with_punctuation", "sentence_decoder --best 3 copy",
+                 ".... . .-.. .-.. --- --..-- / .-- --- .-. .-.. -.. -.-.--", "hello, world!"},
+        OpenCopy{"a_keyed_call", "morse_listen --best 3 copy", "cq cq de k1abc k1abc k", "cq cq de k1abc k1abc k"},
+        OpenCopy{"a_keyed_report", "morse_listen --best 3 copy", "ur rst 599 599 <bt> hw cpy <ar>",
+                 "ur rst 599 599 <bt> hw cpy <ar>"}),
+    [](const testing::TestParamInfo<OpenCopy>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -120,6 +120,22 @@ std::unique_ptr<LanguageModel> readModel(const Options& options) {
   }
 }
 
+// The ranked dialogue warns before its first question when the dictionary
+// cannot spell the whole signal: it says how far its words reach and what
+// comes after, so that a dialogue that ends with nothing decoded is no
+// surprise (a signal of digits, punctuation or a name no list holds).
+void warnIfNothingDecodesAll(std::string_view morse, const Dictionary& words) {
+  const std::size_t reach = decodableReach(morse, words);
+  if (reach == morse.size()) return;
+  constexpr std::size_t kShown = 24;
+  const std::string_view rest = morse.substr(reach, kShown);
+  warn(kProgram, "no sequence of the dictionary's words spells the whole signal: none goes past symbol " +
+                     std::to_string(reach) + " of " + std::to_string(morse.size()) + ", where \"" +
+                     escapedForTerminal(rest) + (morse.size() - reach > kShown ? "...\"" : "\"") +
+                     " begins; it may hold digits, punctuation or a word the dictionary lacks"
+                     " (sentence_decoder spells those out)");
+}
+
 int dialogue(OutputFile& console, const Options& options) {
   std::unique_ptr<LanguageModel> model;
   if (options.has("--ranked") && !(model = readModel(options))) return 1;
@@ -157,7 +173,10 @@ int dialogue(OutputFile& console, const Options& options) {
     announceSignal(console, inputs.morse);
     std::optional<CandidateRanking> ranking;
     Progress rankingProgress(kProgram, "ranking");
-    if (model) ranking.emplace(*model, inputs.words, rankingProgress.report(), withGaps ? &gaps : nullptr);
+    if (model) {
+      warnIfNothingDecodesAll(inputs.morse, inputs.words);
+      ranking.emplace(*model, inputs.words, rankingProgress.report(), withGaps ? &gaps : nullptr);
+    }
     trying(inputs.morse, inputs.words, {answers, console, fout, fposs}, ranking ? &*ranking : nullptr);
     console.write("Done.");
   } catch (const std::exception& error) {  // a result that cannot be written, a dictionary past 4 GiB, memory running out

@@ -103,3 +103,17 @@ ExactCount countDecodings(std::string_view morse, const Dictionary& words, const
   }
   return at(0);
 }
+
+std::size_t decodableReach(std::string_view morse, const Dictionary& words) {
+  CodeTrie codes;
+  for (std::size_t i = 0; i < words.size(); ++i) codes.insert(words.code(i));
+  std::vector<bool> reached(morse.size() + 1, false);
+  reached[0] = true;
+  std::size_t furthest = 0;
+  for (std::size_t pos = 0; pos < morse.size(); ++pos) {
+    if (!reached[pos]) continue;
+    furthest = pos;
+    forEachMatch(codes, morse, pos, [&](std::size_t length, std::uint32_t) { reached[pos + length] = true; });
+  }
+  return reached[morse.size()] ? morse.size() : furthest;
+}

@@ -19,3 +19,9 @@
 // code, no gap within a letter and a letter gap between letters.
 ExactCount countDecodings(std::string_view morse, const Dictionary& words, const ProgressReport& progress = {},
                           const GapEvidence* gaps = nullptr);
+
+// How far into `morse` runs of dictionary codes reach from its start: the
+// largest p such that morse[0, p) is some sequence of the entries' codes
+// run together (morse.size() when the whole signal decodes, 0 when no code
+// starts it).
+std::size_t decodableReach(std::string_view morse, const Dictionary& words);
