@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "alphabet.hpp"
 #include "arguments.hpp"
 #include "files.hpp"
 #include "gap_evidence.hpp"
@@ -131,31 +132,52 @@ void mergeSentences(std::vector<ScoredSentence>& sentences, std::vector<ScoredSe
   if (sentences.size() > best) sentences.resize(best);
 }
 
+// What the recording is sure of at a boundary: a word gap, or some gap
+// (of a letter or a word), by the probability left for the other readings.
+enum class SureGap { none, some, word };
+SureGap sureGapOf(const GapEvidence::Costs& costs) {
+  if (std::exp(-costs[2]) > 1 - 2 * kDoubtLeft) return SureGap::word;
+  if (std::exp(-costs[0]) < kDoubtLeft) return SureGap::some;
+  return SureGap::none;
+}
+
 // The signal with the gaps that are sure: " " for a gap, " / " for a word gap.
 std::string signalWithSureGaps(const Heard& heard) {
   std::string text;
   for (std::size_t i = 0; i < heard.morse.size(); ++i) {
     if (i > 0) {
-      const GapEvidence::Costs& costs = heard.gapCosts[i - 1];
-      if (std::exp(-costs[2]) > 1 - 2 * kDoubtLeft) text += " / ";
-      else if (std::exp(-costs[0]) < kDoubtLeft) text += " ";
+      const SureGap sure = sureGapOf(heard.gapCosts[i - 1]);
+      if (sure == SureGap::word) text += " / ";
+      else if (sure == SureGap::some) text += " ";
     }
     text.push_back(heard.morse[i]);
   }
   return text;
 }
 
-// The gaps as the search reads them: where the recording is sure of a gap
-// (as --signal writes it), the other kinds cost at least kSureGapCost, so
-// that the characters heard come back and the model decides only where
-// the spacing is doubtful.
+// The gaps as the search reads them: what the recording is sure of (as
+// --signal writes it) is held to, the other readings costing at least
+// kSureGapCost; and a run of marks between sure gaps that is one
+// character's code is that character. So the characters heard come back,
+// and the model decides only where the spacing is doubtful.
 constexpr float kSureGapCost = 12.0f;
-std::vector<GapEvidence::Costs> honouringSureGaps(std::vector<GapEvidence::Costs> costs) {
-  for (GapEvidence::Costs& gap : costs) {
-    const auto sure = std::min_element(gap.begin(), gap.end());
-    if (std::exp(-*sure) < 1 - kDoubtLeft) continue;
-    for (float& other : gap)
-      if (&other != &*sure) other = std::max(other, kSureGapCost);
+std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard) {
+  std::vector<GapEvidence::Costs> costs = heard.gapCosts;
+  const auto atLeast = [](float& cost) { cost = std::max(cost, kSureGapCost); };
+  std::size_t runStart = 0;
+  for (std::size_t i = 1; i <= heard.morse.size(); ++i) {
+    const SureGap sure = i < heard.morse.size() ? sureGapOf(costs[i - 1]) : SureGap::word;
+    if (sure == SureGap::none) continue;
+    if (i < heard.morse.size()) {
+      atLeast(costs[i - 1][0]);
+      if (sure == SureGap::word) atLeast(costs[i - 1][1]);
+    }
+    if (Alphabet::international().characterOf(std::string_view(heard.morse).substr(runStart, i - runStart)) != nullptr)
+      for (std::size_t inside = runStart + 1; inside < i; ++inside) {
+        atLeast(costs[inside - 1][1]);
+        atLeast(costs[inside - 1][2]);
+      }
+    runStart = i;
   }
   return costs;
 }
@@ -178,7 +200,7 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
   }
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  const GapEvidence gaps(honouringSureGaps(heard.gapCosts));
+  const GapEvidence gaps(honouringSureGaps(heard));
   ScoringSettings scoring;
   SearchSettings search = settings;
   std::size_t doubtful = 0;
