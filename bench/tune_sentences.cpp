@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     vocabulary.addWords(in);
     std::fclose(in);
   }
-  const CharacterModel characters = trainSpellingModel(vocabulary, model);
+  const CharacterModel characters =
+      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", "1"), nullptr));
   SpellingSettings spelling;
   if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);
   const Speller speller(characters, spelling);

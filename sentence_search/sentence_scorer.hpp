@@ -10,11 +10,12 @@ struct ScoringSettings {
   float wordBonus = -1.0f;            // added for every word: a cost, as the model favours short words
   float unknownWordLogProb = -20.0f;  // ln P of a word the model lacks (tuned with --words and a 663k-word list)
   // ln P that a token is one spelled out, before the probability of its
-  // spelling by the character model (tuned by tune_sentences --open on the
-  // development sets dev.txt and dev_unknown.txt, copies with every letter
-  // gap: -4 finds the most unknown words while the known sentences keep
-  // their first line).
-  float spelledTokenLogProb = -4.0f;
+  // spelling by the character model (tuned by tune_sentences --open
+  // --spelled on the development sets dev.txt and dev_unknown.txt, copies
+  // with every letter gap: at -4 the unknown words come back most, 71%, and
+  // the known sentences lose one in 150; at -5, 63% and one; at -6, 59.5%
+  // and none).
+  float spelledTokenLogProb = -5.0f;
   SlipCosts slips;                    // of each slip a sentence assumes
 };
 

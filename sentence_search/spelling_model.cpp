@@ -5,13 +5,13 @@
 
 #include "on_air_tokens.hpp"
 
-CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageModel& model) {
+CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageModel& model, double flattening) {
   std::vector<WeightedToken> tokens;
   double total = 0;
   for (Vocabulary::Index i = 0; i < vocabulary.size(); ++i) {
     if (vocabulary.modelId(i) == LanguageModel::kNoWord) continue;
     const double probability =
-        std::exp(model.logProb(vocabulary.modelId(i), LanguageModel::kNoWord, LanguageModel::kNoWord));
+        std::exp(flattening * model.logProb(vocabulary.modelId(i), LanguageModel::kNoWord, LanguageModel::kNoWord));
     tokens.push_back({vocabulary.word(i), probability});
     total += probability;
   }
