@@ -60,8 +60,8 @@ constexpr std::string_view kUsage =
     "                a spelled token with a ~\n"
     "  --beam NATS   how far behind the best a partial sentence may fall and still\n"
     "                be kept, 1 to 100 (default 5)\n"
-    "Exit status: 0 when sentences were printed, 1 when there is no decoding or\n"
-    "an error, 2 for a bad argument.\n";
+    "Exit status: 0 when sentences were printed, 1 when the signal is missing or\n"
+    "empty, there is no decoding, or on an error, 2 for a bad argument.\n";
 
 // True when the copy writes gaps: a blank or a tab between two other
 // bytes of one line, or a word gap mark ("/" or "|").
@@ -84,27 +84,33 @@ bool showsGaps(std::string_view text) {
 }
 
 // Reads the signal, in any common notation, from the file named on the
-// command line ("-" for standard input), or else from "signs.txt" (a
-// missing one reads as empty). False, with the message written, when a
-// named file cannot be read or the signal holds a byte of no notation.
+// command line ("-" for standard input), or else from "signs.txt". False,
+// with the message written, when the file cannot be read, the signal holds
+// a byte of no notation or no symbol at all (a failed listening upstream of
+// a pipe must not pass for an empty sentence).
 bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps) {
   const std::string name = options.operands().empty() ? "signs.txt" : options.operands().front();
   std::string text;
   if (name == "-") {
     warnIfReadFailed(readWhole(stdin, text), "standard input", kProgram);
   } else {
-    std::FILE* in = options.operands().empty() ? openInput(name.c_str(), kProgram)
-                                               : openRequiredInput(name.c_str(), kProgram);
-    if (in == nullptr && !options.operands().empty()) return false;
+    std::FILE* in = openRequiredInput(name.c_str(), kProgram);
+    if (in == nullptr) return false;
     closeInput(in, name.c_str(), kProgram, readWhole(in, text));
   }
   const bool spaced = options.has("--gaps") || (!options.has("--gapless") && showsGaps(text));
   const std::optional<OtherByte> other =
       spaced ? readSpacedSignal(text, morse, gaps, &Alphabet::international()) : readNotatedSignal(text, morse);
-  if (!other) return true;
   const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
-  reportError(kProgram, ofNoNotation(source, *other));
-  return false;
+  if (other) {
+    reportError(kProgram, ofNoNotation(source, *other));
+    return false;
+  }
+  if (morse.empty()) {
+    reportError(kProgram, "no signal: " + source + " holds no dot or dash");
+    return false;
+  }
+  return true;
 }
 
 int decode(const Options& options, const SearchSettings& settings, OutputFile& console) {
