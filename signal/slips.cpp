@@ -34,33 +34,64 @@ namespace {
 // its mark), the drop then the add is the cheaper way to that flip.
 class NearCodeWalk {
  public:
-  NearCodeWalk(const CodeTrie& trie, std::string_view morse, std::size_t pos, const SlipCosts& costs,
-               bool mayStartWithAdded, std::vector<NearCode>& out, std::vector<Slip>& slips)
-      : trie_(trie), morse_(morse), pos_(pos), costs_(costs), mayStartWithAdded_(mayStartWithAdded), out_(out),
-        slips_(slips) {}
+  NearCodeWalk(const CodeTrie& trie, std::string_view morse, std::size_t pos, std::size_t maxSlips,
+               const SlipCosts& costs, bool mayStartWithAdded, std::vector<NearCode>& out, std::vector<Slip>& slips)
+      : trie_(trie), morse_(morse), pos_(pos), maxSlips_(maxSlips), costs_(costs),
+        mayStartWithAdded_(mayStartWithAdded), out_(out), slips_(slips) {}
 
-  void walk(CodeTrie::Node node, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
-            std::optional<SlipKind> last) {
-    if (at > pos_ && trie_.ends(node) > 0) record(node, at, cost);
-    if (at < morse_.size()) {
-      if (const CodeTrie::Node next = trie_.child(node, morse_[at]); next != CodeTrie::kNone)
-        walk(next, at + 1, depth + 1, slipsLeft, cost, std::nullopt);
+  // Depth first, on a stack of its own (a code may be as long as a word
+  // list's longest word): from each step, first the code's symbol as the
+  // signal has it, then a flip, an added symbol and a dropped dot or dash,
+  // in that order.
+  void walk() {
+    stack_.push_back({CodeTrie::kRoot, pos_, 0, maxSlips_, 0.0f, std::nullopt, 0, std::nullopt});
+    while (!stack_.empty()) {
+      const Step step = stack_.back();
+      stack_.pop_back();
+      path_.resize(step.pathBefore);
+      if (step.slip) path_.push_back(*step.slip);
+      visit(step);
     }
-    if (slipsLeft == 0) return;
-    if (at < morse_.size()) {
-      const char flip = morse_[at] == '.' ? '-' : '.';
-      if (const CodeTrie::Node next = trie_.child(node, flip); next != CodeTrie::kNone)
-        slipped(next, at + 1, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::flipped, flip});
-      if ((last != SlipKind::dropped || dropAndAddBeatFlip(at)) && (at > pos_ || mayStartWithAdded_))
-        slipped(node, at + 1, depth, slipsLeft, cost, {uint(at), depth, SlipKind::added, morse_[at]});
-    }
-    if (last != SlipKind::added)
-      for (const char symbol : {'.', '-'})
-        if (const CodeTrie::Node next = trie_.child(node, symbol); next != CodeTrie::kNone)
-          slipped(next, at, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::dropped, symbol});
   }
 
  private:
+  // A point of the walk: a node of the trie reached at a signal position,
+  // and the slip that led there (on top of the first `pathBefore` of the path).
+  struct Step {
+    CodeTrie::Node node;
+    std::size_t at;
+    std::uint32_t depth;
+    std::size_t slipsLeft;
+    float cost;
+    std::optional<SlipKind> last;
+    std::size_t pathBefore;
+    std::optional<Slip> slip;
+  };
+
+  void visit(const Step& step) {
+    const auto& [node, at, depth, slipsLeft, cost, last, pathBefore, slip] = step;
+    if (at > pos_ && trie_.ends(node) > 0) record(node, at, cost);
+    // Pushed in the order above, then turned round, so they are taken in that order.
+    const std::size_t mark = stack_.size();
+    if (at < morse_.size())
+      if (const CodeTrie::Node next = trie_.child(node, morse_[at]); next != CodeTrie::kNone)
+        stack_.push_back({next, at + 1, depth + 1, slipsLeft, cost, std::nullopt, path_.size(), std::nullopt});
+    if (slipsLeft > 0) {
+      if (at < morse_.size()) {
+        const char flip = morse_[at] == '.' ? '-' : '.';
+        if (const CodeTrie::Node next = trie_.child(node, flip); next != CodeTrie::kNone)
+          slipped(next, at + 1, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::flipped, flip});
+        if ((last != SlipKind::dropped || dropAndAddBeatFlip(at)) && (at > pos_ || mayStartWithAdded_))
+          slipped(node, at + 1, depth, slipsLeft, cost, {uint(at), depth, SlipKind::added, morse_[at]});
+      }
+      if (last != SlipKind::added)
+        for (const char symbol : {'.', '-'})
+          if (const CodeTrie::Node next = trie_.child(node, symbol); next != CodeTrie::kNone)
+            slipped(next, at, depth + 1, slipsLeft, cost, {uint(at), depth, SlipKind::dropped, symbol});
+    }
+    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
+  }
+
   static std::uint32_t uint(std::size_t at) { return static_cast<std::uint32_t>(at); }
 
   // After a symbol dropped before `at`: adding the signal's symbol at `at`
@@ -73,9 +104,7 @@ class NearCodeWalk {
                Slip slip) {
     const float slipCost = slip.kind == SlipKind::flipped ? costs_.flipCost(slip.at) : costs_.of(slip.kind);
     if (std::isinf(slipCost)) return;  // a slip ruled out
-    path_.push_back(slip);
-    walk(next, at, depth, slipsLeft - 1, cost + slipCost, slip.kind);
-    path_.pop_back();
+    stack_.push_back({next, at, depth, slipsLeft - 1, cost + slipCost, slip.kind, path_.size(), slip});
   }
 
   // Keeps the cheapest way to each code and end for each count of slips,
@@ -96,11 +125,13 @@ class NearCodeWalk {
   const CodeTrie& trie_;
   std::string_view morse_;
   std::size_t pos_;
+  std::size_t maxSlips_;
   const SlipCosts& costs_;
   bool mayStartWithAdded_;
   std::vector<NearCode>& out_;
   std::vector<Slip>& slips_;
   std::vector<Slip> path_;
+  std::vector<Step> stack_;
   std::unordered_map<std::uint64_t, std::size_t> seen_;  // (node, end, slips) -> index in out_
 };
 
@@ -111,6 +142,5 @@ void findNearCodes(const CodeTrie& trie, std::string_view morse, std::size_t pos
                    std::vector<Slip>& slips) {
   out.clear();
   slips.clear();
-  NearCodeWalk(trie, morse, pos, costs, mayStartWithAdded, out, slips)
-      .walk(CodeTrie::kRoot, pos, 0, maxSlips, 0.0f, std::nullopt);
+  NearCodeWalk(trie, morse, pos, maxSlips, costs, mayStartWithAdded, out, slips).walk();
 }
