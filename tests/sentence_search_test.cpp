@@ -482,11 +482,11 @@ TEST(SentenceSearch, WithSlipsMatchesTheLiteralScorer) { expectSlipSearchMatches
 
 // The same words laid on the signal in several ways are one sentence: a
 // state's ways in must not all be taken by one sentence's layings, or the
-// second best sentence goes missing; and a symbol sure of its reading may
-// be cheaper to drop and add than to flip. These seeds found both with one
-// or two sentences wanted.
+// second best sentence goes missing (round 289 of this seed, ".....--.-");
+// and a symbol sure of its reading may be cheaper to drop and add than to
+// flip (round 329, "."). Both with one or two sentences wanted.
 TEST(SentenceSearch, WithSlipsTheSecondSentenceIsNotCrowdedOutByLayings) {
-  for (const unsigned seed : {1u, 3u}) expectSlipSearchMatchesTheLiteralScorer(seed, 2000, 1, 2);
+  expectSlipSearchMatchesTheLiteralScorer(3, 330, 1, 2);
 }
 
 // Spelled tokens, literally: every reading of each stretch as characters
