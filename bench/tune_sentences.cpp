@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   const CharacterModel characters =
       trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", "1"), nullptr));
   SpellingSettings spelling;
-  if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);
+  if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
   const Speller speller(characters, spelling);
   const std::string copy = option(argc, argv, "--copy", "gapless");
   SearchSettings settings;

@@ -157,28 +157,53 @@ std::string signalWithSureGaps(const Heard& heard) {
 
 // The gaps as the search reads them: what the recording is sure of (as
 // --signal writes it) is held to, the other readings costing at least
-// kSureGapCost; and a run of marks between sure gaps that is one
-// character's code is that character. So the characters heard come back,
-// and the model decides only where the spacing is doubtful.
+// kSureGapCost; and, where the runs of marks between sure gaps are
+// nearly all one character's code (at least kRunsThatAreCharacters of
+// them: the sender's letter gaps stand apart), such a run is that
+// character. So the characters heard come back, and the model decides
+// only where the spacing is doubtful. (From a hurried hand a letter gap
+// may pass unseen inside a run: "on" run together reads as the code of 9,
+// and most runs are no character at all.) Set on development recordings:
+// radio lines of radio_dev.txt keyed by ebook2cw at 25 and 35 wpm, where
+// holding to the runs takes the character errors from 46% to 8%, and
+// dev.txt keyed with compressed spacing, where holding to them regardless
+// lost 20 of 40 sentences.
 constexpr float kSureGapCost = 12.0f;
+constexpr double kRunsThatAreCharacters = 0.9;
+
+// The runs of marks between sure gaps (and the ends): [begin, end) each.
+std::vector<std::pair<std::size_t, std::size_t>> runsBetweenSureGaps(const Heard& heard) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i <= heard.morse.size(); ++i)
+    if (i == heard.morse.size() || sureGapOf(heard.gapCosts[i - 1]) != SureGap::none) {
+      runs.emplace_back(begin, i);
+      begin = i;
+    }
+  return runs;
+}
+
 std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard) {
   std::vector<GapEvidence::Costs> costs = heard.gapCosts;
   const auto atLeast = [](float& cost) { cost = std::max(cost, kSureGapCost); };
-  std::size_t runStart = 0;
-  for (std::size_t i = 1; i <= heard.morse.size(); ++i) {
-    const SureGap sure = i < heard.morse.size() ? sureGapOf(costs[i - 1]) : SureGap::word;
-    if (sure == SureGap::none) continue;
-    if (i < heard.morse.size()) {
-      atLeast(costs[i - 1][0]);
-      if (sure == SureGap::word) atLeast(costs[i - 1][1]);
-    }
-    if (Alphabet::international().characterOf(std::string_view(heard.morse).substr(runStart, i - runStart)) != nullptr)
-      for (std::size_t inside = runStart + 1; inside < i; ++inside) {
+  for (GapEvidence::Costs& gap : costs) {
+    const SureGap sure = sureGapOf(gap);
+    if (sure != SureGap::none) atLeast(gap[0]);
+    if (sure == SureGap::word) atLeast(gap[1]);
+  }
+  const auto runs = runsBetweenSureGaps(heard);
+  const auto isCharacter = [&](const std::pair<std::size_t, std::size_t>& run) {
+    return Alphabet::international().characterOf(
+               std::string_view(heard.morse).substr(run.first, run.second - run.first)) != nullptr;
+  };
+  const auto characters = static_cast<double>(std::count_if(runs.begin(), runs.end(), isCharacter));
+  if (characters < kRunsThatAreCharacters * static_cast<double>(runs.size())) return costs;
+  for (const auto& run : runs)
+    if (isCharacter(run))
+      for (std::size_t inside = run.first + 1; inside < run.second; ++inside) {
         atLeast(costs[inside - 1][1]);
         atLeast(costs[inside - 1][2]);
       }
-    runStart = i;
-  }
   return costs;
 }
 

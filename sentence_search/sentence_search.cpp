@@ -192,7 +192,7 @@ class SentenceSearch {
 
   std::vector<ScoredSentence> sentences(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
-    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(context.history), {}}};
+    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(context.history), {}, {}}};
     const NodeId end = run(context, progress);
     return end == Lattice::kNone ? std::vector<ScoredSentence>() : bestPathsTo(end);
   }

@@ -56,6 +56,14 @@ float GapEvidence::unspelledWordCost(std::size_t begin, std::size_t end) const {
   return end < symbols_ ? cost(end, Gap::word) : 0.0f;
 }
 
+bool GapEvidence::gapInDoubt(std::size_t boundary) const {
+  const Costs& here = costs_[boundary - 1];
+  const double none = std::exp(-static_cast<double>(here[0]));
+  const double some = std::exp(-static_cast<double>(here[1])) + std::exp(-static_cast<double>(here[2]));
+  const double noGap = none / (none + some);
+  return noGap >= kDoubt && noGap <= 1 - kDoubt;
+}
+
 bool GapEvidence::allowsGapAt(std::size_t boundary) const {
   return unknown() || boundary == 0 || boundary >= symbols_ || !std::isinf(cost(boundary, Gap::letter)) ||
          !std::isinf(cost(boundary, Gap::word));

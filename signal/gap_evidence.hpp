@@ -40,11 +40,12 @@ class GapEvidence {
   std::size_t symbols() const { return symbols_; }
 
   float cost(std::size_t boundary, Gap gap) const { return costs_[boundary - 1][static_cast<int>(gap)]; }
-  // True when nothing is known of the gap at `boundary` (every cost 0).
-  bool unknownAt(std::size_t boundary) const {
-    const Costs& here = costs_[boundary - 1];
-    return here[0] == 0 && here[1] == 0 && here[2] == 0;
-  }
+  // True when it is in doubt whether `boundary` holds a gap at all: no gap
+  // and some gap each keep at least kDoubt of the probability (the costs
+  // of a boundary taken as the odds of its kinds: a boundary nothing is
+  // known of is in doubt, one a copy writes or rules out is not).
+  static constexpr float kDoubt = 0.05f;
+  bool gapInDoubt(std::size_t boundary) const;
 
   // The cost of a word whose code covers symbols [begin, end) and whose
   // letters start at `letterStarts` (offsets from `begin`, the first 0 left

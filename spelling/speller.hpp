@@ -17,14 +17,15 @@ struct SpellingSettings {
   // The spellings kept at each symbol of the stretch, best first (the
   // character model's histories that reach there); 0 keeps them all.
   std::size_t spellingsPerPosition = 16;
-  // What a spelled token pays for each boundary inside it where nothing is
-  // known of the gap: there the best of many ways to spell it is taken,
-  // which makes it look likelier than it is.
-  // Tuned by tune_sentences --open --unknown-gap on the development sets,
+  // What a spelled token pays for each boundary inside it where it is in
+  // doubt whether a gap is there (GapEvidence::gapInDoubt; in a gapless
+  // copy, every boundary): there the best of many ways to spell it is
+  // taken, which makes it look likelier than it is.
+  // Tuned by tune_sentences --open --doubtful-gap on the development sets,
   // gapless: from 0.25 on, gapless copies keep every first line they had
   // without spelled tokens (a spelled guess at a gapless name is rarely
   // right).
-  float unknownGapCost = 0.5f;
+  float doubtfulGapCost = 0.5f;
 };
 
 // The best spelling of each stretch that starts at one position: for every
