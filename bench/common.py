@@ -49,6 +49,16 @@ def evaluation_sentences(argv):
         return which, [line.strip() for line in f if line.strip()][:limit]
 
 
+def edit_distance(a, b):
+    """Levenshtein distance of two sequences (characters of a text, say)."""
+    row = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, y in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
+    return row[-1]
+
+
 def words_in_order(truth, guess):
     """Length of the longest common subsequence of two word lists."""
     table = [[0] * (len(guess) + 1) for _ in range(len(truth) + 1)]

@@ -27,7 +27,7 @@ import sys
 import tempfile
 import time
 
-from common import BUILD, build, evaluation_sentences
+from common import BUILD, build, edit_distance, evaluation_sentences
 
 # --slips K: passed on to morse_listen.
 EXTRA = ["--slips", sys.argv[sys.argv.index("--slips") + 1]] if "--slips" in sys.argv else []
@@ -42,15 +42,6 @@ CONDITIONS = (  # label, spacing, jitter, SNR (dB)
     ("compressed spacing, 15% jitter, 6 dB", "compressed", 0.15, 6),
     ("compressed spacing, 15% jitter, 3 dB", "compressed", 0.15, 3),
 )
-
-
-def edit_distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
-    return row[-1]
 
 
 def key(sentence, path, spacing, jitter, snr, rng):

@@ -23,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-from common import BUILD, ROOT, build
+from common import BUILD, ROOT, build, edit_distance
 
 sys.path.insert(0, os.path.join(os.path.dirname(ROOT), "shared", "tools"))
 
@@ -61,15 +61,6 @@ def normalised(text):
 def units(text):
     """The characters of a normalised text, a procedural sign one of them."""
     return re.findall(r"\x01[a-z]+\x01|.", normalised(text))
-
-
-def edit_distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        prev, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (x != y))
-    return row[-1]
 
 
 def signal_text(signal):
