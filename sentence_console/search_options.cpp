@@ -73,7 +73,14 @@ std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::stri
     std::FILE* extra = openRequiredInput(wordsPath.c_str(), program);
     if (extra == nullptr) return {};
     int readError = 0;
-    loaded.vocabulary->addWords(extra, &readError);
+    try {
+      loaded.vocabulary->addWords(extra, &readError);
+    } catch (const Vocabulary::WordTooLong& tooLong) {
+      std::fclose(extra);
+      reportError(program, "\"" + wordsPath + "\" holds a word of " + std::to_string(tooLong.length) +
+                               " bytes; a word may have at most " + std::to_string(Vocabulary::kLongestAddedWord));
+      return {};
+    }
     closeInput(extra, wordsPath.c_str(), program, readError);
   }
   if (!options.has("--words-only")) {

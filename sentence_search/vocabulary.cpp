@@ -35,6 +35,7 @@ std::size_t Vocabulary::addWords(std::FILE* in, int* readError) {
   std::string_view token;
   std::string folded;
   while (tokens.next(token)) {
+    if (token.size() > kLongestAddedWord) throw WordTooLong{token.size()};
     folded.assign(token);
     for (char& byte : folded)
       if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');

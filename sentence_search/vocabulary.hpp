@@ -42,8 +42,15 @@ class Vocabulary {
   // alphabet spells and that the vocabulary lacks, each once, as unknown to the
   // model (lists hold names only capitalised). Returns how many
   // were added. A null stream adds nothing. A failed read ends the list;
-  // its errno, taken at the read, goes to `readError` when given.
+  // its errno, taken at the read, goes to `readError` when given. Throws
+  // WordTooLong, adding nothing, for a word of more than kLongestAddedWord
+  // bytes: no word is that long, and the searches with slips would spend
+  // time growing with the cube of its length on it.
   std::size_t addWords(std::FILE* in, int* readError = nullptr);
+  static constexpr std::size_t kLongestAddedWord = 100;
+  struct WordTooLong {
+    std::size_t length;
+  };
 
   std::size_t size() const { return words_.size(); }
   const Alphabet& alphabet() const { return *alphabet_; }
