@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
         std::vector<std::uint32_t> starts;
         std::string code;
         vocabulary.alphabet().appendCode(word, code, &starts);
-        for (std::size_t at = 0; at < code.size(); ++at)
-          written += (copy != "gapless" && std::find(starts.begin(), starts.end(), at) != starts.end() ? " " : "") +
-                     std::string(1, code[at]);
+        for (std::size_t at = 0; at < code.size(); ++at) {
+          if (copy != "gapless" && std::find(starts.begin(), starts.end(), at) != starts.end()) written += ' ';
+          written += code[at];
+        }
       }
       readSpacedSignal(written, morse, gaps, copy == "gapless" ? nullptr : &vocabulary.alphabet());
     }
