@@ -58,6 +58,9 @@ def listen(path):
     done = subprocess.run([os.path.join(BUILD, "morse_listen", "morse_listen"), "--best", "10"] + EXTRA + [path],
                           capture_output=True, text=True)
     taken = time.perf_counter() - start
+    # 1 is a recording it cannot hear, an answer like any other; anything else is a fault.
+    if done.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen failed with status {done.returncode} on {path}: {done.stderr}")
     lines = done.stdout.splitlines()
     return (lines[0] if lines else ""), taken
 

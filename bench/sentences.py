@@ -36,7 +36,7 @@ def run(path, directory):
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     # 1 is "no decoding", an answer like any other; anything else is a fault.
-    if process.returncode not in (0, 1):
+    if process.returncode not in (0, 1) or (process.returncode == 1 and out):
         raise SystemExit(f"{path} failed with status {process.returncode} in {directory}")
     return out.decode().splitlines(), time.perf_counter() - start, usage.ru_maxrss
 

@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,8 +65,30 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
   return fallback;
 }
 
+// Every option the tool knows, and whether it takes a value.
+constexpr std::pair<std::string_view, bool> kOptions[] = {
+    {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},   {"--slip-width", true},
+    {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
+    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true},
+    {"--misses", false}};
+
+// The first argument after the sentences that is no option the tool knows, or null.
+const char* unknownArgument(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const auto& option) { return option.first == argv[i]; });
+    if (known == std::end(kOptions)) return argv[i];
+    if (known->second) ++i;
+  }
+  return nullptr;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  if (const char* unknown = unknownArgument(argc, argv)) {
+    std::fprintf(stderr, "tune_sentences: unknown option or missing value: %s\n", unknown);
+    return 2;
+  }
   const LanguageModel model(kDefaultModelPath);
   const bool open = hasFlag(argc, argv, "--open");
   Vocabulary vocabulary(model, open ? Alphabet::international() : Alphabet::letters());
@@ -150,6 +175,10 @@ int main(int argc, char** argv) {
     }
     if (misses && (found.empty() || sentenceText(found[0], vocabulary) != line))
       std::printf("miss: %s\n  got: %s\n", line.c_str(), found.empty() ? "" : sentenceText(found[0], vocabulary).c_str());
+  }
+  if (total == 0) {
+    std::fprintf(stderr, "tune_sentences: no sentence in %s\n", argv[1]);
+    return 1;
   }
   std::printf("%zu sentences  top-1 %.1f%%  top-10 %.1f%%  words %.1f%%", total, 100.0 * first / total,
               100.0 * among / total, 100.0 * matched / words);

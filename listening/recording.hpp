@@ -9,7 +9,6 @@
 struct Recording {
   std::vector<float> samples;
   double rate = 0;
-  double seconds() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0; }
 };
 
 // Why a recording cannot be listened to; what() is the message for the user.

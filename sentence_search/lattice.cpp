@@ -9,6 +9,7 @@ Lattice::Lattice(std::size_t start) { nodes_.push_back({0, static_cast<std::uint
 Lattice::NodeId Lattice::add(Vocabulary::Index word, std::size_t end, std::span<const Arc> arcs) {
   if (nodes_.size() >= kNone || arcs_.size() + arcs.size() >= kNone)
     throw std::length_error("more partial sentences than the search can number");
+  if (arcs.empty()) throw std::invalid_argument("a node of the lattice needs a way into it");
   float best = arcScore(arcs.front());
   for (const Arc& arc : arcs) best = std::max(best, arcScore(arc));
   nodes_.push_back({word, static_cast<std::uint32_t>(end), best, static_cast<std::uint32_t>(arcs_.size()),

@@ -37,7 +37,8 @@ class Lattice {
   explicit Lattice(std::size_t start);
 
   // A new node reached by `arcs` (at least one, each from an existing node).
-  // Throws std::length_error when the nodes or arcs outgrow their numbering.
+  // Throws std::invalid_argument when there is none, std::length_error when
+  // the nodes or arcs outgrow their numbering.
   NodeId add(Vocabulary::Index word, std::size_t end, std::span<const Arc> arcs);
 
   const Node& node(NodeId id) const { return nodes_[id]; }

@@ -22,8 +22,6 @@ struct WordHistory {
 
   // The history of a sentence's first word.
   static constexpr WordHistory beginSentence() { return {kNoneThatFar, kSentenceStart}; }
-  // No history at all: the next word is scored alone.
-  static constexpr WordHistory nullContext() { return {kNoneThatFar, kNoneThatFar}; }
 
   // The history after `word` follows this one. Nothing before a spelled
   // token counts after it (the model knows it no better than any unknown
