@@ -200,6 +200,25 @@ SearchSettings unprunedSettings(std::size_t best) {
   return settings;
 }
 
+// `found` is the best of `expected` (every sentence, best first): as many
+// as asked for or there are, distinct, each a sentence of `expected` at its
+// score, the i-th as good as the i-th expected (sentences that tie may come
+// in either order).
+void expectTheBestOf(const std::vector<ScoredSentence>& found, const std::vector<Scored>& expected,
+                     std::size_t best, const Vocabulary& vocabulary, const std::string& morse) {
+  ASSERT_EQ(found.size(), std::min(best, expected.size())) << morse;
+  std::map<std::string, double> scoreOf;
+  for (const Scored& s : expected) scoreOf[s.text] = s.score;
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string text = sentenceText(found[i], vocabulary);
+    ASSERT_TRUE(seen.insert(text).second) << "duplicate " << text;
+    ASSERT_TRUE(scoreOf.count(text)) << "not a decoding: " << text << " of " << morse;
+    EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
+    EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
+  }
+}
+
 TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
   std::mt19937 rng(777);
   TempDir dir;
@@ -220,18 +239,7 @@ TEST(SentenceSearch, MatchesTheExhaustiveScorerOnSmallRandomModels) {
     const std::string morse = randomSentenceSignal(rng, made.words, 1, 4);
     const std::vector<Scored> expected = scorer.all(morse);
     const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings);
-
-    ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
-    std::map<std::string, double> scoreOf;
-    for (const Scored& s : expected) scoreOf[s.text] = s.score;
-    std::set<std::string> seen;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const std::string text = sentenceText(found[i], vocabulary);
-      ASSERT_TRUE(seen.insert(text).second) << "duplicate " << text;
-      ASSERT_TRUE(scoreOf.count(text)) << "not a decoding: " << text;
-      EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
-      EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
-    }
+    expectTheBestOf(found, expected, settings.best, vocabulary, morse);
   }
 }
 
@@ -655,18 +663,9 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
         scoring.slips.flipped = scoring.slips.dropped = scoring.slips.added = scoring.slips.gap =
             GapEvidence::kImpossible;
       }
-      const std::vector<ScoredSentence> found = bestSentences(morse, vocabulary, model, scoring, settings, context);
-      ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse << " slips " << slips;
-      std::map<std::string, double> scoreOf;
-      for (const Scored& s : expected) scoreOf[s.text] = s.score;
-      std::set<std::string> seen;
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::string text = sentenceText(found[i], vocabulary);  // sentences that tie may come in either order
-        ASSERT_TRUE(seen.insert(text).second) << "duplicate " << text;
-        ASSERT_TRUE(scoreOf.count(text)) << "not a reading: " << text << " of " << morse;
-        EXPECT_NEAR(found[i].score, scoreOf[text], 1e-3) << text;
-        EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
-      }
+      SCOPED_TRACE(slips == 0 ? "exact search" : "search with slips");
+      expectTheBestOf(bestSentences(morse, vocabulary, model, scoring, settings, context), expected, settings.best,
+                      vocabulary, morse);
     }
   }
 }
