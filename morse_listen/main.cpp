@@ -159,8 +159,8 @@ std::string signalWithSureGaps(const Heard& heard) {
 // --signal writes it) is held to, the other readings costing at least
 // kSureGapCost; and, where the runs of marks between sure gaps are
 // nearly all one character's code (at least kRunsThatAreCharacters of
-// them: the sender's letter gaps stand apart), such a run is that
-// character. So the characters heard come back, and the model decides
+// them, as for a written copy: the sender's letter gaps stand apart), such
+// a run is that character. So the characters heard come back, and the model decides
 // only where the spacing is doubtful. (From a hurried hand a letter gap
 // may pass unseen inside a run: "on" run together reads as the code of 9,
 // and most runs are no character at all.) Set on development recordings:
@@ -169,7 +169,6 @@ std::string signalWithSureGaps(const Heard& heard) {
 // dev.txt keyed with compressed spacing, where holding to them regardless
 // lost 20 of 40 sentences.
 constexpr float kSureGapCost = 12.0f;
-constexpr double kRunsThatAreCharacters = 0.9;
 
 // The runs of marks between sure gaps (and the ends): [begin, end) each.
 std::vector<std::pair<std::size_t, std::size_t>> runsBetweenSureGaps(const Heard& heard) {

@@ -171,6 +171,8 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
                                           const Alphabet* characters) {
   std::vector<GapEvidence::Costs> costs;
   bool wordGapWritten = false;
+  std::vector<std::pair<std::size_t, std::size_t>> characterRuns;  // (start in `morse`, length) of each run that is a character's code
+  std::size_t runs = 0;
   std::size_t blanks = 0;
   bool wordMark = false;
   bool lineEnd = false;
@@ -203,9 +205,11 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
     symbols.clear();
     const std::optional<OtherByte> other = readNotatedSignal(text.substr(at, stop - at), symbols);
     if (other) return OtherByte{other->byte, positionInText(text, at, other->at)};
-    const bool oneCharacter = characters != nullptr && characters->characterOf(symbols) != nullptr;
+    if (characters != nullptr && characters->characterOf(symbols) != nullptr)
+      characterRuns.emplace_back(morse.size(), symbols.size());
+    ++runs;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-      if (!morse.empty()) costs.push_back(i > 0 ? (oneCharacter ? kInsideLetter : kUnknown) : gapSoFar());
+      if (!morse.empty()) costs.push_back(i > 0 ? kUnknown : gapSoFar());
       wordGapWritten = wordGapWritten || (i == 0 && !morse.empty() && gapSoFar() == kWordGap);
       morse.push_back(symbols[i]);
     }
@@ -216,6 +220,12 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
   if (characters != nullptr && wordGapWritten)
     for (GapEvidence::Costs& gap : costs)
       if (gap == kSomeGap) gap = kLetterGap;
+  // Runs are characters only in a copy whose runs nearly all are: in one
+  // that writes only word gaps, a run is a word, and "it" run together is
+  // the code of u.
+  if (static_cast<double>(characterRuns.size()) >= kRunsThatAreCharacters * static_cast<double>(runs))
+    for (const auto& [start, length] : characterRuns)
+      for (std::size_t b = start + 1; b < start + length; ++b) costs[b - 1] = kInsideLetter;
   evidence = GapEvidence(std::move(costs));
   return std::nullopt;
 }
