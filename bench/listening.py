@@ -17,7 +17,8 @@ median real-time factor of morse_listen (its time over the recording's;
 the model's loading included). A last line times one recording of about a
 minute (the sentences run together).
 
-usage: python3 bench/listening.py [test|dev] [--limit N] [--slips K]
+usage: python3 bench/listening.py [test|dev] [--limit N] [--slips K] [--only WORDS]
+(MORSE_LISTEN=PATH measures another build of morse_listen.)
 """
 import os
 import random
@@ -55,7 +56,8 @@ def key(sentence, path, spacing, jitter, snr, rng):
 def listen(path):
     """(morse_listen's first line, seconds taken)."""
     start = time.perf_counter()
-    done = subprocess.run([os.path.join(BUILD, "morse_listen", "morse_listen"), "--best", "10"] + EXTRA + [path],
+    program = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+    done = subprocess.run([program, "--best", "10"] + EXTRA + [path],
                           capture_output=True, text=True)
     taken = time.perf_counter() - start
     # 1 is a recording it cannot hear, an answer like any other; anything else is a fault.
@@ -84,7 +86,10 @@ def main():
     print("|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "copy.wav")
+        only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else ""
         for label, spacing, jitter, snr in CONDITIONS:
+            if only not in label:
+                continue
             rng = random.Random(f"{label} {which}")
             ours = theirs = theirs_past_first = 0
             our_errors = their_errors = characters = 0
@@ -104,6 +109,8 @@ def main():
             print(f"| {label} | {100 * ours / n:.1f}% | {100 * our_errors / characters:.1f}% "
                   f"| {100 * theirs / n:.1f}% | {100 * theirs_past_first / n:.1f}% | {100 * their_errors / characters:.1f}% "
                   f"| {statistics.median(factors):.3f} |", flush=True)
+        if only:
+            return
         # About a minute of Morse: the sentences run together at 20 words per minute.
         text, rng = "", random.Random(1)
         for sentence in sentences:

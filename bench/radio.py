@@ -15,6 +15,7 @@ with the code table (a run of symbols between sure gaps is one character
 when it is one's code, else a wrong one).
 
 usage: python3 bench/radio.py [dev] [--limit N] [--no-fldigi]
+(MORSE_LISTEN=PATH measures another build of morse_listen.)
 """
 import glob
 import os
@@ -76,7 +77,8 @@ def keyed(line, options, directory, name):
 
 
 def morse_listen(path, extra=()):
-    run = subprocess.run([os.path.join(BUILD, "morse_listen", "morse_listen"), "--best", "1", *extra, path],
+    program = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+    run = subprocess.run([program, "--best", "1", *extra, path],
                          capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen failed with status {run.returncode} on {path}: {run.stderr}")

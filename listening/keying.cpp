@@ -5,31 +5,15 @@
 #include <complex>
 #include <numbers>
 
-std::vector<float> toneLevel(const Recording& recording, double frequency, double window,
-                             const ProgressReport& progress) {
-  const auto hop = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(recording.rate / 1000)));
-  const std::size_t blocks = recording.samples.size() / hop;
-  const std::size_t span = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(window * 1000)));
-  // Each block's sum of the samples turned down by the tone's frequency.
-  std::vector<std::complex<double>> sums(blocks);
-  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * frequency / recording.rate);
-  std::complex<double> phase = 1.0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    if (progress && b % 4096 == 0) progress(b, blocks);
-    std::complex<double> sum = 0.0;
-    for (std::size_t i = b * hop; i < (b + 1) * hop; ++i) {
-      sum += static_cast<double>(recording.samples[i]) * phase;
-      phase *= turn;
-    }
-    phase /= std::abs(phase);  // no drift of the oscillator's size
-    sums[b] = sum;
-  }
+std::vector<float> levelOf(const std::vector<std::complex<float>>& sums, std::size_t span, std::size_t hop) {
+  const std::size_t blocks = sums.size();
+  span = std::max<std::size_t>(1, span);
   std::vector<float> level(blocks);
   std::complex<double> running = 0.0;
-  const double scale = 2.0 / static_cast<double>(span * hop);
+  const double scale = 2.0 / static_cast<double>(span * std::max<std::size_t>(1, hop));
   for (std::size_t b = 0; b < blocks; ++b) {
-    running += sums[b];
-    if (b >= span) running -= sums[b - span];
+    running += std::complex<double>(sums[b]);
+    if (b >= span) running -= std::complex<double>(sums[b - span]);
     // The window centred on the block.
     const std::size_t at = b >= span / 2 ? b - span / 2 : 0;
     level[at] = static_cast<float>(std::abs(running) * scale);
@@ -50,7 +34,7 @@ float percentile(std::vector<float> values, double fraction) {
 // are too close to tell a tone at all.
 struct Levels {
   float tone, noise;
-  bool toneHeard() const { return tone > 2.5f * noise && tone > 1e-4f; }
+  bool toneHeard() const { return tone > kToneOverNoise * noise && tone > 1e-4f; }
   float threshold() const { return 0.5f * (tone + noise); }
 };
 
@@ -62,20 +46,33 @@ Levels levelsOf(const std::vector<float>& level, std::size_t from, std::size_t t
 
 }  // namespace
 
-Keying keyingOf(const std::vector<float>& level) {
+Keying keyingOf(const std::vector<float>& level, std::size_t reach) {
   Keying keying;
   if (level.empty()) return keying;
-  const Levels whole = levelsOf(level, 0, level.size());
-  if (!whole.toneHeard()) return keying;
-  // The threshold of every 250 ms from the levels within 2 s around it.
-  constexpr std::size_t kStep = 250, kReach = 2000;
-  std::vector<float> thresholds;
+  // The levels of every 250 ms from those within `reach` around it; where
+  // no tone is near, the median levels of the stretches that hold one.
+  constexpr std::size_t kStep = 250;
+  std::vector<Levels> near;
+  std::vector<float> tones, noises;
   for (std::size_t at = 0; at < level.size(); at += kStep) {
-    const std::size_t from = at >= kReach ? at - kReach : 0;
-    const std::size_t to = std::min(level.size(), at + kStep + kReach);
-    const Levels here = levelsOf(level, from, to);
-    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), whole.noise * 2.0f) : whole.threshold());
+    const std::size_t from = at >= reach ? at - reach : 0;
+    const std::size_t to = std::min(level.size(), at + kStep + reach);
+    near.push_back(levelsOf(level, from, to));
+    if (near.back().toneHeard()) {
+      tones.push_back(near.back().tone);
+      noises.push_back(near.back().noise);
+    }
   }
+  if (tones.empty()) {
+    const Levels whole = levelsOf(level, 0, level.size());
+    if (!whole.toneHeard()) return keying;
+    tones.push_back(whole.tone);
+    noises.push_back(whole.noise);
+  }
+  const Levels held{percentile(tones, 0.5), percentile(noises, 0.5)};
+  std::vector<float> thresholds;
+  for (const Levels& here : near)
+    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), held.noise * 2.0f) : held.threshold());
   bool down = false;
   std::size_t since = 0;
   for (std::size_t t = 0; t < level.size(); ++t) {

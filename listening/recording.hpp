@@ -16,8 +16,3 @@ class AudioError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The recording held in `bytes` (WAV, FLAC, Ogg and the other formats
-// libsndfile reads), named `source` in messages. Throws AudioError when it
-// is not a recording libsndfile can read, has no samples or no usable rate.
-Recording decodeRecording(const std::string& bytes, std::string_view source);

@@ -1,6 +1,7 @@
 #include "timing.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -65,31 +66,37 @@ std::array<double, 3> posterior(double x, const SpaceKinds& kinds) {
   return cost;
 }
 
-// The sender's own spacing: a gap inside a letter is one dot give or take
-// the jitter (keyers time it well); the letter and word gaps are learnt
-// from the spaces (expectation-maximisation of the two, the first held),
-// starting from the standard three and seven dots, with shares of the
-// spaces as in English text. A word gap stays longer than a letter gap,
+// The sender's own spacing, learnt from the spaces (expectation-
+// maximisation), starting from the standard one, three and seven dots,
+// with shares of the spaces as in English text. A gap inside a letter is
+// one dot give or take the jitter (keyers time it well), or shorter (to
+// kShortestInsideLetter) where the level's window shortens the spaces:
+// letting it shorten took bench/listening.py dev's compressed spacing at
+// 6 dB from 72.5% to 75% of sentences; letting it grow lost them to the
+// letter gaps of one to one and a half dots. A word gap stays longer than a letter gap,
 // and neither law grows narrower than the jitter.
+constexpr double kShortestInsideLetter = -0.7;  // log dots: half a dot
 SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
   SpaceKinds kinds{{{0.0, jitter, 0.65}, {std::log(3.0), 0.35, 0.27}, {std::log(7.0), 0.35, 0.08}}};
   for (int round = 0; round < 30 && logDots.size() >= 8; ++round) {
     std::array<double, 3> weight{}, sum{}, squares{};
     for (double x : logDots) {
       const std::array<double, 3> p = posterior(x, kinds);
-      for (int k = 1; k < 3; ++k) {
+      for (int k = 0; k < 3; ++k) {
         weight[k] += p[k];
         sum[k] += p[k] * x;
         squares[k] += p[k] * x * x;
       }
     }
-    for (int k = 1; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k) {
       if (weight[k] < 1) continue;
       const double centre = sum[k] / weight[k];
       kinds[k].centre = centre;
       kinds[k].spread = std::max(jitter, std::sqrt(std::max(0.0, squares[k] / weight[k] - centre * centre)));
     }
-    kinds[1].centre = std::max(kinds[1].centre, jitter);
+    kinds[0].centre = std::clamp(kinds[0].centre, kShortestInsideLetter, 0.0);
+    kinds[0].spread = jitter;
+    kinds[1].centre = std::max(kinds[1].centre, kinds[0].centre + jitter);
     kinds[2].centre = std::max(kinds[2].centre, kinds[1].centre + jitter);
   }
   return kinds;
@@ -101,6 +108,47 @@ GapEvidence::Costs spaceCosts(double logDots, const SpaceKinds& kinds) {
   for (int k = 0; k < 3; ++k) costs[k] = static_cast<float>(-std::log((1 - 3 * kFloor) * p[k] + kFloor));
   return costs;
 }
+
+// Each space in dots of its neighbourhood (log), after `loss` ms are
+// given back to the marks on each side, with the spacing learnt from them
+// and how well it fits: the log likelihood of the spaces as measured (so
+// that readings with different losses compare).
+struct SpacesRead {
+  std::vector<double> logDots;
+  SpaceKinds kinds;
+  double fit = 0;
+  double dot = 0;  // ms, the median dot
+};
+
+double logDensity(double x, const SpaceKinds& kinds) {
+  double density = 0;
+  for (const SpaceKind& kind : kinds) {
+    const double z = (x - kind.centre) / kind.spread;
+    density += kind.prior * std::exp(-0.5 * z * z) / (kind.spread * std::sqrt(2 * std::numbers::pi));
+  }
+  return std::log(density + 1e-300);
+}
+
+SpacesRead readSpaces(const Keying& keying, const std::vector<double>& dotMarks, const std::vector<double>& loss,
+                      double jitter) {
+  SpacesRead read;
+  std::vector<double> dots(dotMarks.size()), given;
+  for (std::size_t i = 0; i < dots.size(); ++i) dots[i] = dotMarks[i] + loss[i];
+  for (std::size_t i = 0; i + 1 < dots.size(); ++i) {
+    const double space = std::max(keying.spaceAfter(i) - 0.5 * (loss[i] + loss[i + 1]), 1.0);
+    given.push_back(space);
+    read.logDots.push_back(std::log(std::max(space / std::sqrt(dots[i] * dots[i + 1]), 0.05)));
+  }
+  read.kinds = learnSpacing(read.logDots, jitter);
+  for (std::size_t i = 0; i < given.size(); ++i) read.fit += logDensity(read.logDots[i], read.kinds) - std::log(given[i]);
+  read.dot = median(dots);
+  return read;
+}
+
+// How much better (nats) the spacing must fit with the soft edges' loss
+// given back for that reading to be taken. Set on bench/hearing.py dev (40
+// and 50 wpm) and bench/listening.py dev's compressed spacing.
+constexpr double kEdgeLossEvidence = 2.0;
 
 }  // namespace
 
@@ -151,19 +199,27 @@ Heard readKeying(const Keying& keying) {
   double spread = 0;
   for (double x : dotLogs) spread += x * x;
   const double jitter = std::max(kLeastSpread, dotLogs.size() > 4 ? std::sqrt(spread / static_cast<double>(dotLogs.size())) : 0.2);
+  // Soft edges (a keyer's rise and fall, the level's window) take the same
+  // few ms from every mark and give them to the spaces: a dash is then more
+  // than three dots. What a dash has beyond three dots, halved, is that
+  // loss. (At 20 wpm it is a tenth of a dot; at 40 wpm a third, enough to
+  // read every gap inside a letter as a letter gap.) But a dash of more
+  // than three dots may be the sender's own weighting, or the medians'
+  // jitter: the spaces are read both ways, with the loss given back and
+  // without, and the reading whose spacing fits them better is kept.
+  std::vector<double> loss(marks), dotMarks(marks);
   for (std::size_t i = 0; i < marks; ++i) {
     const double between = 0.5 * (localDot[i] + localDash[i]);
     const double odds = (logs[i] - between) * (localDash[i] - localDot[i]) / (jitter * jitter);
     heard.dashProbability.push_back(static_cast<float>(1 / (1 + std::exp(-std::clamp(odds, -50.0, 50.0)))));
     heard.morse.push_back(odds > 0 ? '-' : '.');
-    localDot[i] = std::exp(localDot[i]);
+    dotMarks[i] = std::exp(localDot[i]);
+    loss[i] = std::clamp((std::exp(localDash[i]) - 3 * dotMarks[i]) / 2, 0.0, dotMarks[i]);
   }
-  heard.dotSeconds = median(std::vector<double>(localDot)) / 1000;
-
-  std::vector<double> logDots;
-  for (std::size_t i = 0; i + 1 < marks; ++i)
-    logDots.push_back(std::log(std::max(keying.spaceAfter(i) / std::sqrt(localDot[i] * localDot[i + 1]), 0.05)));
-  const SpaceKinds kinds = learnSpacing(logDots, jitter);
-  for (double x : logDots) heard.gapCosts.push_back(spaceCosts(x, kinds));
+  const SpacesRead asMeasured = readSpaces(keying, dotMarks, std::vector<double>(marks, 0.0), jitter);
+  const SpacesRead lossGiven = readSpaces(keying, dotMarks, loss, jitter);
+  const SpacesRead& spaces = lossGiven.fit > asMeasured.fit + kEdgeLossEvidence ? lossGiven : asMeasured;
+  heard.dotSeconds = spaces.dot / 1000;
+  for (double x : spaces.logDots) heard.gapCosts.push_back(spaceCosts(x, spaces.kinds));
   return heard;
 }

@@ -10,13 +10,15 @@ struct Tone {
   double strength;   // its power over the median power of the band searched (a ratio)
 };
 
-// The strongest steady tone between 100 Hz and 4 kHz (below half the
-// sample rate), from the power spectrum averaged over the whole recording
-// (FFTW), to a few Hz; nothing when no frequency stands out of the band's
-// noise by kLeastToneStrength.
-std::optional<Tone> findTone(const Recording& recording);
-
+// How far a tone's power must stand above the median of the band (100 Hz
+// to 4 kHz) to count as one: hiss alone stays below it.
 constexpr double kLeastToneStrength = 8.0;
 
-// True when the recording holds nothing but (near) silence.
-bool isSilent(const Recording& recording);
+// The strongest steady tone between 100 Hz and 4 kHz (below half the
+// sample rate), from the power spectrum averaged over the whole recording,
+// to a few Hz; nothing when no frequency stands out of the band's noise by
+// kLeastToneStrength.
+std::optional<Tone> findTone(const Recording& recording);
+
+// True when `energy` over `samples` samples is (near) silence.
+bool isSilent(double energy, double samples);

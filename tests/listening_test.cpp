@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "keyer.hpp"
-#include "keying.hpp"
+#include "audio_source.hpp"
+#include "listener.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
 #include "test_support.hpp"
@@ -17,13 +18,7 @@
 
 namespace {
 
-// What morse_listen does up to the signal, on samples in memory.
-Heard hear(const Recording& recording, double frequency) {
-  const Keying rough = keyingOf(toneLevel(recording, frequency, 0.020));
-  const double dot = dotLengthOf(withoutGlitches(rough, 10));
-  const Keying fine = keyingOf(toneLevel(recording, frequency, std::clamp(dot / 3, 5.0, 30.0) / 1000));
-  return readKeying(withoutGlitches(fine, dot * 0.3));
-}
+Heard hear(const Recording& recording) { return listenTo(recording.samples, recording.rate).heard; }
 
 std::string codeOfText(const std::string& text) {
   std::string code;
@@ -57,7 +52,7 @@ TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
   const std::optional<Tone> tone = findTone(recording);
   ASSERT_TRUE(tone.has_value());
   EXPECT_NEAR(tone->frequency, made.frequency, 5.0);
-  const Heard heard = hear(recording, tone->frequency);
+  const Heard heard = hear(recording);
   EXPECT_EQ(heard.morse, codeOfText(text));
   EXPECT_NEAR(heard.dotSeconds, keyed.dotSeconds, 0.1 * keyed.dotSeconds);
   EXPECT_NEAR(heard.wordsPerMinute(), made.wordsPerMinute, 0.1 * made.wordsPerMinute);
@@ -76,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Listening, SpacesBetweenLettersAreGapsAndInsideThemNone) {
   KeyerSettings settings;
   const Keyed keyed = keyText("sos sos", settings);
-  const Heard heard = hear({keyed.samples, settings.rate}, settings.frequency);
+  const Heard heard = hear({keyed.samples, settings.rate});
   ASSERT_EQ(heard.morse, "...---......---...");
   for (std::size_t space = 0; space < heard.gapCosts.size(); ++space) {
     const bool between = space == 2 || space == 5 || space == 8 || space == 11 || space == 14;
@@ -110,7 +105,7 @@ TEST(Listening, ReadsTheFirstChannelOfAFlacFile) {
   EXPECT_EQ(recording.rate, 8000);
   ASSERT_EQ(recording.samples.size(), keyed.samples.size());
   EXPECT_NEAR(recording.samples[4000], keyed.samples[4000], 1e-3);
-  EXPECT_EQ(hear(recording, 700).morse, "----.-");
+  EXPECT_EQ(hear(recording).morse, "----.-");
 }
 
 // Bytes that are no recording, or a recording cut short, give an
@@ -144,14 +139,13 @@ TEST(Listening, BadBytesAreAnAudioError) {
 }
 
 TEST(Listening, SilenceAndHissHoldNoTone) {
-  Recording silence{std::vector<float>(8000, 0.0f), 8000};
-  EXPECT_TRUE(isSilent(silence));
+  EXPECT_EQ(listenTo(std::vector<float>(8000, 0.0f), 8000).unheard, Unheard::silence);
   Recording hiss{std::vector<float>(16000), 8000};
   std::mt19937 rng(9);
   std::normal_distribution<float> noise(0.0f, 0.1f);
   for (float& sample : hiss.samples) sample = noise(rng);
-  EXPECT_FALSE(isSilent(hiss));
   EXPECT_FALSE(findTone(hiss).has_value());
+  EXPECT_EQ(listenTo(hiss.samples, hiss.rate).unheard, Unheard::noTone);
 }
 
 }  // namespace

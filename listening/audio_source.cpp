@@ -1,0 +1,201 @@
+#include "audio_source.hpp"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// libsndfile reads bytes in memory through these callbacks.
+struct Memory {
+  std::string bytes;
+  sf_count_t at = 0;
+};
+
+sf_count_t memoryLength(void* data) { return static_cast<sf_count_t>(static_cast<Memory*>(data)->bytes.size()); }
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* data) {
+  Memory& memory = *static_cast<Memory*>(data);
+  const auto size = static_cast<sf_count_t>(memory.bytes.size());
+  const sf_count_t base = whence == SEEK_CUR ? memory.at : whence == SEEK_END ? size : 0;
+  memory.at = std::clamp<sf_count_t>(base + offset, 0, size);
+  return memory.at;
+}
+
+sf_count_t memoryRead(void* out, sf_count_t count, void* data) {
+  Memory& memory = *static_cast<Memory*>(data);
+  const sf_count_t left = static_cast<sf_count_t>(memory.bytes.size()) - memory.at;
+  const sf_count_t taken = std::clamp<sf_count_t>(count, 0, left);
+  std::memcpy(out, memory.bytes.data() + memory.at, static_cast<std::size_t>(taken));
+  memory.at += taken;
+  return taken;
+}
+
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memoryTell(void* data) { return static_cast<Memory*>(data)->at; }
+
+SF_VIRTUAL_IO memoryIo{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+
+// Why libsndfile (or a decoder under it) refused a recording, in our words:
+// its own messages ("SF_INFO struct incomplete", a decoder's header
+// complaint) mean nothing to a user.
+std::string refusal(const std::string& label, SNDFILE* file) {
+  const int error = sf_error(file);
+  const char* why = error == SF_ERR_UNRECOGNISED_FORMAT  ? "no sound format it knows"
+                    : error == SF_ERR_UNSUPPORTED_ENCODING ? "an encoding it cannot decode"
+                                                           : "its header is damaged or cut short";
+  return label + " is not a recording this program can read (" + why + ")";
+}
+
+// Before a pipe or device is kept in a temporary file, this much of it
+// must already read as a recording, so that /dev/zero or a text is
+// refused at once rather than copied without end.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+
+// The most bytes of a pipe kept: beyond the longest recording at any
+// usual rate and sample size.
+constexpr long long kLongestPipeBytes = 8LL << 30;
+
+std::string readError(const std::string& label, int reason) {
+  return "cannot read " + label + ": " + std::strerror(reason);
+}
+
+}  // namespace
+
+struct AudioSource::State {
+  std::string label;
+  Memory memory;
+  std::FILE* owned = nullptr;  // the file opened, or the temporary copy of a pipe
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  std::vector<float> frames;
+  double samplesRead = 0;
+
+  ~State() {
+    if (file != nullptr) sf_close(file);
+    if (owned != nullptr) std::fclose(owned);
+  }
+
+  // Checks the format found and sets up the reading; throws AudioError.
+  void opened() {
+    if (file == nullptr) throw AudioError(refusal(label, nullptr));
+    if (info.samplerate < 1000 || info.samplerate > 1000000 || info.channels < 1 || info.channels > 1024)
+      throw AudioError(label + " has a sample rate or channel count this program cannot use");
+  }
+
+  void openDescriptor(int descriptor) {
+    file = sf_open_fd(descriptor, SFM_READ, &info, 0);
+    opened();
+  }
+
+  // A stream that cannot seek: its head must read as a recording; then the
+  // whole of it is kept in a temporary file and read from there.
+  void openUnseekable(std::FILE* in) {
+    std::string head(kHeadBytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    if (std::ferror(in)) throw AudioError(readError(label, errno));
+    if (head.empty()) throw AudioError(label + " is empty, not a recording");
+    {
+      Memory probe{head};
+      SF_INFO probed{};
+      SNDFILE* file = sf_open_virtual(&memoryIo, SFM_READ, &probed, &probe);
+      if (file == nullptr && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) throw AudioError(refusal(label, nullptr));
+      if (file != nullptr) sf_close(file);
+    }
+    owned = std::tmpfile();
+    if (owned == nullptr) throw AudioError("cannot keep " + label + " in a temporary file: " + std::strerror(errno));
+    long long kept = 0;
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t got = head.size(); got > 0; got = std::fread(buffer.data(), 1, buffer.size(), in)) {
+      const char* from = kept == 0 ? head.data() : buffer.data();
+      if (std::fwrite(from, 1, got, owned) != got)
+        throw AudioError("cannot keep " + label + " in a temporary file: " + std::strerror(errno));
+      kept += static_cast<long long>(got);
+      if (kept > kLongestPipeBytes) throw AudioError(label + " is longer than this program listens to");
+    }
+    if (std::ferror(in)) throw AudioError(readError(label, errno));
+    if (std::fflush(owned) != 0 || ::lseek(fileno(owned), 0, SEEK_SET) != 0)
+      throw AudioError("cannot keep " + label + " in a temporary file: " + std::strerror(errno));
+    openDescriptor(fileno(owned));
+  }
+};
+
+AudioSource::AudioSource(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioSource::AudioSource(AudioSource&&) noexcept = default;
+AudioSource& AudioSource::operator=(AudioSource&&) noexcept = default;
+AudioSource::~AudioSource() = default;
+
+AudioSource AudioSource::open(const std::string& name, const std::string& label) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  std::FILE* in = stdin;
+  if (name != "-") {
+    in = state->owned = std::fopen(name.c_str(), "rb");
+    if (in == nullptr) throw AudioError("cannot read \"" + name + "\": " + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fileno(in), &info) != 0) throw AudioError(readError(label, errno));
+  if (S_ISDIR(info.st_mode)) throw AudioError(readError(label, EISDIR));
+  if (S_ISREG(info.st_mode)) {
+    if (info.st_size == 0) throw AudioError(label + " is empty, not a recording");
+    state->openDescriptor(fileno(in));
+  } else {
+    std::FILE* stream = in;
+    if (stream == state->owned) state->owned = nullptr;  // the copy takes its place
+    try {
+      state->openUnseekable(stream);
+    } catch (...) {
+      if (stream != stdin) std::fclose(stream);
+      throw;
+    }
+    if (stream != stdin) std::fclose(stream);
+  }
+  return AudioSource(std::move(state));
+}
+
+AudioSource AudioSource::fromBytes(std::string bytes, const std::string& label) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  if (bytes.empty()) throw AudioError(label + " is empty, not a recording");
+  state->memory.bytes = std::move(bytes);
+  state->file = sf_open_virtual(&memoryIo, SFM_READ, &state->info, &state->memory);
+  state->opened();
+  return AudioSource(std::move(state));
+}
+
+double AudioSource::rate() const { return state_->info.samplerate; }
+
+void AudioSource::read(std::vector<float>& block, std::size_t most) {
+  State& state = *state_;
+  const auto channels = static_cast<std::size_t>(state.info.channels);
+  state.frames.resize(most * channels);
+  // The frame count in a header may lie: read until the data ends.
+  const sf_count_t got = sf_readf_float(state.file, state.frames.data(), static_cast<sf_count_t>(most));
+  block.clear();
+  for (sf_count_t i = 0; i < got; ++i) {
+    const float sample = state.frames[static_cast<std::size_t>(i) * channels];
+    block.push_back(std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f);
+  }
+  state.samplesRead += static_cast<double>(block.size());
+  if (state.samplesRead > kLongestRecordingSeconds * state.info.samplerate)
+    throw AudioError(state.label + " is longer than " + std::to_string(static_cast<int>(kLongestRecordingSeconds / 3600)) +
+                     " hours, more than this program listens to");
+}
+
+Recording decodeRecording(const std::string& bytes, std::string_view source) {
+  AudioSource audio = AudioSource::fromBytes(bytes, std::string(source));
+  Recording recording;
+  recording.rate = audio.rate();
+  std::vector<float> block;
+  for (audio.read(block); !block.empty(); audio.read(block))
+    recording.samples.insert(recording.samples.end(), block.begin(), block.end());
+  if (recording.samples.empty()) throw AudioError(std::string(source) + " holds no sound");
+  return recording;
+}

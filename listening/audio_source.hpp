@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording.hpp"
+
+// The longest recording listened to: longer ones are refused with an
+// AudioError once this much has been read (the listening keeps a few bytes
+// for every millisecond heard).
+constexpr double kLongestRecordingSeconds = 6 * 3600;
+
+// A recording read in blocks (libsndfile), its first channel only: from a
+// file, from standard input (a pipe is kept in a temporary file first, as
+// some formats must seek) or from bytes in memory. Every failure is an
+// AudioError whose message names the source and says why in our words.
+class AudioSource {
+ public:
+  // The file `name`, or standard input when it is "-"; `label` names it.
+  static AudioSource open(const std::string& name, const std::string& label);
+  // The recording held in `bytes`.
+  static AudioSource fromBytes(std::string bytes, const std::string& label);
+
+  AudioSource(AudioSource&&) noexcept;
+  AudioSource& operator=(AudioSource&&) noexcept;
+  ~AudioSource();
+
+  double rate() const;
+  // Up to `most` more samples of the first channel into `block` (replacing
+  // what it held), each finite and clamped to [-1, 1]; an empty block at
+  // the end. Throws AudioError past kLongestRecordingSeconds.
+  void read(std::vector<float>& block, std::size_t most = 4096);
+
+ private:
+  struct State;
+  explicit AudioSource(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The whole of `bytes` as a recording (see AudioSource); throws AudioError
+// when it holds no sound.
+Recording decodeRecording(const std::string& bytes, std::string_view source);

@@ -1,0 +1,172 @@
+#include "listener.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "keying.hpp"
+
+Listener::Listener(double rate, ListenSettings settings)
+    : rate_(rate),
+      settings_(settings),
+      spectrum_(rate),
+      hop_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / 1000)))),
+      segmentFrames_(std::max<std::size_t>(
+          1, static_cast<std::size_t>(std::lround(settings.segmentSeconds * rate /
+                                                  static_cast<double>(spectrum_.frameSize()))))),
+      wholePower_(spectrum_.bins(), 0.0) {
+  current_.power.assign(spectrum_.bins(), 0.0);
+}
+
+void Listener::push(std::span<const float> samples) {
+  const std::size_t frame = spectrum_.frameSize();
+  for (float sample : samples) {
+    energy_ += static_cast<double>(sample) * sample;
+    current_.samples.push_back(sample);
+    if (current_.samples.size() == (framesInCurrent_ + 1) * frame) frameDone();
+  }
+  samples_ += static_cast<double>(samples.size());
+}
+
+void Listener::frameDone() {
+  const std::size_t frame = spectrum_.frameSize();
+  spectrum_.addFrame(current_.samples.data() + framesInCurrent_ * frame, current_.power);
+  if (++framesInCurrent_ == segmentFrames_) segmentDone();
+}
+
+void Listener::segmentDone() {
+  for (std::size_t k = 0; k < wholePower_.size(); ++k) wholePower_[k] += current_.power[k];
+  pending_.push_back(std::move(current_));
+  current_ = Segment{};
+  current_.power.assign(spectrum_.bins(), 0.0);
+  framesInCurrent_ = 0;
+  settle(false);
+}
+
+std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> near) const {
+  std::vector<double> power(spectrum_.bins(), 0.0);
+  const auto add = [&](const std::vector<double>& more) {
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] += more[k];
+  };
+  const std::size_t around = settings_.segmentsAround;
+  if (at < around)
+    for (std::size_t back = 0; back < std::min(before_.size(), around - at); ++back)
+      add(before_[before_.size() - 1 - back]);
+  for (std::size_t i = at >= around ? at - around : 0; i < std::min(pending_.size(), at + around + 1); ++i)
+    add(pending_[i].power);
+  if (!near) return strongestTone(power, spectrum_.binWidth(), rate_);
+  return strongestTone(power, spectrum_.binWidth(), rate_, *near - settings_.trackReachHz,
+                       *near + settings_.trackReachHz);
+}
+
+// Each segment is read at its own frequency, the oscillator's phase running
+// on across segments, so the tone's sums stay whole where it moves.
+void Listener::mix(const Segment& segment, double frequency) {
+  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * frequency / rate_);
+  for (float sample : segment.samples) {
+    partial_ += static_cast<double>(sample) * phase_;
+    phase_ *= turn;
+    if (++inPartial_ == hop_) {
+      sums_.emplace_back(partial_);
+      partial_ = 0.0;
+      inPartial_ = 0;
+      phase_ /= std::abs(phase_);  // no drift of the oscillator's size
+    }
+  }
+}
+
+// A segment is read once the segments after it that judge its tone are
+// in. Until a tone is first heard the sound waits, up to
+// longestWaitSeconds; then its earliest is read at the strongest frequency
+// of all the sound so far.
+void Listener::settle(bool ending) {
+  const std::size_t around = settings_.segmentsAround;
+  const double segmentSamples = static_cast<double>(segmentFrames_ * spectrum_.frameSize());
+  while (!pending_.empty()) {
+    const std::size_t ready = ending ? pending_.size() : pending_.size() > around ? pending_.size() - around : 0;
+    if (ready == 0) return;
+    if (!frequency_) {
+      for (std::size_t at = 0; at < ready && !frequency_; ++at)
+        if (const std::optional<Tone> tone = toneAround(at, std::nullopt)) frequency_ = tone->frequency;
+      if (!frequency_) {
+        const double waiting = static_cast<double>(pending_.size()) * segmentSamples / rate_;
+        if (!ending && waiting <= settings_.longestWaitSeconds) return;
+        const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
+        mix(pending_.front(), strongest ? strongest->frequency : std::min(700.0, rate_ / 4));
+        before_.push_back(std::move(pending_.front().power));
+        pending_.pop_front();
+        if (before_.size() > around) before_.pop_front();
+        continue;
+      }
+    }
+    if (const std::optional<Tone> tone = toneAround(0, frequency_)) frequency_ = tone->frequency;
+    mix(pending_.front(), *frequency_);
+    before_.push_back(std::move(pending_.front().power));
+    pending_.pop_front();
+    if (before_.size() > around) before_.pop_front();
+  }
+}
+
+namespace {
+
+Keying keyingAt(const std::vector<std::complex<float>>& sums, std::size_t hop, double windowMs, std::size_t reach,
+                double glitchMs) {
+  return withoutGlitches(keyingOf(levelOf(sums, static_cast<std::size_t>(std::lround(windowMs)), hop), reach), glitchMs);
+}
+
+}  // namespace
+
+Listened Listener::finish(const ProgressReport& progress) {
+  Listened listened;
+  if (!current_.samples.empty()) {
+    const std::size_t frame = spectrum_.frameSize();
+    if (current_.samples.size() > framesInCurrent_ * frame) {
+      std::vector<float> last(current_.samples.begin() + static_cast<std::ptrdiff_t>(framesInCurrent_ * frame),
+                              current_.samples.end());
+      last.resize(frame, 0.0f);
+      spectrum_.addFrame(last.data(), current_.power);
+    }
+    for (std::size_t k = 0; k < wholePower_.size(); ++k) wholePower_[k] += current_.power[k];
+    pending_.push_back(std::move(current_));
+    current_ = Segment{};
+  }
+  if (samples_ == 0) {
+    listened.unheard = Unheard::noSound;
+    return listened;
+  }
+  if (isSilent(energy_, samples_)) {
+    listened.unheard = Unheard::silence;
+    return listened;
+  }
+  settle(true);
+  const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
+  if (!frequency_ && !strongest) {
+    listened.unheard = Unheard::noTone;
+    return listened;
+  }
+  listened.frequency = frequency_ ? *frequency_ : strongest->frequency;
+  if (progress) progress(1, 3);
+  const ListenSettings& s = settings_;
+  Keying keying = keyingAt(sums_, hop_, s.roughWindowMs, kLevelReach, s.roughGlitchMs);
+  double dot = dotLengthOf(keying);
+  for (int look = 0; look < s.mostLooks && dot > 0; ++look) {
+    const double window = std::clamp(dot * s.windowDots, s.shortestWindowMs, s.longestWindowMs);
+    const auto reach = static_cast<std::size_t>(std::clamp(dot * s.reachDots, s.shortestReachMs, double(kLevelReach)));
+    keying = keyingAt(sums_, hop_, window, reach, dot * s.glitchDots);
+    const double found = dotLengthOf(keying);
+    const bool settled = std::abs(found / dot - 1) < 0.2;
+    dot = found;
+    if (settled) break;
+  }
+  if (progress) progress(2, 3);
+  listened.heard = readKeying(keying);
+  if (listened.heard.morse.empty()) listened.unheard = Unheard::noMarks;
+  if (progress) progress(3, 3);
+  return listened;
+}
+
+Listened listenTo(const std::vector<float>& samples, double rate, const ListenSettings& settings) {
+  Listener listener(rate, settings);
+  listener.push(samples);
+  return listener.finish();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "progress.hpp"
+#include "spectrum.hpp"
+#include "timing.hpp"
+
+// How the listening goes; each constant names the benchmark that set it.
+struct ListenSettings {
+  // The tone is judged a segment at a time, from the spectra of the
+  // segments around it (so a drifting tone is followed): this long...
+  double segmentSeconds = 1.0;
+  // ...looking this many segments each way...
+  std::size_t segmentsAround = 2;
+  // ...and moving at most this far from one segment to the next. A drift
+  // of 4 Hz a word moves under 2 Hz a second; bench/radio.py's drift
+  // recordings set it, well above that.
+  double trackReachHz = 25;
+  // Sound kept, waiting for the first tone, before the earliest of it is
+  // read at the strongest frequency so far (bounds the memory before a
+  // tone is heard).
+  double longestWaitSeconds = 30;
+  // The first look at the keying, to learn the speed: a window of 20 ms,
+  // narrow enough in frequency to keep out most noise, short enough to
+  // keep apart the marks of 35 words per minute; pieces shorter than 10
+  // ms are glitches.
+  double roughWindowMs = 20;
+  double roughGlitchMs = 10;
+  // The next looks use a window of a third of a dot (within 5–30 ms),
+  // which keeps out more noise at slow speeds and blurs fast ones less;
+  // pieces under 0.3 dot are glitches, and the threshold follows the
+  // levels of 12 dots around each moment (within 0.6–2 s), so it rides
+  // through fading. They are repeated while the dot found moves by a
+  // fifth, at most kMostLooks times: at 40 wpm and over, the first look
+  // blurs the marks together. Set on bench/radio.py development sets
+  // (speed and fading).
+  double windowDots = 1.0 / 3;
+  double shortestWindowMs = 5, longestWindowMs = 30;
+  double glitchDots = 0.3;
+  double reachDots = 12;
+  double shortestReachMs = 600;
+  int mostLooks = 3;
+};
+
+// Why nothing could be read from the sound pushed.
+enum class Unheard { nothing, noSound, silence, noTone, noMarks };
+
+struct Listened {
+  Heard heard;
+  Unheard unheard = Unheard::nothing;  // nothing when `heard` holds marks
+  double frequency = 0;                // Hz, the tone's at the end
+};
+
+// Listens to sound pushed block by block: follows the tone through its
+// spectrum, a segment at a time, and keeps for every millisecond only the
+// tone's I/Q sum, so the memory grows by a few bytes a millisecond, not
+// with the samples. finish() reads the keying and its timing from them.
+class Listener {
+ public:
+  explicit Listener(double rate, ListenSettings settings = {});
+
+  void push(std::span<const float> samples);
+
+  // What the sound pushed says in Morse, or why nothing can be read.
+  Listened finish(const ProgressReport& progress = {});
+
+ private:
+  struct Segment {
+    std::vector<float> samples;
+    std::vector<double> power;
+  };
+
+  void frameDone();
+  void segmentDone();
+  void settle(bool ending);
+  std::optional<Tone> toneAround(std::size_t pending, std::optional<double> near) const;
+  void mix(const Segment& segment, double frequency);
+
+  double rate_;
+  ListenSettings settings_;
+  FrameSpectrum spectrum_;
+  std::size_t hop_;
+  std::size_t segmentFrames_;
+  Segment current_;
+  std::size_t framesInCurrent_ = 0;
+  std::deque<Segment> pending_;              // waiting for their tone
+  std::deque<std::vector<double>> before_;   // the spectra of the last segments read
+  std::vector<double> wholePower_;           // the spectrum of all the sound
+  std::optional<double> frequency_;
+  std::complex<double> phase_ = 1.0;
+  std::complex<double> partial_ = 0.0;
+  std::size_t inPartial_ = 0;
+  std::vector<std::complex<float>> sums_;    // the tone's I/Q sum, one per ms
+  double energy_ = 0;
+  double samples_ = 0;
+};
+
+// Every sample of `recording` pushed through a Listener.
+Listened listenTo(const std::vector<float>& samples, double rate, const ListenSettings& settings = {});

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "timing.hpp"
+
+// A mark whose other reading (dot for dash or dash for dot) keeps at least
+// this probability is doubtful.
+constexpr float kDoubt = 0.1f;
+
+// What taking a doubtful mark the other way may cost at most.
+inline const float kDoubtfulFlip = std::log((1 - kDoubt) / kDoubt);
+
+// The cost of taking each mark heard the other way: the log of how much
+// likelier its reading is, at most `senderSlip` (what a slip of the
+// sender's costs). `doubtful` is increased by the count of doubtful marks.
+std::vector<float> flipCosts(const Heard& heard, float senderSlip, std::size_t& doubtful);
