@@ -33,20 +33,22 @@ class Options {
 
 // Handles a program's command line before it touches any file. With no
 // arguments, or only options of `known` (a value as the next argument or
-// after "=": "--best 5", "--best=5") and at most `mostOperands` operands,
-// it fills `options` and returns nothing: the program runs. Otherwise it
-// returns the status to end with: "--help" alone prints `usage` to standard output,
-// "--version" alone prints the version; both return kSucceeded. Anything
-// else (an unknown or repeated option, a missing value) prints `usage` to
-// standard error and returns kBadArguments. When the text cannot be written,
-// says so on standard error and returns kFailed.
+// after "=": "--best 5", "--best=5") and at most `mostOperands` operands
+// (every argument after "--" is one), it fills `options` and returns
+// nothing: the program runs. Otherwise it returns the status to end with:
+// "--help" (or "-h") alone prints `usage` to standard output, "--version"
+// alone prints the version; both return kSucceeded. Anything else (an
+// unknown or repeated option, a missing value, an operand too many) is named
+// by usageError. When the text cannot be written, says so on standard error
+// and returns kFailed.
 std::optional<ExitStatus> parseArguments(int argc, char** argv, std::string_view program, std::string_view usage,
-                   std::initializer_list<KnownOption> known, Options& options, std::size_t mostOperands = 0);
+                                         std::initializer_list<KnownOption> known, Options& options,
+                                         std::size_t mostOperands = 0);
 
-// For arguments the parser accepts but the program refuses together: prints
-// `usage` to standard error and returns kBadArguments (kFailed when it
+// Refuses a command line: prints one line naming the `problem` and pointing
+// to --help on standard error, and returns kBadArguments (kFailed when it
 // cannot be written).
-ExitStatus usageError(std::string_view program, std::string_view usage);
+ExitStatus usageError(std::string_view program, std::string_view problem);
 
 // parseArguments for a program that takes no options.
 std::optional<ExitStatus> handleArguments(int argc, char** argv, std::string_view program, std::string_view usage);

@@ -88,6 +88,26 @@ int readWhole(std::FILE* in, std::string& text) {
   return std::ferror(in) ? errno : 0;
 }
 
+BoundedRead readBounded(std::FILE* in, std::string& text, std::size_t most) {
+  BoundedRead read;
+  char chunk[1 << 16];
+  for (std::size_t got = 0; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    const char* nul = static_cast<const char*>(std::memchr(chunk, '\0', got));
+    if (nul != nullptr) {
+      text.append(chunk, static_cast<std::size_t>(nul - chunk));
+      read.nulByte = true;
+      return read;
+    }
+    text.append(chunk, got);
+    if (text.size() > most) {
+      read.tooLong = true;
+      return read;
+    }
+  }
+  read.error = std::ferror(in) ? errno : 0;
+  return read;
+}
+
 std::size_t regularFileSize(std::FILE* in) {
   const struct stat info = fileInfo(in);
   return S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
@@ -117,7 +137,15 @@ bool OutputFile::open(const char* name) {
   // Exclusive first, to know whether this run made the file.
   int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd != -1) createdName_ = name;
-  if (fd == -1 && errno == EEXIST) fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // The name is there: opened as it is, never created anew, so a symbolic
+  // link to a missing file leaves no file behind when the start fails.
+  if (fd == -1 && errno == EEXIST) {
+    fd = ::open(name, O_WRONLY | O_CLOEXEC);
+    if (fd == -1 && errno == ENOENT) {
+      error_ = "cannot create " + label_ + ": it is a symbolic link to a file that does not exist";
+      return false;
+    }
+  }
   stream_ = fd == -1 ? nullptr : fdopen(fd, "w");
   if (stream_ == nullptr) {
     if (fd != -1) ::close(fd);
@@ -129,6 +157,18 @@ bool OutputFile::open(const char* name) {
   // Unbuffered: each flush is a single write(2), which is what keeps lines whole.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   registerOutput(this);
+  return true;
+}
+
+bool OutputFile::isSameFileAs(const OutputFile& other) const {
+  if (stream_ == nullptr || other.stream_ == nullptr) return false;
+  const struct stat mine = fileInfo(stream_), theirs = fileInfo(other.stream_);
+  return S_ISREG(mine.st_mode) && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
+bool OutputFile::refuseSameFile(const OutputFile& other) {
+  if (!isSameFileAs(other)) return false;
+  if (error_.empty()) error_ = "cannot create " + label_ + ": it is the same file as " + other.label_;
   return true;
 }
 

@@ -38,6 +38,18 @@ void closeInput(std::FILE* in, const char* name, std::string_view program, int r
 // Returns the errno of a failed read, taken at the read, or 0.
 int readWhole(std::FILE* in, std::string& text);
 
+// How a bounded read ended: the errno of a failed read (or 0), and whether
+// it stopped early at a NUL byte (no text holds one) or past the limit.
+struct BoundedRead {
+  int error = 0;
+  bool nulByte = false;
+  bool tooLong = false;
+};
+// Appends what `in` holds to `text`, stopping at the first NUL byte or once
+// more than `most` bytes were read, so that /dev/zero or an endless pipe
+// ends at once.
+BoundedRead readBounded(std::FILE* in, std::string& text, std::size_t most);
+
 // The size of the regular file behind `in`, or 0 when it is none (or null).
 std::size_t regularFileSize(std::FILE* in);
 
@@ -55,8 +67,15 @@ class OutputFile final : public PendingWriter {
   ~OutputFile();
 
   // Opens `name` for writing, creating it when missing but keeping its
-  // content. False, with the reason kept, when that fails.
+  // content; a symbolic link is written through only to a file that is
+  // there. False, with the reason kept, when that fails.
   bool open(const char* name);
+  // True when this and `other` are open on one regular file (two names, or
+  // a link): their writes would garble each other.
+  bool isSameFileAs(const OutputFile& other) const;
+  // When isSameFileAs(other), keeps that as this output's failure and
+  // returns true.
+  bool refuseSameFile(const OutputFile& other);
   // For a start that failed: closes and removes the file when open() made it,
   // so the directory is left as it was.
   void discardIfCreated();

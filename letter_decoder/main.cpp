@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   Options options;
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}, {"--gaps", false}}, options))
     return *status;
-  if (options.has("--gaps") && !options.has("--count")) return usageError(kProgram, kUsage);
+  if (options.has("--gaps") && !options.has("--count")) return usageError(kProgram, "--gaps needs --count");
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");

@@ -60,8 +60,9 @@ constexpr std::string_view kUsage =
     "                a spelled token with a ~\n"
     "  --beam NATS   how far behind the best a partial sentence may fall and still\n"
     "                be kept, 1 to 100 (default 5)\n"
-    "Exit status: 0 when sentences were printed, 1 when the signal is missing or\n"
-    "empty, there is no decoding, or on an error, 2 for a bad argument.\n";
+    "Exit status: 0 when sentences were printed, 1 when the signal is missing,\n"
+    "empty, longer than 1 MiB or holds a NUL byte, there is no decoding, or on an\n"
+    "error, 2 for a bad argument.\n";
 
 // True when the copy writes gaps: a blank or a tab between two other
 // bytes of one line, or a word gap mark ("/" or "|").
@@ -83,6 +84,11 @@ bool showsGaps(std::string_view text) {
   return false;
 }
 
+// The longest signal decoded. The search grows linearly: a 100 MB signal
+// was measured at about 80 minutes and 35 GB, so a MiB is under a minute
+// and a few hundred MB.
+constexpr std::size_t kLongestSignalBytes = 1u << 20;
+
 // Reads the signal, in any common notation, from the file named on the
 // command line ("-" for standard input), or else from "signs.txt". False,
 // with the message written, when the file cannot be read, the signal holds
@@ -91,17 +97,24 @@ bool showsGaps(std::string_view text) {
 bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps) {
   const std::string name = options.operands().empty() ? "signs.txt" : options.operands().front();
   std::string text;
-  if (name == "-") {
-    warnIfReadFailed(readWhole(stdin, text), "standard input", kProgram);
-  } else {
-    std::FILE* in = openRequiredInput(name.c_str(), kProgram);
-    if (in == nullptr) return false;
-    closeInput(in, name.c_str(), kProgram, readWhole(in, text));
+  std::FILE* in = name == "-" ? stdin : openRequiredInput(name.c_str(), kProgram);
+  if (in == nullptr) return false;
+  const BoundedRead read = readBounded(in, text, kLongestSignalBytes);
+  if (in != stdin) std::fclose(in);
+  const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
+  if (read.nulByte) {
+    reportError(kProgram, source + " holds a NUL byte: it is no signal");
+    return false;
   }
+  if (read.tooLong) {
+    reportError(kProgram, source + " is longer than " + std::to_string(kLongestSignalBytes >> 20) +
+                              " MiB, more than this program decodes");
+    return false;
+  }
+  warnIfReadFailed(read.error, name == "-" ? "standard input" : name.c_str(), kProgram);
   const bool spaced = options.has("--gaps") || (!options.has("--gapless") && showsGaps(text));
   const std::optional<OtherByte> other =
       spaced ? readSpacedSignal(text, morse, gaps, &Alphabet::international()) : readNotatedSignal(text, morse);
-  const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
   if (other) {
     reportError(kProgram, ofNoNotation(source, *other));
     return false;
@@ -142,6 +155,8 @@ int main(int argc, char** argv) {
                                      {"--beam", true}, {"--words-only", false}, {"--gapless", false}},
                                     options, 1);
   if (status) return *status;
+  if (options.has("--gaps") && options.has("--gapless"))
+    return usageError(kProgram, "--gaps and --gapless do not go together");
   const std::optional<SearchSettings> settings = searchSettingsOf(options, kProgram);
   if (!settings) return kBadArguments;
   guardStandardStreams();

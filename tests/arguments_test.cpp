@@ -30,13 +30,26 @@ struct Row {
   std::string err;
 };
 
+// The one line a refused command line gets.
+std::string refusal(const std::string& program, const std::string& problem) {
+  return program + ": " + problem + "; see \"" + program + " --help\"\n";
+}
+
 std::vector<Row> rows() {
   std::vector<Row> table;
   for (const std::string& p : kPrograms) {
     table.push_back({p + "_help", p, "--help", 0, usage(p), ""});
     table.push_back({p + "_version", p, "--version", 0, p + " 1.0.0\n", ""});
-    table.push_back({p + "_unknown_argument", p, "-x", 2, "", usage(p)});
-    table.push_back({p + "_argument_after_help", p, "--help now", 2, "", usage(p)});
+    table.push_back({p + "_short_help", p, "-h", 0, usage(p), ""});
+    table.push_back({p + "_unknown_argument", p, "-x", 2, "", refusal(p, "unknown option \"-x\"")});
+    table.push_back({p + "_unknown_argument_with_a_value", p, "--slip=1", 2, "",
+                     refusal(p, "unknown option \"--slip\"")});
+    table.push_back({p + "_argument_after_help", p, "--help now", 2, "",
+                     refusal(p, "\"--help\" stands alone, with no other argument")});
+    table.push_back({p + "_version_after_an_operand", p, "- --version", 2, "",
+                     p == "sentence_decoder" || p == "morse_listen"
+                         ? refusal(p, "\"--version\" stands alone, with no other argument")
+                         : refusal(p, "takes no file name, yet was given \"-\"")});
     table.push_back({p + "_help_to_a_full_device", p, "--help >/dev/full", 1, "",
                      p + ": cannot write standard output: No space left on device\n"});
     table.push_back({p + "_version_to_a_closed_output", p, "--version >&-", 1, "",
@@ -44,21 +57,28 @@ std::vector<Row> rows() {
   }
   const std::string word = "word_decoder";
   const std::string sentence = "sentence_decoder";
-  table.push_back({"word_decoder_count_given_twice", word, "--count --count", 2, "", usage(word)});
-  table.push_back({"word_decoder_model_without_ranked", word, "--model x.lm", 2, "", usage(word)});
-  table.push_back({"word_decoder_ranked_with_count", word, "--count --ranked", 2, "", usage(word)});
-  table.push_back({"word_decoder_model_without_its_file", word, "--ranked --model", 2, "", usage(word)});
-  table.push_back({"word_decoder_gaps_without_count", word, "--gaps", 2, "", usage(word)});
-  table.push_back({"letter_decoder_gaps_without_count", "letter_decoder", "--gaps", 2, "", usage("letter_decoder")});
-  table.push_back({"word_decoder_flag_given_a_value", word, "--count=yes", 2, "", usage(word)});
-  table.push_back({"word_decoder_operand", word, "signs.txt", 2, "", usage(word)});
-  table.push_back({"sentence_decoder_two_signal_files", sentence, "signs.txt signs.txt", 2, "", usage(sentence)});
-  table.push_back({"sentence_decoder_best_given_twice_in_both_forms", sentence, "--best 2 --best=3", 2, "", usage(sentence)});
-  table.push_back({"word_codes_fold_with_signal", "word_codes", "--fold --signal", 2, "", usage("word_codes")});
-  table.push_back({"word_codes_spaced_without_signal", "word_codes", "--spaced", 2, "", usage("word_codes")});
+  table.push_back({"word_decoder_count_given_twice", word, "--count --count", 2, "", refusal(word, "option \"--count\" is given twice")});
+  table.push_back({"word_decoder_model_without_ranked", word, "--model x.lm", 2, "", refusal(word, "--model needs --ranked")});
+  table.push_back({"word_decoder_ranked_with_count", word, "--count --ranked", 2, "", refusal(word, "--count and --ranked do not go together")});
+  table.push_back({"word_decoder_model_without_its_file", word, "--ranked --model", 2, "", refusal(word, "option \"--model\" needs a value")});
+  table.push_back({"word_decoder_gaps_without_count", word, "--gaps", 2, "", refusal(word, "--gaps needs --count or --ranked")});
+  table.push_back({"letter_decoder_gaps_without_count", "letter_decoder", "--gaps", 2, "", refusal("letter_decoder", "--gaps needs --count")});
+  table.push_back({"word_decoder_flag_given_a_value", word, "--count=yes", 2, "", refusal(word, "option \"--count\" takes no value")});
+  table.push_back({"word_decoder_operand", word, "signs.txt", 2, "", refusal(word, "takes no file name, yet was given \"signs.txt\"")});
+  table.push_back({"sentence_decoder_two_signal_files", sentence, "signs.txt signs.txt", 2, "", refusal(sentence, "takes at most 1 file name; \"signs.txt\" is one too many")});
+  table.push_back({"sentence_decoder_best_given_twice_in_both_forms", sentence, "--best 2 --best=3", 2, "", refusal(sentence, "option \"--best\" is given twice")});
+  table.push_back({"word_codes_fold_with_signal", "word_codes", "--fold --signal", 2, "", refusal("word_codes", "--fold and --signal do not go together")});
+  table.push_back({"word_codes_spaced_without_signal", "word_codes", "--spaced", 2, "", refusal("word_codes", "--spaced needs --signal")});
   table.push_back({"letter_decoder_count_with_an_operand", "letter_decoder", "--count signs.txt", 2, "",
-                   usage("letter_decoder")});
-  table.push_back({"sentence_decoder_best_without_a_number", sentence, "--best", 2, "", usage(sentence)});
+                   refusal("letter_decoder", "takes no file name, yet was given \"signs.txt\"")});
+  table.push_back({"sentence_decoder_best_without_a_number", sentence, "--best", 2, "",
+                   refusal(sentence, "option \"--best\" needs a value")});
+  table.push_back({"sentence_decoder_gaps_with_gapless", sentence, "--gaps --gapless", 2, "",
+                   refusal(sentence, "--gaps and --gapless do not go together")});
+  table.push_back({"sentence_decoder_double_dash_ends_the_options", sentence, "-- --best", 1, "",
+                   "sentence_decoder: cannot read \"--best\": No such file or directory\n"});
+  table.push_back({"word_decoder_double_dash_then_an_operand", word, "--count -- -", 2, "",
+                   refusal(word, "takes no file name, yet was given \"-\"")});
   const auto badBest = [](const std::string& value) {
     return "sentence_decoder: --best takes a count from 1 to 10000, not \"" + value + "\"\n";
   };
@@ -79,12 +99,14 @@ std::vector<Row> rows() {
   const std::string listen = "morse_listen";
   table.push_back({"morse_listen_without_a_recording", listen, "--best 3", 2, "",
                    "morse_listen: name the recording to listen to (- for standard input)\n"});
-  table.push_back({"morse_listen_two_recordings", listen, "a.wav b.wav", 2, "", usage(listen)});
+  table.push_back({"morse_listen_two_recordings", listen, "a.wav b.wav", 2, "",
+                   refusal(listen, "takes at most 1 file name; \"b.wav\" is one too many")});
   table.push_back({"morse_listen_zero_best", listen, "--best 0 a.wav", 2, "",
                    "morse_listen: --best takes a count from 1 to 10000, not \"0\"\n"});
   table.push_back({"morse_listen_slips_too_many", listen, "--slips 4 a.wav", 2, "",
                    "morse_listen: --slips takes a count from 0 to 3, not \"4\"\n"});
-  table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "", usage(listen)});
+  table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
+                   refusal(listen, "option \"--signal\" takes no value")});
   return table;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,56 @@ TEST(Terminal, ControlBytesOfTheSignalAreShownEscaped) {
   EXPECT_EQ(waitFor(child.pid).status, 0);
   EXPECT_EQ(shown.substr(0, shown.find('\r')), "..\\x1b[2J\\\\--");
   EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+}
+
+// The names of the entries in `dir`.
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A start that fails leaves the directory as it was: no file appears at the
+// end of a link to nothing, and two result names for one file are refused
+// before either is emptied.
+TEST(ResultFiles, ALinkToNothingIsNeitherFollowedNorLeftBehind) {
+  for (const std::string result : {"decode_signs.txt", "possible.txt"}) {
+    SCOPED_TRACE(result);
+    TempDir dir;
+    writeSosDictionary(dir.path());
+    fs::create_symlink("nowhere.txt", dir.path() / result);
+    Launch launch;
+    launch.inFile = "/dev/null";
+    launch.outFile = "console";
+    launch.errFile = "errors";
+    EXPECT_EQ(waitFor(spawnWith(programPath("word_decoder"), dir.path(), launch).pid).status, 1);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"console", "errors", "signs.txt", "wordsFiltered2.txt",
+                                                          "wordsFiltered2_morse.txt", result}));
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere.txt"));
+    EXPECT_EQ(readFile(dir.path() / "errors"),
+              "word_decoder: cannot create \"" + result + "\": it is a symbolic link to a file that does not exist\n");
+  }
+}
+
+TEST(ResultFiles, TwoNamesForOneFileAreRefusedLeavingItAsItWas) {
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    TempDir dir;
+    writeSosDictionary(dir.path());
+    writeFile(dir.path() / "decode_signs.txt", "kept\n");
+    if (hard)
+      fs::create_hard_link(dir.path() / "decode_signs.txt", dir.path() / "possible.txt");
+    else
+      fs::create_symlink("decode_signs.txt", dir.path() / "possible.txt");
+    Launch launch;
+    launch.inFile = "/dev/null";
+    launch.outFile = "console";
+    launch.errFile = "errors";
+    EXPECT_EQ(waitFor(spawnWith(programPath("word_decoder"), dir.path(), launch).pid).status, 1);
+    EXPECT_EQ(readFile(dir.path() / "decode_signs.txt"), "kept\n");
+    EXPECT_EQ(readFile(dir.path() / "errors"),
+              "word_decoder: cannot create \"possible.txt\": it is the same file as \"decode_signs.txt\"\n");
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

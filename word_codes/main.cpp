@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
                                          {{"--fold", false}, {"--signal", false}, {"--spaced", false}}, options))
     return *status;
-  if ((options.has("--fold") && options.has("--signal")) || (options.has("--spaced") && !options.has("--signal")))
-    return usageError(kProgram, kUsage);
+  if (options.has("--fold") && options.has("--signal"))
+    return usageError(kProgram, "--fold and --signal do not go together");
+  if (options.has("--spaced") && !options.has("--signal")) return usageError(kProgram, "--spaced needs --signal");
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile out(stdout, "standard output");

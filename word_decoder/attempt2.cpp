@@ -155,7 +155,7 @@ int dialogue(OutputFile& console, const Options& options) {
   // Both result files open before either is emptied: a failure leaves both as they were.
   OutputFile fout;
   OutputFile fposs;
-  if (!fout.open("decode_signs.txt") || !fposs.open("possible.txt")) {
+  if (!fout.open("decode_signs.txt") || !fposs.open("possible.txt") || fposs.refuseSameFile(fout)) {
     fout.discardIfCreated();
     fposs.discardIfCreated();
     return reportFailures(kProgram, {&fout, &fposs});
@@ -200,10 +200,10 @@ int main(int argc, char** argv) {
                                          options))
     return *status;
   const bool ranked = options.has("--ranked");
-  if ((options.has("--count") && ranked) || (options.has("--model") && !ranked) ||
-      (options.has("--gaps") && !options.has("--count") && !ranked)) {
-    return usageError(kProgram, kUsage);
-  }
+  if (options.has("--count") && ranked) return usageError(kProgram, "--count and --ranked do not go together");
+  if (options.has("--model") && !ranked) return usageError(kProgram, "--model needs --ranked");
+  if (options.has("--gaps") && !options.has("--count") && !ranked)
+    return usageError(kProgram, "--gaps needs --count or --ranked");
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
