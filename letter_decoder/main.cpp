@@ -12,6 +12,7 @@
 #include "progress.hpp"
 #include "shortest_decoding.hpp"
 #include "signal.hpp"
+#include "signal_console.hpp"
 #include "spelling_count.hpp"
 
 namespace {

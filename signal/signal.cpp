@@ -3,13 +3,21 @@
 #include <cerrno>
 #include <vector>
 
-#include "files.hpp"
-#include "interruption.hpp"
-#include "messages.hpp"
+#include <sys/stat.h>
+
+namespace {
+
+// The size of the regular file behind `in`, or 0 for a pipe or a device.
+std::size_t regularSizeOf(std::FILE* in) {
+  struct stat info {};
+  return fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+}  // namespace
 
 int readSignal(std::FILE* in, std::string& morse, std::optional<OtherByte>* firstOther) {
   if (in == nullptr) return 0;
-  morse.reserve(morse.size() + regularFileSize(in));
+  morse.reserve(morse.size() + regularSizeOf(in));
   std::vector<char> chunk(1 << 16);
   std::size_t got = 0;
   PositionTracker position;
@@ -27,41 +35,6 @@ int readSignal(std::FILE* in, std::string& morse, std::optional<OtherByte>* firs
     }
   }
   return std::ferror(in) ? errno : 0;
-}
-
-void warnOfOtherByte(const std::optional<OtherByte>& other, const char* name, std::string_view program) {
-  if (other)
-    warn(program, std::string("\"") + name + "\" holds " + describe(*other) + ", neither a dot nor a dash");
-}
-
-std::string escapedForTerminal(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      shown += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-void announceSignal(OutputFile& console, std::string_view morse) {
-  HoldInterruptions wholeLine;
-  if (console.isTerminal())
-    console.write(escapedForTerminal(morse));
-  else
-    console.write(morse);
-  console.put('\n');
-  console.flush();
-  console.write("Trying..\n");
 }
 
 bool codeMatchesAt(std::string_view morse, std::string_view code, std::size_t pos) {

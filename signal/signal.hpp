@@ -27,21 +27,6 @@ inline bool isSeparator(unsigned char byte) {
 // the same).
 int readSignal(std::FILE* in, std::string& morse, std::optional<OtherByte>* firstOther = nullptr);
 
-// When `other` holds a byte, warns on standard error that the signal file
-// `name` holds it, naming it and its position.
-void warnOfOtherByte(const std::optional<OtherByte>& other, const char* name, std::string_view program);
-
-class OutputFile;
-
-// `text` with every byte a terminal could take for a control (below 0x20,
-// 0x7f and above) shown as \xHH, and a backslash as \\.
-std::string escapedForTerminal(std::string_view text);
-
-// Writes `morse` and a line end to `console`, flushes it, then writes
-// "Trying..\n". On a terminal the signal is shown escapedForTerminal, so a
-// crafted signal cannot drive it; elsewhere it is written byte for byte.
-void announceSignal(OutputFile& console, std::string_view morse);
-
 // True when the bytes of `morse` from `pos` on equal `code` byte for byte.
 // A code that would run past the end never matches; an empty code always does.
 bool codeMatchesAt(std::string_view morse, std::string_view code, std::size_t pos);

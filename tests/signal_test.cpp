@@ -9,6 +9,7 @@
 #include "gap_evidence.hpp"
 #include "alphabet.hpp"
 #include "signal.hpp"
+#include "signal_console.hpp"
 #include "token_reader.hpp"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "alphabet.hpp"
 #include "messages.hpp"
 #include "signal.hpp"
+#include "signal_console.hpp"
 #include "token_reader.hpp"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "language_model.hpp"
 #include "model_loading.hpp"
 #include "signal.hpp"
+#include "signal_console.hpp"
 #include "word_search.hpp"
 
 namespace {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files.hpp"
-#include "messages.hpp"
 #include "signal.hpp"
 
 namespace {
@@ -228,14 +226,4 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
       for (std::size_t b = start + 1; b < start + length; ++b) costs[b - 1] = kInsideLetter;
   evidence = GapEvidence(std::move(costs));
   return std::nullopt;
-}
-
-bool readSpacedSignsFile(std::FILE* in, const char* name, std::string_view program, std::string& morse,
-                         GapEvidence& evidence) {
-  std::string text;
-  warnIfReadFailed(readWhole(in, text), name, program);
-  const std::optional<OtherByte> other = readSpacedSignal(text, morse, evidence);
-  if (!other) return true;
-  reportError(program, ofNoNotation(std::string("\"") + name + "\"", *other));
-  return false;
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -108,8 +107,3 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
 // together few.
 inline constexpr double kRunsThatAreCharacters = 0.9;
 
-// Reads the signs file `in` (named `name`; null reads as empty) as a copy
-// with its gaps, warning of a failed read. False, with the error written,
-// when it holds a byte of no notation.
-bool readSpacedSignsFile(std::FILE* in, const char* name, std::string_view program, std::string& morse,
-                         GapEvidence& evidence);
