@@ -39,7 +39,8 @@ struct ListenSettings {
   // through fading. They are repeated while the dot found moves by a
   // fifth, at most kMostLooks times: at 40 wpm and over, the first look
   // blurs the marks together. Set on bench/radio.py development sets
-  // (speed and fading).
+  // (speed) and bench/hearing.py's (fading every 10 s: with a reach of a
+  // fixed 2 s, 42% of --signal's characters were wrong; with 12 dots, 0.4%).
   double windowDots = 1.0 / 3;
   double shortestWindowMs = 5, longestWindowMs = 30;
   double glitchDots = 0.3;
