@@ -80,11 +80,11 @@ std::optional<ExitStatus> parseArguments(int argc, char** argv, std::string_view
     const KnownOption* option = find(known, name);
     const bool attached = equals != std::string_view::npos;
     if (option == nullptr) return usageError(program, "unknown option " + quoted(name));
-    if (option->takesValue && !attached && i + 1 >= argc)
+    if (option->takes == Takes::value && !attached && i + 1 >= argc)
       return usageError(program, "option " + quoted(name) + " needs a value");
-    if (!option->takesValue && attached) return usageError(program, "option " + quoted(name) + " takes no value");
+    if (option->takes == Takes::nothing && attached) return usageError(program, "option " + quoted(name) + " takes no value");
     if (options.has(option->name)) return usageError(program, "option " + quoted(name) + " is given twice");
-    if (!option->takesValue)
+    if (option->takes == Takes::nothing)
       options.set(option->name, "");
     else
       options.set(option->name, attached ? std::string(argument.substr(equals + 1)) : argv[++i]);

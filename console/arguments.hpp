@@ -9,10 +9,14 @@
 
 #include "messages.hpp"
 
+// Whether an option takes a value: "--count" none, "--best 5" (or
+// "--best=5") the next argument.
+enum class Takes { nothing, value };
+
 // An option a program accepts besides --help and --version.
 struct KnownOption {
   std::string_view name;  // "--count"
-  bool takesValue;        // "--best 5": the next argument is its value
+  Takes takes;
 };
 
 // The options given on a command line, each at most once.

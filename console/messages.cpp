@@ -14,7 +14,7 @@ void writeLine(std::string_view program, std::string_view infix, std::string_vie
 
 }  // namespace
 
-int reportError(std::string_view program, std::string_view message) {
+ExitStatus reportError(std::string_view program, std::string_view message) {
   writeLine(program, ": ", message);
   return kFailed;
 }

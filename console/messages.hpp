@@ -11,7 +11,7 @@ enum ExitStatus : int {
 
 // Writes "<program>: <message>" as one line to standard error and returns
 // kFailed, so that a failing step can end with `return reportError(...)`.
-int reportError(std::string_view program, std::string_view message);
+ExitStatus reportError(std::string_view program, std::string_view message);
 
 // Writes "<program>: warning: <message>" as one line to standard error.
 void warn(std::string_view program, std::string_view message);

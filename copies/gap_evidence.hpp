@@ -88,9 +88,10 @@ class GapEvidence {
   std::vector<std::uint32_t> onlyWordGapBefore_;  // boundaries where only a word gap may be
 };
 
-// Reads a copy written with its gaps into `morse` and `evidence`: a blank
-// between two symbols is a letter gap; two blanks are a gap of either kind;
-// "/", "|" or three or more blanks a word gap; symbols written together may
+// Reads a copy written with its gaps into `morse` and `evidence`: one or
+// two blanks between two symbols are a gap of either kind (a copy that
+// writes no word gap puts one blank between words too); "/", "|" or three
+// or more blanks a word gap; symbols written together may
 // be one letter or several; a line end tells nothing (copies wrap). Symbols
 // in every notation of readNotatedSignal. Returns the first byte of no
 // notation, where reading stopped, or nothing.

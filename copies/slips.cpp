@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -110,7 +111,7 @@ class NearCodeWalk {
   // Keeps the cheapest way to each code and end for each count of slips,
   // unless as few slips or fewer already reach it as cheaply.
   void record(CodeTrie::Node node, std::size_t end, float cost) {
-    const auto key = [&](std::size_t slips) { return ((std::uint64_t{node} << 24 | (end - pos_)) << 8) | slips; };
+    const auto key = [&](std::size_t slips) { return Reached{node, end, slips}; };
     for (std::size_t fewer = 0; fewer <= path_.size(); ++fewer)
       if (const auto found = seen_.find(key(fewer)); found != seen_.end() && out_[found->second].cost <= cost) return;
     const NearCode code{node, uint(end), cost, uint(slips_.size()), uint(path_.size())};
@@ -132,7 +133,19 @@ class NearCodeWalk {
   std::vector<Slip>& slips_;
   std::vector<Slip> path_;
   std::vector<Step> stack_;
-  std::unordered_map<std::uint64_t, std::size_t> seen_;  // (node, end, slips) -> index in out_
+  // A code reached at an end with a count of slips.
+  struct Reached {
+    CodeTrie::Node node;
+    std::size_t end;
+    std::size_t slips;
+    bool operator==(const Reached&) const = default;
+  };
+  struct ReachedHash {
+    std::size_t operator()(const Reached& r) const {
+      return std::hash<std::uint64_t>()((std::uint64_t{r.node} * 0x9e3779b97f4a7c15ULL) ^ (r.end << 3) ^ r.slips);
+    }
+  };
+  std::unordered_map<Reached, std::size_t, ReachedHash> seen_;  // -> index in out_
 };
 
 }  // namespace

@@ -31,7 +31,11 @@ struct Slip {
 // signal of kTypicalLength symbols; an infinite cost rules that slip out. The more places a slip could be, the
 // less likely it is at any one of them: in a longer signal every cost grows
 // by `growth` times the log of the length's ratio to that (and shrinks so
-// in a shorter one, down to a quarter of that length).
+// in a shorter one, down to a quarter of that length). Set by bench/slips.py
+// on the development set: at 7.5 nats and 1 ln, one slip gives 40.0% top-1
+// and clean copies with --slips 1 keep 76.0% (76.7% without); 6 and 2 ln
+// gave 46.7% and 75.3%; clean copies keeping their first line came first.
+// The stray gap's 6 nats came with the first slip costs and were kept.
 struct SlipCosts {
   static constexpr float kTypicalLength = 60.0f;
   float flipped = 7.5f;

@@ -43,7 +43,8 @@ std::string readSignsFile() {
   return morse;
 }
 
-int count(OutputFile& console, bool withGaps) {
+int count(OutputFile& console, SignsReading reading) {
+  const bool withGaps = reading == SignsReading::withGaps;
   exitWhenCountMemoryRunsOut(kProgram);
   try {
     std::string morse;
@@ -103,11 +104,11 @@ int search(OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", false}, {"--gaps", false}}, options))
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", Takes::nothing}, {"--gaps", Takes::nothing}}, options))
     return *status;
   if (options.has("--gaps") && !options.has("--count")) return usageError(kProgram, "--gaps needs --count");
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
-  return options.has("--count") ? count(console, options.has("--gaps")) : search(console);
+  return options.has("--count") ? count(console, options.has("--gaps") ? SignsReading::withGaps : SignsReading::runTogether) : search(console);
 }

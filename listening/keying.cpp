@@ -50,8 +50,14 @@ Keying keyingOf(const std::vector<float>& level, std::size_t reach) {
   Keying keying;
   if (level.empty()) return keying;
   // The levels of every 250 ms from those within `reach` around it; where
-  // no tone is near, the median levels of the stretches that hold one.
+  // no tone is near, the median levels of the stretches that hold one. A
+  // threshold never sits below twice the held noise floor (a faded stretch
+  // whose own floor is silence), and the level must rise 10% above it to
+  // start a mark and fall 20% below to end one. These were chosen when the
+  // keying was written, not tuned since; bench/radio.py and bench/hearing.py
+  // (development sets) measure a change.
   constexpr std::size_t kStep = 250;
+  constexpr float kLeastOverHeldNoise = 2.0f, kRise = 1.1f, kFall = 0.8f;
   std::vector<Levels> near;
   std::vector<float> tones, noises;
   for (std::size_t at = 0; at < level.size(); at += kStep) {
@@ -72,12 +78,12 @@ Keying keyingOf(const std::vector<float>& level, std::size_t reach) {
   const Levels held{percentile(tones, 0.5), percentile(noises, 0.5)};
   std::vector<float> thresholds;
   for (const Levels& here : near)
-    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), held.noise * 2.0f) : held.threshold());
+    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), held.noise * kLeastOverHeldNoise) : held.threshold());
   bool down = false;
   std::size_t since = 0;
   for (std::size_t t = 0; t < level.size(); ++t) {
     const float threshold = thresholds[t / kStep];
-    const bool next = down ? level[t] > 0.8f * threshold : level[t] > 1.1f * threshold;
+    const bool next = down ? level[t] > kFall * threshold : level[t] > kRise * threshold;
     if (next == down) continue;
     if (next) {
       if (keying.lengths.empty()) keying.start = t;

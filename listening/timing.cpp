@@ -34,7 +34,9 @@ std::array<double, 2> twoGroups(std::vector<double> logs) {
 }
 
 // The spread (standard deviation of the log length) that timing jitter
-// gives a mark or a space, at least kLeastSpread.
+// gives a mark or a space, at least kLeastSpread (a machine-keyed
+// recording measures near 0: a floor keeps its laws from claiming
+// certainty). Chosen when the timing was written, not tuned since.
 constexpr double kLeastSpread = 0.12;
 
 // The three kinds of space, as normal laws of the log of their length in
@@ -52,7 +54,8 @@ double fitCost(double x, const SpaceKind& kind) {
   return 0.5 * z * z + std::log(kind.spread) - std::log(kind.prior);
 }
 
-// No kind is ever ruled out: each keeps this much probability.
+// No kind is ever ruled out: each keeps this much probability (chosen with
+// kLeastSpread; bench/listening.py dev's compressed spacing measures it).
 constexpr double kFloor = 0.02;
 
 // The probability of each kind for a space of log length `x`, before the floor.
@@ -181,7 +184,9 @@ Heard readKeying(const Keying& keying) {
   // Each mark judged by the dots and dashes of the 25 marks around it:
   // first where its dot and dash lengths lie, then how much lengths waver
   // (the spread of the dots about their local length), then the odds of a
-  // dash: two normal laws of the log length with that spread.
+  // dash: two normal laws of the log length with that spread. 25 marks are
+  // about five words: enough for both kinds of mark in any text, short
+  // enough to follow a hand that speeds up (chosen, not tuned).
   constexpr std::size_t kNear = 12;
   std::vector<double> localDot(marks), localDash(marks);
   std::vector<double> dotLogs;

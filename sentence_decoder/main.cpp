@@ -129,7 +129,7 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
 int decode(const Options& options, const SearchSettings& settings, OutputFile& console) {
   std::string morse;
   GapEvidence gaps;
-  if (!readTheSignal(options, morse, gaps)) return 1;
+  if (!readTheSignal(options, morse, gaps)) return kFailed;
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   const Vocabulary& vocabulary = *loaded->vocabulary;
@@ -150,9 +150,9 @@ int decode(const Options& options, const SearchSettings& settings, OutputFile& c
 int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                    {{"--best", true}, {"--model", true}, {"--words", true}, {"--scores", false},
-                                     {"--gaps", false}, {"--slips", true}, {"--explain", false},
-                                     {"--beam", true}, {"--words-only", false}, {"--gapless", false}},
+                                    {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value}, {"--scores", Takes::nothing},
+                                     {"--gaps", Takes::nothing}, {"--slips", Takes::value}, {"--explain", Takes::nothing},
+                                     {"--beam", Takes::value}, {"--words-only", Takes::nothing}, {"--gapless", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--gaps") && options.has("--gapless"))

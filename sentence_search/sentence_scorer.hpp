@@ -7,7 +7,9 @@
 
 // How sentences are scored.
 struct ScoringSettings {
-  float wordBonus = -1.0f;            // added for every word: a cost, as the model favours short words
+  // Added for every word: a cost, as the model favours short words (set by
+  // bench/sentences.py on the development set when the search was written).
+  float wordBonus = -1.0f;
   float unknownWordLogProb = -20.0f;  // ln P of a word the model lacks (tuned with --words and a 663k-word list)
   // ln P that a token is one spelled out, before the probability of its
   // spelling by the character model (tuned by tune_sentences --open

@@ -94,6 +94,8 @@ struct StateKeyHash {
 // so the beam keeps at least as much as it should.
 class TopScores {
  public:
+  // Not tuned: room for the default 10 lines three times over in a fixed
+  // array; above it the beam only keeps more, as said above.
   static constexpr std::size_t kCapacity = 32;
   float best() const { return scores_[0]; }
   std::span<const float> all() const { return {scores_.data(), count_}; }

@@ -47,7 +47,10 @@ struct SearchSettings {
   std::size_t best = 10;  // sentences wanted
   // The beam: at each position, only the states whose best partial sentence
   // is within `width` nats of the position's best-th best partial sentence,
-  // and at most stateCap() of them.
+  // and at most stateCap() of them. The width was set by bench/tune_sentences
+  // --reference-states 1000 on the development set (the ten lines of a
+  // 1,000-state beam with no width kept: 98.0% of sentences at 4 nats,
+  // 100% at 5); the cap is that reference beam's size.
   float width = 5.0f;
   std::size_t statesPerPosition = 1000;
   // Many sentences are drawn from fewer states: a search for n sentences
@@ -55,7 +58,9 @@ struct SearchSettings {
   // 16). The n-th best partial sentence lies further behind the best the
   // larger n is, so the width alone would keep ever more states, while the
   // n best sentences of a long signal all differ from the best in a few
-  // places, through states close to it.
+  // places, through states close to it. Set by bench/run.py's large-N
+  // table: the 1,000 lines of the 357-word text are those of a 1,000-state
+  // search, at a quarter of its memory.
   std::size_t statesForSentences = 50000;
   std::size_t stateCap() const {
     return std::min(statesPerPosition, std::max<std::size_t>(16, statesForSentences / std::max<std::size_t>(best, 1)));
@@ -63,7 +68,10 @@ struct SearchSettings {
   std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
   // With slips, the beam keeps this many states for each count of slips,
   // and a partial sentence this far (nats) behind the best that reaches its
-  // position with as many slips is dropped at once.
+  // position with as many slips is dropped at once. The 16 states are the
+  // count beam the search began with, kept for slips; the width was set by
+  // bench/slips.py on the development set (12 and 15 nats gave the same
+  // answers, 12 less memory).
   std::size_t statesPerSlipCount = 16;
   float slipWidth = 12.0f;
 };

@@ -10,6 +10,10 @@
 
 class OutputFile;
 
+// How a program reads signs.txt: its symbols run together, or with the gaps
+// the copy shows (--gaps).
+enum class SignsReading { runTogether, withGaps };
+
 // When `other` holds a byte, warns on standard error that the signal file
 // `name` holds it, naming it and its position.
 void warnOfOtherByte(const std::optional<OtherByte>& other, const char* name, std::string_view program);

@@ -81,7 +81,8 @@ Inputs readInputs(std::FILE* fwords, std::FILE* fmwords, std::FILE* fmorse, Outp
   return inputs;
 }
 
-int count(OutputFile& console, bool withGaps) {
+int count(OutputFile& console, SignsReading reading) {
+  const bool withGaps = reading == SignsReading::withGaps;
   exitWhenCountMemoryRunsOut(kProgram);
   std::FILE* fwords = openInput(kWordList, kProgram);
   std::FILE* fmwords = openInput(kCodeList, kProgram);
@@ -139,7 +140,7 @@ void warnIfNothingDecodesAll(std::string_view morse, const Dictionary& words) {
 
 int dialogue(OutputFile& console, const Options& options) {
   std::unique_ptr<LanguageModel> model;
-  if (options.has("--ranked") && !(model = readModel(options))) return 1;
+  if (options.has("--ranked") && !(model = readModel(options))) return kFailed;
   std::FILE* fwords = openInput(kWordList, kProgram);
   std::FILE* fmwords = openInput(kCodeList, kProgram);
   std::FILE* fmorse = openInput(kSigns, kProgram);
@@ -197,7 +198,7 @@ int dialogue(OutputFile& console, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                         {{"--count", false}, {"--ranked", false}, {"--model", true}, {"--gaps", false}},
+                                         {{"--count", Takes::nothing}, {"--ranked", Takes::nothing}, {"--model", Takes::value}, {"--gaps", Takes::nothing}},
                                          options))
     return *status;
   const bool ranked = options.has("--ranked");
@@ -208,5 +209,5 @@ int main(int argc, char** argv) {
   guardStandardStreams();
   endCleanlyOnInterruption(kProgram, "");
   OutputFile console(stdout, "standard output");
-  return options.has("--count") ? count(console, options.has("--gaps")) : dialogue(console, options);
+  return options.has("--count") ? count(console, options.has("--gaps") ? SignsReading::withGaps : SignsReading::runTogether) : dialogue(console, options);
 }
