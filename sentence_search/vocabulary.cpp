@@ -62,23 +62,17 @@ void Vocabulary::add(std::string_view word, LanguageModel::WordId modelId) {
 }
 
 void Vocabulary::layOutNodeWords() {
-  nodeWordsBegin_.assign(codes_.size() + 1, 0);
-  for (CodeTrie::Node node : nodeOfWord_) ++nodeWordsBegin_[node + 1];
-  for (std::size_t node = 0; node < codes_.size(); ++node) nodeWordsBegin_[node + 1] += nodeWordsBegin_[node];
-  std::vector<std::uint32_t> filled(nodeWordsBegin_.begin(), nodeWordsBegin_.end() - 1);
-  nodeWords_.resize(words_.size());
-  for (Index i = 0; i < words_.size(); ++i) nodeWords_[filled[nodeOfWord_[i]]++] = i;
+  nodeWords_ = ItemsByNode(nodeOfWord_, codes_.size());
   codes_.linkForScanning();
 }
 
 Vocabulary::Match Vocabulary::matchAt(CodeTrie::Node node, std::size_t length) const {
-  const Index* words = nodeWords_.data();
-  return {length, words + nodeWordsBegin_[node], words + nodeWordsBegin_[node + 1]};
+  return {length, nodeWords_.begin(node), nodeWords_.end(node)};
 }
 
 void Vocabulary::matchesAt(std::string_view morse, std::size_t pos, std::vector<Match>& out) const {
   codes_.forEachPrefix(morse, pos, [&](std::size_t length, CodeTrie::Node node) {
-    if (nodeWordsBegin_[node + 1] > nodeWordsBegin_[node]) out.push_back(matchAt(node, length));
+    if (!nodeWords_.empty(node)) out.push_back(matchAt(node, length));
   });
 }
 

@@ -121,6 +121,5 @@ class Vocabulary {
   std::vector<CodeTrie::Node> nodeOfWord_;
   CodeTrie codes_;
   std::size_t longestCode_ = 0;
-  std::vector<Index> nodeWords_;              // words grouped by node
-  std::vector<std::uint32_t> nodeWordsBegin_;  // node n's words are nodeWords_[begin[n], begin[n + 1])
+  ItemsByNode nodeWords_;
 };

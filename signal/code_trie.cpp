@@ -68,3 +68,11 @@ void CodeTrie::Scanner::advance(char byte) {
 CodeTrie::Node CodeTrie::Scanner::longestEndingHere() const {
   return trie_.nodes_[node_].ends > 0 ? node_ : trie_.links_[node_].endingSuffix;
 }
+
+ItemsByNode::ItemsByNode(const std::vector<CodeTrie::Node>& nodeOf, std::size_t nodes) : begin_(nodes + 1, 0) {
+  for (CodeTrie::Node node : nodeOf) ++begin_[node + 1];
+  for (std::size_t node = 0; node < nodes; ++node) begin_[node + 1] += begin_[node];
+  std::vector<std::uint32_t> filled(begin_.begin(), begin_.end() - 1);
+  items_.resize(nodeOf.size());
+  for (std::uint32_t item = 0; item < nodeOf.size(); ++item) items_[filled[nodeOf[item]]++] = item;
+}

@@ -89,3 +89,19 @@ class CodeTrie {
   std::unordered_map<std::uint64_t, Node> other_;
   std::vector<ScanLinks> links_;
 };
+
+// Items numbered from 0 grouped by the trie node of their code, in item
+// order within a node: a counting sort, linear in the items and the nodes.
+class ItemsByNode {
+ public:
+  ItemsByNode() = default;
+  // `nodeOf[i]` is item i's node, each below `nodes`.
+  ItemsByNode(const std::vector<CodeTrie::Node>& nodeOf, std::size_t nodes);
+  const std::uint32_t* begin(CodeTrie::Node node) const { return items_.data() + begin_[node]; }
+  const std::uint32_t* end(CodeTrie::Node node) const { return items_.data() + begin_[node + 1]; }
+  bool empty(CodeTrie::Node node) const { return begin_[node + 1] == begin_[node]; }
+
+ private:
+  std::vector<std::uint32_t> begin_;  // node n's items are items_[begin_[n], begin_[n + 1])
+  std::vector<std::uint32_t> items_;
+};

@@ -28,12 +28,7 @@ void forEachMatch(const CodeTrie& codes, std::string_view morse, std::size_t pos
 class EntriesByCode {
  public:
   EntriesByCode(const Dictionary& words, const std::vector<CodeTrie::Node>& nodeOf, std::size_t nodes)
-      : begin_(nodes + 1, 0), letterBegin_{0} {
-    for (CodeTrie::Node node : nodeOf) ++begin_[node + 1];
-    for (std::size_t node = 0; node < nodes; ++node) begin_[node + 1] += begin_[node];
-    std::vector<std::uint32_t> filled(begin_.begin(), begin_.end() - 1);
-    entries_.resize(nodeOf.size());
-    for (std::uint32_t entry = 0; entry < nodeOf.size(); ++entry) entries_[filled[nodeOf[entry]]++] = entry;
+      : entries_(nodeOf, nodes), letterBegin_{0} {
     for (std::size_t entry = 0; entry < words.size(); ++entry) {
       spells_.push_back(letterStartsOf(words.word(entry), words.code(entry), letterStarts_));
       letterBegin_.push_back(letterStarts_.size());
@@ -43,8 +38,8 @@ class EntriesByCode {
   // How many entries of the code at `node` the gaps allow over [begin, end).
   std::uint32_t allowed(CodeTrie::Node node, std::size_t begin, std::size_t end, const GapEvidence& gaps) const {
     std::uint32_t count = 0;
-    for (std::uint32_t i = begin_[node]; i < begin_[node + 1]; ++i) {
-      const std::uint32_t entry = entries_[i];
+    for (const std::uint32_t* at = entries_.begin(node); at != entries_.end(node); ++at) {
+      const std::uint32_t entry = *at;
       const std::span<const std::uint32_t> letters(letterStarts_.data() + letterBegin_[entry],
                                                    letterBegin_[entry + 1] - letterBegin_[entry]);
       const float cost = spells_[entry] ? gaps.wordCost(begin, end, letters) : gaps.unspelledWordCost(begin, end);
@@ -54,8 +49,7 @@ class EntriesByCode {
   }
 
  private:
-  std::vector<std::uint32_t> begin_;   // node n's entries are entries_[begin_[n], begin_[n + 1])
-  std::vector<std::uint32_t> entries_;
+  ItemsByNode entries_;
   std::vector<bool> spells_;           // by entry: its word spells its code
   std::vector<std::uint32_t> letterStarts_;
   std::vector<std::size_t> letterBegin_;  // entry e's letter starts are [letterBegin_[e], letterBegin_[e + 1])
