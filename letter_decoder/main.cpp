@@ -104,7 +104,8 @@ int search(OutputFile& console) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", Takes::nothing}, {"--gaps", Takes::nothing}}, options))
+  if (const auto status = parseArguments(argc, argv, kProgram, kUsage, {{"--count", Takes::nothing},
+                                                                        {"--gaps", Takes::nothing}}, options))
     return *status;
   if (options.has("--gaps") && !options.has("--count")) return usageError(kProgram, "--gaps needs --count");
   guardStandardStreams();

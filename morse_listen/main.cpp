@@ -146,9 +146,10 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
 int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                    {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value}, {"--scores", Takes::nothing},
-                                     {"--slips", Takes::value}, {"--explain", Takes::nothing}, {"--beam", Takes::value}, {"--signal", Takes::nothing},
-                                     {"--words-only", Takes::nothing}},
+                                    {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value},
+                                     {"--scores", Takes::nothing}, {"--slips", Takes::value},
+                                     {"--explain", Takes::nothing}, {"--beam", Takes::value},
+                                     {"--signal", Takes::nothing}, {"--words-only", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.operands().empty()) {

@@ -150,9 +150,11 @@ int decode(const Options& options, const SearchSettings& settings, OutputFile& c
 int main(int argc, char** argv) {
   Options options;
   const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                    {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value}, {"--scores", Takes::nothing},
-                                     {"--gaps", Takes::nothing}, {"--slips", Takes::value}, {"--explain", Takes::nothing},
-                                     {"--beam", Takes::value}, {"--words-only", Takes::nothing}, {"--gapless", Takes::nothing}},
+                                    {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value},
+                                     {"--scores", Takes::nothing}, {"--gaps", Takes::nothing},
+                                     {"--slips", Takes::value}, {"--explain", Takes::nothing},
+                                     {"--beam", Takes::value}, {"--words-only", Takes::nothing},
+                                     {"--gapless", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--gaps") && options.has("--gapless"))

@@ -97,7 +97,8 @@ std::string signalOfInput(bool spaced, int& readError, LeftOut& leftOut) {
 int main(int argc, char** argv) {
   Options options;
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                         {{"--fold", Takes::nothing}, {"--signal", Takes::nothing}, {"--spaced", Takes::nothing}}, options))
+                                         {{"--fold", Takes::nothing}, {"--signal", Takes::nothing},
+                                          {"--spaced", Takes::nothing}}, options))
     return *status;
   if (options.has("--fold") && options.has("--signal"))
     return usageError(kProgram, "--fold and --signal do not go together");

@@ -198,7 +198,8 @@ int dialogue(OutputFile& console, const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const auto status = parseArguments(argc, argv, kProgram, kUsage,
-                                         {{"--count", Takes::nothing}, {"--ranked", Takes::nothing}, {"--model", Takes::value}, {"--gaps", Takes::nothing}},
+                                         {{"--count", Takes::nothing}, {"--ranked", Takes::nothing},
+                                          {"--model", Takes::value}, {"--gaps", Takes::nothing}},
                                          options))
     return *status;
   const bool ranked = options.has("--ranked");
