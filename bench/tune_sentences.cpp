@@ -1,6 +1,6 @@
 // Scores the sentence search on a file of sentences with given settings, in
 // one process (the model is read once), for tuning on the development set.
-// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K] [--slip-width W]
+// Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K]
 //                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
 //                      [--words FILE] [--unknown LOGPROB] [--reference-states N]
 //                      [--open] [--spelled LOGPROB] [--copy gapless|letters|spaced] [--misses]
@@ -67,7 +67,7 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 
 // Every option the tool knows, and whether it takes a value.
 constexpr std::pair<std::string_view, bool> kOptions[] = {
-    {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},   {"--slip-width", true},
+    {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
     {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true},
     {"--misses", false}};
@@ -111,7 +111,6 @@ int main(int argc, char** argv) {
   if (const char* unknown = option(argc, argv, "--unknown", nullptr)) scoring.unknownWordLogProb = std::strtof(unknown, nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);
   settings.width = std::strtof(option(argc, argv, "--width", "5"), nullptr);
-  settings.slipWidth = std::strtof(option(argc, argv, "--slip-width", "12"), nullptr);
   settings.maxSlips = std::strtoul(option(argc, argv, "--slips", "0"), nullptr, 10);
   scoring.slips.growth = std::strtof(option(argc, argv, "--growth", "1"), nullptr);
   if (const char* costs = option(argc, argv, "--costs", nullptr))

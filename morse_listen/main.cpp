@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "arguments.hpp"
@@ -84,17 +83,6 @@ Heard listen(const std::string& name) {
 // up to this many, and assumes no other slip.
 constexpr std::size_t kMostDefaultSlips = 2;
 
-// `sentences` and `more` (each best first) as one list, best first, each
-// sentence once (with its better score), at most `best` of them.
-void mergeSentences(std::vector<ScoredSentence>& sentences, std::vector<ScoredSentence> more, std::size_t best) {
-  for (ScoredSentence& sentence : more) sentences.push_back(std::move(sentence));
-  std::stable_sort(sentences.begin(), sentences.end(),
-                   [](const ScoredSentence& a, const ScoredSentence& b) { return a.score > b.score; });
-  std::set<std::vector<Vocabulary::Index>> seen;
-  std::erase_if(sentences, [&](const ScoredSentence& sentence) { return !seen.insert(sentence.words).second; });
-  if (sentences.size() > best) sentences.resize(best);
-}
-
 int run(const Options& options, const SearchSettings& settings, OutputFile& console) {
   Heard heard;
   try {
@@ -128,14 +116,6 @@ int run(const Options& options, const SearchSettings& settings, OutputFile& cons
     const SearchContext start{0, WordHistory::beginSentence(), &gaps, loaded->speller.get()};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
                               searching.report());
-    if (!options.has("--slips") && search.maxSlips > 0) {
-      // The search with slips keeps fewer states for each count of slips
-      // than the exact one keeps in all: what the exact search finds stays.
-      search.maxSlips = 0;
-      mergeSentences(sentences, bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search,
-                                              start, searching.report()),
-                     search.best);
-    }
   }
   return printSentences(sentences, *loaded->vocabulary, heard.morse, options, console, kProgram,
                         "no decoding: no sequence of the vocabulary's words spells the signal heard, " + heard.morse);
@@ -156,14 +136,7 @@ int main(int argc, char** argv) {
     reportError(kProgram, "name the recording to listen to (- for standard input)");
     return kBadArguments;
   }
-  const std::optional<SearchSettings> settings = searchSettingsOf(options, kProgram);
-  if (!settings) return kBadArguments;
-  guardStandardStreams();
-  endCleanlyOnInterruption(kProgram, "");
-  OutputFile console(stdout, "standard output");
-  try {
-    return run(options, *settings, console);
-  } catch (const std::exception& error) {
-    return endWithFailure(kProgram, console, error);
-  }
+  return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
+    return run(options, settings, console);
+  });
 }

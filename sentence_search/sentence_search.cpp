@@ -1,5 +1,7 @@
 #include "sentence_search.hpp"
 
+#include "beam.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -47,15 +49,12 @@
 // for each at most n ways in.
 //
 // With slips allowed, a state is also told apart by how many slips its
-// partial sentences assumed, and the beam keeps its share of states for
-// each count: a sentence that repairs a slip pays for it at once, and would
-// otherwise lose its place to unrepaired ones that fail only later. The
-// words that fit at a position, slips and all, come from one walk of the
-// code trie from there (findNearCodes), so such a search runs forward:
-// each position's states go to the positions their words reach. It meets
-// far more words at each position, and so far more states, than the beam
-// will keep: a partial sentence that falls `slipWidth` behind the best one
-// reaching its position with as many slips is not kept at all. The same
+// partial sentences assumed, and the beam (PositionBeam, one rule for every
+// count) keeps its share of states for each count. The words that fit at a
+// position, slips and all, come from one walk of the code trie from there
+// (findNearCodes), so such a search runs forward: each position's states go
+// to the positions their words reach. It meets far more words at each
+// position, and so far more states, than the beam will keep. The same
 // words may be laid on the signal in more than one way (a dropped dot at
 // the end of one word or the start of the next): those are different paths
 // of the lattice, and only the best of them becomes a sentence.
@@ -132,38 +131,16 @@ struct Kept {
   float best() const { return top.best(); }
 };
 
+// The states reaching a position, and the beam that judges them.
 struct Bucket {
+  explicit Bucket(const SearchSettings& settings) : beam(settings.best, settings.width) {}
   std::unordered_map<StateKey, std::uint32_t, StateKeyHash> stateOf;  // key -> index in states
   std::vector<State> states;
-  std::vector<float> bestBySlips;  // the best score so far of each slip count (searches with slips)
-  std::vector<float> topScores;    // the n best partial scores so far, a min-heap (searches without slips)
+  PositionBeam beam;
   void clear() {
     stateOf.clear();
     states.clear();
-    bestBySlips.clear();
-    topScores.clear();
-  }
-  // The n-th best partial score so far, or minus infinity before n came.
-  // The n-th best at the end can only be higher.
-  float nthBestSoFar(std::size_t n) const {
-    return topScores.size() < n ? -std::numeric_limits<float>::infinity() : topScores.front();
-  }
-  void noteScore(float score, std::size_t n) {
-    if (topScores.size() < n) {
-      topScores.push_back(score);
-      std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
-    } else if (score > topScores.front()) {
-      std::pop_heap(topScores.begin(), topScores.end(), std::greater<>());
-      topScores.back() = score;
-      std::push_heap(topScores.begin(), topScores.end(), std::greater<>());
-    }
-  }
-  // False when `score` is too far behind the best with as many slips to be kept.
-  bool admits(std::uint32_t slips, float score, float width) {
-    if (bestBySlips.size() <= slips) bestBySlips.resize(slips + 1, -std::numeric_limits<float>::infinity());
-    if (score < bestBySlips[slips] - width) return false;
-    bestBySlips[slips] = std::max(bestBySlips[slips], score);
-    return true;
+    beam.clear();
   }
 };
 
@@ -243,7 +220,7 @@ class SentenceSearch {
     std::size_t released = start_;  // positions before this hold no states
     std::vector<Vocabulary::Match> matches;
     std::vector<float> gapCosts;  // of each word of a match
-    Bucket bucket;
+    Bucket bucket(settings_);
     for (std::size_t end = start_ + 1; end <= morse_.size(); ++end) {
       if (progress) progress(end - start_, morse_.size() - start_);
       scanner.advance(morse_[end - 1]);
@@ -347,7 +324,7 @@ class SentenceSearch {
     for (const NearCode& code : near_) {
       const std::span<const Slip> symbolSlips(nearSlips_.data() + code.slipsAt, code.slipCount);
       const Vocabulary::Match match = vocabulary_.wordsAt(code.node);
-      Bucket& target = ahead[code.end];
+      Bucket& target = bucketAt(ahead, code.end);
       for (const Index* word = match.begin; word != match.end; ++word) {
         arcSlips_.assign(symbolSlips.begin(), symbolSlips.end());
         const float gapCost =
@@ -364,10 +341,14 @@ class SentenceSearch {
     for (std::size_t end = pos + 1; end <= table_.lastEnd(); ++end) {
       std::optional<Reach> reach = spelledReach(table_, end);
       if (!reach) continue;
-      Bucket& target = ahead[end];
+      Bucket& target = bucketAt(ahead, end);
       for (const Kept& state : here) extend(state, WordHistory::kSpelled, *reach, target);
       if (target.states.empty()) ahead.erase(end);
     }
+  }
+
+  Bucket& bucketAt(std::map<std::size_t, Bucket>& ahead, std::size_t pos) const {
+    return ahead.try_emplace(pos, settings_).first->second;
   }
 
   // The cost of the gaps `word` needs on [begin, end) with `symbolSlips`;
@@ -390,29 +371,9 @@ class SentenceSearch {
   // made a node of the lattice; `pos` is where they end.
   std::vector<Kept> survivors(Bucket& bucket, std::size_t pos) {
     std::vector<State> states = std::move(bucket.states);
-    const auto better = [](const State& a, const State& b) { return a.best() > b.best(); };
-    if (settings_.maxSlips == 0) {
-      const float floor = bucket.nthBestSoFar(settings_.best) - settings_.width;
-      std::erase_if(states, [&](const State& state) { return state.best() < floor; });
-      const std::size_t cap = settings_.stateCap();
-      if (states.size() > cap) {
-        std::nth_element(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(cap), states.end(), better);
-        states.resize(cap);
-      }
-    } else {
-      std::sort(states.begin(), states.end(), [&](const State& a, const State& b) {
-        return a.key.slips != b.key.slips ? a.key.slips < b.key.slips : better(a, b);
-      });
-      std::size_t keptCount = 0;
-      std::size_t inGroup = 0;
-      for (std::size_t i = 0; i < states.size(); ++i) {
-        inGroup = i > 0 && states[i].key.slips == states[i - 1].key.slips ? inGroup + 1 : 0;
-        if (inGroup >= settings_.statesPerSlipCount) continue;
-        if (keptCount != i) states[keptCount] = std::move(states[i]);  // keys stay readable when moved from
-        ++keptCount;
-      }
-      states.resize(keptCount);
-    }
+    bucket.beam.keep(
+        states, settings_.stateCap(), [](const State& state) { return state.key.slips; },
+        [](const State& state) { return state.best(); });
     std::vector<Kept> kept;
     kept.reserve(states.size());
     for (State& state : states) kept.push_back({state.key, state.top, addNode(state, pos)});
@@ -442,20 +403,22 @@ class SentenceSearch {
   void extend(const Kept& state, Index word, Reach& reach, Bucket& target) {
     const float step = scorer_.word(word, state.key.history) + reach.evidence;
     const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(reach.slips.size())};
-    // A partial sentence already `width` behind the n-th best one here is
-    // dropped as a state would be (see survivors); the n-th best can only
-    // rise as more arrive.
-    const float floor = settings_.maxSlips > 0 ? -std::numeric_limits<float>::infinity()
-                                               : target.nthBestSoFar(settings_.best) - settings_.width;
+    // A partial sentence already below the beam's floor here is dropped as
+    // a state would be (see survivors); the floor can only rise as more
+    // arrive. Without slips every way into a state is a partial sentence of
+    // its own, and its score is noted; with slips the same words may come
+    // in more than one way, so only a state's first score is noted (a
+    // partial sentence of its own, and no better than the state's best).
+    const float floor = target.beam.floor(next.slips);
     if (state.best() + step < floor) return;
-    if (settings_.maxSlips > 0 && !target.admits(next.slips, state.best() + step, settings_.slipWidth)) return;
     const auto [slot, fresh] = target.stateOf.try_emplace(next, static_cast<std::uint32_t>(target.states.size()));
     if (fresh) target.states.push_back({next, {}, {}});
     State& reached = target.states[slot->second];
+    const bool slips = settings_.maxSlips > 0;
     for (const float before : state.top.all()) {
       const float score = before + step;
-      if (score < floor || !reached.top.add(score, settings_.maxSlips > 0 ? 1 : settings_.best)) break;
-      if (settings_.maxSlips == 0) target.noteScore(score, settings_.best);
+      if (score < floor || !reached.top.add(score, slips ? 1 : settings_.best)) break;
+      if (!slips || fresh) target.beam.note(next.slips, score);
     }
     if (reach.slipsAt == Lattice::kNone && !reach.slips.empty()) reach.slipsAt = keepSlips(reach.slips);
     reached.arcs.push_back({state.node, step, reach.slipsAt, static_cast<std::uint32_t>(reach.slips.size())});

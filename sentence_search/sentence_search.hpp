@@ -45,9 +45,10 @@ struct ScoredSentence {
 // How much of the search is kept.
 struct SearchSettings {
   std::size_t best = 10;  // sentences wanted
-  // The beam: at each position, only the states whose best partial sentence
-  // is within `width` nats of the position's best-th best partial sentence,
-  // and at most stateCap() of them. The width was set by bench/tune_sentences
+  // The beam (PositionBeam): at each position, only the states whose best
+  // partial sentence is within `width` nats of the position's best-th best
+  // partial sentence with as many slips, and at most stateCap() of them for
+  // each count of slips. The width was set by bench/tune_sentences
   // --reference-states 1000 on the development set (the ten lines of a
   // 1,000-state beam with no width kept: 98.0% of sentences at 4 nats,
   // 100% at 5); the cap is that reference beam's size.
@@ -66,14 +67,6 @@ struct SearchSettings {
     return std::min(statesPerPosition, std::max<std::size_t>(16, statesForSentences / std::max<std::size_t>(best, 1)));
   }
   std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
-  // With slips, the beam keeps this many states for each count of slips,
-  // and a partial sentence this far (nats) behind the best that reaches its
-  // position with as many slips is dropped at once. The 16 states are the
-  // count beam the search began with, kept for slips; the width was set by
-  // bench/slips.py on the development set (12 and 15 nats gave the same
-  // answers, 12 less memory).
-  std::size_t statesPerSlipCount = 16;
-  float slipWidth = 12.0f;
 };
 
 // Where a search starts: a position of the signal and the words already

@@ -195,8 +195,8 @@ std::string randomSentenceSignal(std::mt19937& rng, const std::vector<std::strin
 SearchSettings unprunedSettings(std::size_t best) {
   SearchSettings settings;
   settings.best = best;
-  settings.statesPerPosition = settings.statesForSentences = settings.statesPerSlipCount = 100000000;
-  settings.width = settings.slipWidth = std::numeric_limits<float>::infinity();
+  settings.statesPerPosition = settings.statesForSentences = 100000000;
+  settings.width = std::numeric_limits<float>::infinity();
   return settings;
 }
 
@@ -290,7 +290,6 @@ TEST(SentenceSearch, ASmallBeamStillGivesDistinctValidSortedSentences) {
     SearchSettings settings;
     settings.best = 20;
     settings.statesPerPosition = 1 + rng() % 2;
-    settings.statesPerSlipCount = 1 + rng() % 2;
     settings.width = static_cast<float>(rng() % 4);
     const ScoringSettings scoring;
     ExhaustiveScorer scorer(model, vocabulary, scoring);

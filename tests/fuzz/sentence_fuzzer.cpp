@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.best = 1 + choice % 4;
   settings.maxSlips = (choice >> 2) % 3;
   settings.statesPerPosition = 1 + (choice >> 4) % 8;
-  settings.statesPerSlipCount = settings.statesPerPosition;
   settings.width = static_cast<float>((choice >> 4) % 8);
   const ScoringSettings scoring;
   const bool useGaps = (choice & 0x80) != 0;
