@@ -84,20 +84,10 @@ def recording(env, condition, path, rng):
 
 
 def main():
-    which = "dev" if "dev" in sys.argv[1:] else "test"
-    limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else 10
+    which, lines = radio.radio_lines(10)
     only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else ""
-    with open(os.path.join(radio.ROOT, "bench", "sentences", f"radio_{which}.txt")) as f:
-        lines = [line.strip() for line in f if line.strip()][:limit]
     build()
-    fldigi = None
-    if "--no-fldigi" not in sys.argv:
-        try:
-            import fldigi_rx
-            if fldigi_rx.available():
-                fldigi = fldigi_rx
-        except ImportError:
-            pass
+    fldigi = radio.fldigi_unless_refused()
     decoders = ["morse_listen", "morse_listen --signal", "multimon-ng"] + (["fldigi"] if fldigi else [])
     print(f"{len(lines)} lines of bench/sentences/radio_{which}.txt keyed by ebook2cw; "
           "character error rate (lines exactly right)\n")

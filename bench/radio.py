@@ -108,20 +108,30 @@ class Tally:
         return f"{100 * self.errors / self.chars:.1f}% ({self.exact}/{self.lines})"
 
 
-def main():
+def radio_lines(default_limit):
+    """The radio set the command line names ("dev", else the held-out "test"),
+    cut to `--limit N` (else `default_limit`): (its name, its lines)."""
     which = "dev" if "dev" in sys.argv[1:] else "test"
-    limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else 12
+    limit = int(sys.argv[sys.argv.index("--limit") + 1]) if "--limit" in sys.argv else default_limit
     with open(os.path.join(ROOT, "bench", "sentences", f"radio_{which}.txt")) as f:
-        lines = [line.strip() for line in f if line.strip()][:limit]
+        return which, [line.strip() for line in f if line.strip()][:limit]
+
+
+def fldigi_unless_refused():
+    """The fldigi_rx module when it runs here and `--no-fldigi` is not given, else None."""
+    if "--no-fldigi" in sys.argv:
+        return None
+    try:
+        import fldigi_rx
+        return fldigi_rx if fldigi_rx.available() else None
+    except ImportError:
+        return None
+
+
+def main():
+    which, lines = radio_lines(12)
     build()
-    fldigi = None
-    if "--no-fldigi" not in sys.argv:
-        try:
-            import fldigi_rx
-            if fldigi_rx.available():
-                fldigi = fldigi_rx
-        except ImportError:
-            pass
+    fldigi = fldigi_unless_refused()
     decoders = ["morse_listen", "morse_listen --signal", "multimon-ng"] + (["fldigi"] if fldigi else [])
     print(f"{len(lines)} lines of bench/sentences/radio_{which}.txt keyed by ebook2cw at {CARRIER} Hz; "
           "character error rate (lines exactly right)\n")

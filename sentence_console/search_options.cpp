@@ -6,6 +6,7 @@
 
 #include "files.hpp"
 #include "input_file.hpp"
+#include "interruption.hpp"
 #include "messages.hpp"
 #include "model_loading.hpp"
 #include "spelling_model.hpp"
@@ -88,4 +89,18 @@ std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::stri
     loaded.speller = std::make_unique<Speller>(*loaded.characters, SpellingSettings{});
   }
   return loaded;
+}
+
+int runSentenceJob(std::string_view program, const Options& options,
+                   const std::function<int(const SearchSettings&, OutputFile&)>& job) {
+  const std::optional<SearchSettings> settings = searchSettingsOf(options, program);
+  if (!settings) return kBadArguments;
+  guardStandardStreams();
+  endCleanlyOnInterruption(program, "");
+  OutputFile console(stdout, "standard output");
+  try {
+    return job(*settings, console);
+  } catch (const std::exception& error) {
+    return endWithFailure(program, console, error);
+  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,15 @@ constexpr std::size_t kMostSlips = 3;
 // The search settings that --best, --slips and --beam ask for; nothing,
 // with the message written for `program`, when a value is out of its range.
 std::optional<SearchSettings> searchSettingsOf(const Options& options, std::string_view program);
+
+class OutputFile;
+
+// Runs a program that prints sentences once its command line is read: the
+// search settings of `options` (kBadArguments when one is out of range),
+// then, with the standard streams guarded and interruptions ending it
+// cleanly, `job` on standard output; a failure it throws is reported.
+int runSentenceJob(std::string_view program, const Options& options,
+                   const std::function<int(const SearchSettings&, OutputFile&)>& job);
 
 // The model that --model names (the default one without it) and its
 // vocabulary in the whole international code, with the words of --words

@@ -159,14 +159,7 @@ int main(int argc, char** argv) {
   if (status) return *status;
   if (options.has("--gaps") && options.has("--gapless"))
     return usageError(kProgram, "--gaps and --gapless do not go together");
-  const std::optional<SearchSettings> settings = searchSettingsOf(options, kProgram);
-  if (!settings) return kBadArguments;
-  guardStandardStreams();
-  endCleanlyOnInterruption(kProgram, "");
-  OutputFile console(stdout, "standard output");
-  try {
-    return decode(options, *settings, console);
-  } catch (const std::exception& error) {
-    return endWithFailure(kProgram, console, error);
-  }
+  return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
+    return decode(options, settings, console);
+  });
 }
