@@ -148,10 +148,13 @@ SpacesRead readSpaces(const Keying& keying, const std::vector<double>& dotMarks,
   return read;
 }
 
-// How much better (nats) the spacing must fit with the soft edges' loss
-// given back for that reading to be taken. Set on bench/hearing.py dev (40
-// and 50 wpm) and bench/listening.py dev's compressed spacing.
-constexpr double kEdgeLossEvidence = 2.0;
+// How much better (nats a space) the spacing must fit with the soft edges'
+// loss given back for that reading to be taken. Measured on development
+// recordings: ebook2cw's at 30, 40 and 50 wpm (bench/hearing.py dev) gain
+// 1.3 to 2.1 nats a space from it, bench/listening.py dev's compressed
+// spacing at most 0.23 (and reads worse with it: 14 of 20 first lines
+// right at 15% jitter, 10 dB, against 9 when a total gain of 2 nats sufficed).
+constexpr double kEdgeLossEvidencePerSpace = 0.5;
 
 }  // namespace
 
@@ -223,7 +226,8 @@ Heard readKeying(const Keying& keying) {
   }
   const SpacesRead asMeasured = readSpaces(keying, dotMarks, std::vector<double>(marks, 0.0), jitter);
   const SpacesRead lossGiven = readSpaces(keying, dotMarks, loss, jitter);
-  const SpacesRead& spaces = lossGiven.fit > asMeasured.fit + kEdgeLossEvidence ? lossGiven : asMeasured;
+  const double evidence = kEdgeLossEvidencePerSpace * static_cast<double>(asMeasured.logDots.size());
+  const SpacesRead& spaces = lossGiven.fit > asMeasured.fit + evidence ? lossGiven : asMeasured;
   heard.dotSeconds = spaces.dot / 1000;
   for (double x : spaces.logDots) heard.gapCosts.push_back(spaceCosts(x, spaces.kinds));
   return heard;
