@@ -41,6 +41,10 @@ struct ListenSettings {
   // blurs the marks together. Set on bench/radio.py development sets
   // (speed) and bench/hearing.py's (fading every 10 s: with a reach of a
   // fixed 2 s, 42% of --signal's characters were wrong; with 12 dots, 0.4%).
+  // The reach trades fading against deep noise: on bench/listening.py dev
+  // at 3 dB (standard spacing, 20 sentences) 12 dots get 8 first lines
+  // right, 18 dots 10, 25 dots 12, while fading's errors grow to 12% and
+  // 24%.
   double windowDots = 1.0 / 3;
   double shortestWindowMs = 5, longestWindowMs = 30;
   double glitchDots = 0.3;
