@@ -42,7 +42,14 @@ std::string Options::value(std::string_view name, const std::string& fallback) c
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size() + 2);
+  shown += '"';
+  shown += text;
+  shown += '"';
+  return shown;
+}
 
 bool asksForHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
