@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -77,6 +79,39 @@ struct AudioSource::State {
   SF_INFO info{};
   std::vector<float> frames;
   double samplesRead = 0;
+  std::optional<RawFormat> raw;  // set for headerless samples, read from `rawIn`
+  std::FILE* rawIn = nullptr;
+  std::vector<unsigned char> rawBytes;
+
+  double rate() const { return raw ? raw->rate : info.samplerate; }
+
+  // Up to `most` headerless samples from rawIn into `block`, as floats.
+  void readRaw(std::vector<float>& block, std::size_t most) {
+    const std::size_t width = raw->encoding == RawFormat::Encoding::s16 ? 2 : raw->encoding == RawFormat::Encoding::u8 ? 1 : 4;
+    rawBytes.resize(most * width);
+    const std::size_t got = std::fread(rawBytes.data(), width, most, rawIn);
+    if (got == 0 && std::ferror(rawIn)) throw AudioError(readError(label, errno));
+    block.clear();
+    for (std::size_t i = 0; i < got; ++i) {
+      const unsigned char* b = rawBytes.data() + i * width;
+      float sample = 0;
+      switch (raw->encoding) {
+        case RawFormat::Encoding::s16:
+          sample = static_cast<float>(static_cast<std::int16_t>(b[0] | b[1] << 8)) / 32768.0f;
+          break;
+        case RawFormat::Encoding::u8:
+          sample = (static_cast<float>(b[0]) - 128.0f) / 128.0f;
+          break;
+        case RawFormat::Encoding::f32: {
+          const std::uint32_t bits = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                                     std::uint32_t{b[3]} << 24;
+          std::memcpy(&sample, &bits, sizeof sample);
+          break;
+        }
+      }
+      block.push_back(sample);
+    }
+  }
 
   ~State() {
     if (file != nullptr) sf_close(file);
@@ -170,21 +205,49 @@ AudioSource AudioSource::fromBytes(std::string bytes, const std::string& label) 
   return AudioSource(std::move(state));
 }
 
-double AudioSource::rate() const { return state_->info.samplerate; }
+AudioSource AudioSource::openRaw(const std::string& name, const std::string& label, RawFormat format) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  state->raw = format;
+  state->rawIn = stdin;
+  if (name != "-") {
+    state->rawIn = state->owned = std::fopen(name.c_str(), "rb");
+    if (state->rawIn == nullptr) throw AudioError("cannot read \"" + name + "\": " + std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(fileno(state->rawIn), &info) != 0) throw AudioError(readError(label, errno));
+  if (S_ISDIR(info.st_mode)) throw AudioError(readError(label, EISDIR));
+  return AudioSource(std::move(state));
+}
+
+AudioSource AudioSource::fromRawBytes(std::string bytes, const std::string& label, RawFormat format) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  state->raw = format;
+  state->memory.bytes = std::move(bytes);
+  if (state->memory.bytes.empty()) throw AudioError(label + " is empty, not a recording");
+  state->rawIn = state->owned = fmemopen(state->memory.bytes.data(), state->memory.bytes.size(), "rb");
+  if (state->rawIn == nullptr) throw AudioError(readError(label, errno));
+  return AudioSource(std::move(state));
+}
+
+double AudioSource::rate() const { return state_->rate(); }
 
 void AudioSource::read(std::vector<float>& block, std::size_t most) {
   State& state = *state_;
-  const auto channels = static_cast<std::size_t>(state.info.channels);
-  state.frames.resize(most * channels);
-  // The frame count in a header may lie: read until the data ends.
-  const sf_count_t got = sf_readf_float(state.file, state.frames.data(), static_cast<sf_count_t>(most));
-  block.clear();
-  for (sf_count_t i = 0; i < got; ++i) {
-    const float sample = state.frames[static_cast<std::size_t>(i) * channels];
-    block.push_back(std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f);
+  if (state.raw) {
+    state.readRaw(block, most);
+  } else {
+    const auto channels = static_cast<std::size_t>(state.info.channels);
+    state.frames.resize(most * channels);
+    // The frame count in a header may lie: read until the data ends.
+    const sf_count_t got = sf_readf_float(state.file, state.frames.data(), static_cast<sf_count_t>(most));
+    block.clear();
+    for (sf_count_t i = 0; i < got; ++i) block.push_back(state.frames[static_cast<std::size_t>(i) * channels]);
   }
+  for (float& sample : block) sample = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
   state.samplesRead += static_cast<double>(block.size());
-  if (state.samplesRead > kLongestRecordingSeconds * state.info.samplerate)
+  if (state.samplesRead > kLongestRecordingSeconds * state.rate())
     throw AudioError(state.label + " is longer than " + std::to_string(static_cast<int>(kLongestRecordingSeconds / 3600)) +
                      " hours, more than this program listens to");
 }

@@ -11,6 +11,14 @@
 // for every millisecond heard).
 constexpr double kLongestRecordingSeconds = 6 * 3600;
 
+// Headerless samples, as sound cards and radio programs stream them: one
+// channel, little-endian, at a rate the user gives.
+struct RawFormat {
+  enum class Encoding { s16, u8, f32 };
+  double rate = 0;
+  Encoding encoding = Encoding::s16;
+};
+
 // A recording read in blocks (libsndfile), its first channel only: from a
 // file, from standard input (a pipe is kept in a temporary file first, as
 // some formats must seek) or from bytes in memory. Every failure is an
@@ -21,6 +29,11 @@ class AudioSource {
   static AudioSource open(const std::string& name, const std::string& label);
   // The recording held in `bytes`.
   static AudioSource fromBytes(std::string bytes, const std::string& label);
+  // Headerless samples in `format` from the file `name` or standard input
+  // ("-"), read as they come: nothing is kept but the block being read.
+  static AudioSource openRaw(const std::string& name, const std::string& label, RawFormat format);
+  // Headerless samples in `format` held in `bytes`.
+  static AudioSource fromRawBytes(std::string bytes, const std::string& label, RawFormat format);
 
   AudioSource(AudioSource&&) noexcept;
   AudioSource& operator=(AudioSource&&) noexcept;

@@ -2,7 +2,9 @@
 // whatever its spacing, ranked by a word n-gram language model.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -28,7 +30,7 @@ constexpr const char* kProgram = "morse_listen";
 constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
-    "                    RECORDING\n"
+    "                    [--rate HZ [--format s16|u8|f32]] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -54,16 +56,22 @@ constexpr std::string_view kUsage =
     "  --signal      print only the signal heard, with a blank for a gap between\n"
     "                letters and \" / \" for one between words where they are sure\n"
     "                (as sentence_decoder --gaps reads it); no model is read\n"
+    "  --rate HZ     the recording is headerless samples at HZ (1000 to 1000000),\n"
+    "                one channel, little-endian, as arecord -t raw and radio\n"
+    "                programs write them; read as they come\n"
+    "  --format F    their encoding with --rate: s16 (signed 16 bits, the\n"
+    "                default), u8 (unsigned 8 bits) or f32 (32-bit float)\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
 
 std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
-// What the recording says in Morse. Throws AudioError when there is nothing to hear.
-Heard listen(const std::string& name) {
+// What the recording says in Morse (headerless samples in `raw` when
+// given). Throws AudioError when there is nothing to hear.
+Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
   const std::string source = quoted(name);
-  AudioSource audio = AudioSource::open(name, source);
+  AudioSource audio = raw ? AudioSource::openRaw(name, source, *raw) : AudioSource::open(name, source);
   Listener listener(audio.rate());
   std::vector<float> block;
   for (audio.read(block); !block.empty(); audio.read(block)) listener.push(block);
@@ -83,10 +91,47 @@ Heard listen(const std::string& name) {
 // up to this many, and assumes no other slip.
 constexpr std::size_t kMostDefaultSlips = 2;
 
+// The headerless format --rate and --format ask for, or nothing without
+// --rate; checked in main.
+std::optional<RawFormat> rawFormatOf(const Options& options) {
+  if (!options.has("--rate")) return std::nullopt;
+  RawFormat format;
+  format.rate = std::stod(options.value("--rate", ""));
+  const std::string encoding = options.value("--format", "s16");
+  format.encoding = encoding == "u8" ? RawFormat::Encoding::u8
+                    : encoding == "f32" ? RawFormat::Encoding::f32
+                                        : RawFormat::Encoding::s16;
+  return format;
+}
+
+// Whether --rate and --format are well given: says what is wrong otherwise.
+bool rawOptionsHold(const Options& options) {
+  if (options.has("--format") && !options.has("--rate")) {
+    usageError(kProgram, "--format needs --rate");
+    return false;
+  }
+  if (options.has("--rate")) {
+    const std::string rate = options.value("--rate", "");
+    char* end = nullptr;
+    errno = 0;
+    const double hz = std::strtod(rate.c_str(), &end);
+    if (rate.empty() || *end != '\0' || errno != 0 || !(hz >= 1000 && hz <= 1000000)) {
+      reportError(kProgram, "--rate takes a sample rate from 1000 to 1000000 Hz, not \"" + rate + "\"");
+      return false;
+    }
+  }
+  const std::string encoding = options.value("--format", "s16");
+  if (encoding != "s16" && encoding != "u8" && encoding != "f32") {
+    reportError(kProgram, "--format takes s16, u8 or f32, not \"" + encoding + "\"");
+    return false;
+  }
+  return true;
+}
+
 int run(const Options& options, const SearchSettings& settings, OutputFile& console) {
   Heard heard;
   try {
-    heard = listen(options.operands().front());
+    heard = listen(options.operands().front(), rawFormatOf(options));
   } catch (const AudioError& error) {
     return reportError(kProgram, error.what());
   }
@@ -129,13 +174,15 @@ int main(int argc, char** argv) {
                                     {{"--best", Takes::value}, {"--model", Takes::value}, {"--words", Takes::value},
                                      {"--scores", Takes::nothing}, {"--slips", Takes::value},
                                      {"--explain", Takes::nothing}, {"--beam", Takes::value},
-                                     {"--signal", Takes::nothing}, {"--words-only", Takes::nothing}},
+                                     {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
+                                     {"--rate", Takes::value}, {"--format", Takes::value}},
                                     options, 1);
   if (status) return *status;
   if (options.operands().empty()) {
     reportError(kProgram, "name the recording to listen to (- for standard input)");
     return kBadArguments;
   }
+  if (!rawOptionsHold(options)) return kBadArguments;
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
     return run(options, settings, console);
   });

@@ -1,4 +1,5 @@
-// Fuzzes listening: whatever the bytes, a recording is read or refused
+// Fuzzes listening: whatever the bytes (a recording, or headerless samples),
+// a recording is read or refused
 // with an AudioError, and what is read goes through the whole listening
 // (the Listener morse_listen uses: tone, level, keying, timing) without a
 // crash: marks are dots and dashes, one gap reading per space, each a
@@ -15,7 +16,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    AudioSource audio = AudioSource::fromBytes(std::string(reinterpret_cast<const char*>(data), size), "\"fuzz\"");
+    // A first byte of 0xff reads the rest as headerless samples, its next
+    // byte choosing the encoding; anything else is a recording's bytes.
+    const bool raw = size >= 2 && data[0] == 0xff;
+    const std::string bytes = raw ? std::string(reinterpret_cast<const char*>(data + 2), size - 2)
+                                  : std::string(reinterpret_cast<const char*>(data), size);
+    const RawFormat format{8000, static_cast<RawFormat::Encoding>(raw ? data[1] % 3 : 0)};
+    AudioSource audio = raw ? AudioSource::fromRawBytes(bytes, "\"fuzz\"", format)
+                            : AudioSource::fromBytes(bytes, "\"fuzz\"");
     if (!(audio.rate() > 0)) std::abort();
     Listener listener(audio.rate());
     std::vector<float> block;
