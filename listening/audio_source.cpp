@@ -1,6 +1,7 @@
 #include "audio_source.hpp"
 
 #include <sndfile.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,30 @@ constexpr std::size_t kHeadBytes = 64 * 1024;
 // usual rate and sample size.
 constexpr long long kLongestPipeBytes = 8LL << 30;
 
+// While it lives, standard error goes nowhere: some of libsndfile's codecs
+// (libmpg123) print their own warnings there as a header is parsed, in
+// words that are not ours; what went wrong reaches the user as an
+// AudioError instead. Only the opening is so wrapped: it takes a moment, and
+// an interruption's own message in that moment is the one thing lost.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ != -1 && nowhere != -1) ::dup2(nowhere, STDERR_FILENO);
+    if (nowhere != -1) ::close(nowhere);
+  }
+  ~QuietStandardError() {
+    if (saved_ == -1) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 std::string readError(const std::string& label, int reason) {
   return "cannot read " + label + ": " + std::strerror(reason);
 }
@@ -126,7 +151,10 @@ struct AudioSource::State {
   }
 
   void openDescriptor(int descriptor) {
-    file = sf_open_fd(descriptor, SFM_READ, &info, 0);
+    {
+      QuietStandardError quiet;
+      file = sf_open_fd(descriptor, SFM_READ, &info, 0);
+    }
     opened();
   }
 
@@ -140,7 +168,11 @@ struct AudioSource::State {
     {
       Memory probe{head};
       SF_INFO probed{};
-      SNDFILE* file = sf_open_virtual(&memoryIo, SFM_READ, &probed, &probe);
+      SNDFILE* file = nullptr;
+      {
+        QuietStandardError quiet;
+        file = sf_open_virtual(&memoryIo, SFM_READ, &probed, &probe);
+      }
       if (file == nullptr && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) throw AudioError(refusal(label, nullptr));
       if (file != nullptr) sf_close(file);
     }
@@ -200,7 +232,10 @@ AudioSource AudioSource::fromBytes(std::string bytes, const std::string& label) 
   state->label = label;
   if (bytes.empty()) throw AudioError(label + " is empty, not a recording");
   state->memory.bytes = std::move(bytes);
-  state->file = sf_open_virtual(&memoryIo, SFM_READ, &state->info, &state->memory);
+  {
+    QuietStandardError quiet;
+    state->file = sf_open_virtual(&memoryIo, SFM_READ, &state->info, &state->memory);
+  }
   state->opened();
   return AudioSource(std::move(state));
 }
