@@ -143,6 +143,20 @@ struct AudioSource::State {
     if (owned != nullptr) std::fclose(owned);
   }
 
+  // The file `name` (standard input for "-"), kept in `owned` when opened
+  // here, with what it is in `info`; throws AudioError when it cannot be
+  // read or is a directory.
+  std::FILE* openNamed(const std::string& name, struct stat& info) {
+    std::FILE* in = stdin;
+    if (name != "-") {
+      in = owned = std::fopen(name.c_str(), "rb");
+      if (in == nullptr) throw AudioError("cannot read \"" + name + "\": " + std::strerror(errno));
+    }
+    if (::fstat(fileno(in), &info) != 0) throw AudioError(readError(label, errno));
+    if (S_ISDIR(info.st_mode)) throw AudioError(readError(label, EISDIR));
+    return in;
+  }
+
   // Checks the format found and sets up the reading; throws AudioError.
   void opened() {
     if (file == nullptr) throw AudioError(refusal(label, nullptr));
@@ -202,14 +216,8 @@ AudioSource::~AudioSource() = default;
 AudioSource AudioSource::open(const std::string& name, const std::string& label) {
   auto state = std::make_unique<State>();
   state->label = label;
-  std::FILE* in = stdin;
-  if (name != "-") {
-    in = state->owned = std::fopen(name.c_str(), "rb");
-    if (in == nullptr) throw AudioError("cannot read \"" + name + "\": " + std::strerror(errno));
-  }
   struct stat info {};
-  if (::fstat(fileno(in), &info) != 0) throw AudioError(readError(label, errno));
-  if (S_ISDIR(info.st_mode)) throw AudioError(readError(label, EISDIR));
+  std::FILE* in = state->openNamed(name, info);
   if (S_ISREG(info.st_mode)) {
     if (info.st_size == 0) throw AudioError(label + " is empty, not a recording");
     state->openDescriptor(fileno(in));
@@ -244,14 +252,8 @@ AudioSource AudioSource::openRaw(const std::string& name, const std::string& lab
   auto state = std::make_unique<State>();
   state->label = label;
   state->raw = format;
-  state->rawIn = stdin;
-  if (name != "-") {
-    state->rawIn = state->owned = std::fopen(name.c_str(), "rb");
-    if (state->rawIn == nullptr) throw AudioError("cannot read \"" + name + "\": " + std::strerror(errno));
-  }
   struct stat info {};
-  if (::fstat(fileno(state->rawIn), &info) != 0) throw AudioError(readError(label, errno));
-  if (S_ISDIR(info.st_mode)) throw AudioError(readError(label, EISDIR));
+  state->rawIn = state->openNamed(name, info);
   return AudioSource(std::move(state));
 }
 

@@ -91,47 +91,37 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
 // up to this many, and assumes no other slip.
 constexpr std::size_t kMostDefaultSlips = 2;
 
-// The headerless format --rate and --format ask for, or nothing without
-// --rate; checked in main.
-std::optional<RawFormat> rawFormatOf(const Options& options) {
-  if (!options.has("--rate")) return std::nullopt;
-  RawFormat format;
-  format.rate = std::stod(options.value("--rate", ""));
-  const std::string encoding = options.value("--format", "s16");
-  format.encoding = encoding == "u8" ? RawFormat::Encoding::u8
-                    : encoding == "f32" ? RawFormat::Encoding::f32
-                                        : RawFormat::Encoding::s16;
-  return format;
-}
-
-// Whether --rate and --format are well given: says what is wrong otherwise.
-bool rawOptionsHold(const Options& options) {
-  if (options.has("--format") && !options.has("--rate")) {
-    usageError(kProgram, "--format needs --rate");
-    return false;
+// Reads --rate and --format into `raw` (left empty without --rate). False,
+// with what is wrong written, when either is badly given.
+bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
+  if (!options.has("--rate")) {
+    if (options.has("--format")) usageError(kProgram, "--format needs --rate");
+    return !options.has("--format");
   }
-  if (options.has("--rate")) {
-    const std::string rate = options.value("--rate", "");
-    char* end = nullptr;
-    errno = 0;
-    const double hz = std::strtod(rate.c_str(), &end);
-    if (rate.empty() || *end != '\0' || errno != 0 || !(hz >= 1000 && hz <= 1000000)) {
-      reportError(kProgram, "--rate takes a sample rate from 1000 to 1000000 Hz, not \"" + rate + "\"");
-      return false;
-    }
+  const std::string rate = options.value("--rate", "");
+  char* end = nullptr;
+  errno = 0;
+  const double hz = std::strtod(rate.c_str(), &end);
+  if (rate.empty() || *end != '\0' || errno != 0 || !(hz >= 1000 && hz <= 1000000)) {
+    reportError(kProgram, "--rate takes a sample rate from 1000 to 1000000 Hz, not \"" + rate + "\"");
+    return false;
   }
   const std::string encoding = options.value("--format", "s16");
   if (encoding != "s16" && encoding != "u8" && encoding != "f32") {
     reportError(kProgram, "--format takes s16, u8 or f32, not \"" + encoding + "\"");
     return false;
   }
+  raw = RawFormat{hz, encoding == "u8"    ? RawFormat::Encoding::u8
+                      : encoding == "f32" ? RawFormat::Encoding::f32
+                                          : RawFormat::Encoding::s16};
   return true;
 }
 
-int run(const Options& options, const SearchSettings& settings, OutputFile& console) {
+int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
+        OutputFile& console) {
   Heard heard;
   try {
-    heard = listen(options.operands().front(), rawFormatOf(options));
+    heard = listen(options.operands().front(), raw);
   } catch (const AudioError& error) {
     return reportError(kProgram, error.what());
   }
@@ -182,8 +172,9 @@ int main(int argc, char** argv) {
     reportError(kProgram, "name the recording to listen to (- for standard input)");
     return kBadArguments;
   }
-  if (!rawOptionsHold(options)) return kBadArguments;
+  std::optional<RawFormat> raw;
+  if (!readRawFormat(options, raw)) return kBadArguments;
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
-    return run(options, settings, console);
+    return run(options, raw, settings, console);
   });
 }

@@ -107,10 +107,11 @@ std::vector<Row> rows() {
                    "morse_listen: --slips takes a count from 0 to 3, not \"4\"\n"});
   table.push_back({"morse_listen_format_without_rate", listen, "--format f32 a.raw", 2, "",
                    refusal(listen, "--format needs --rate")});
-  table.push_back({"morse_listen_rate_too_low", listen, "--rate 12 a.raw", 2, "",
-                   "morse_listen: --rate takes a sample rate from 1000 to 1000000 Hz, not \"12\"\n"});
-  table.push_back({"morse_listen_rate_not_a_number", listen, "--rate 8k a.raw", 2, "",
-                   "morse_listen: --rate takes a sample rate from 1000 to 1000000 Hz, not \"8k\"\n"});
+  const auto badRate = [](const std::string& value) {
+    return "morse_listen: --rate takes a sample rate from 1000 to 1000000 Hz, not \"" + value + "\"\n";
+  };
+  table.push_back({"morse_listen_rate_too_low", listen, "--rate 12 a.raw", 2, "", badRate("12")});
+  table.push_back({"morse_listen_rate_not_a_number", listen, "--rate 8k a.raw", 2, "", badRate("8k")});
   table.push_back({"morse_listen_unknown_format", listen, "--rate 8000 --format s24 a.raw", 2, "",
                    "morse_listen: --format takes s16, u8 or f32, not \"s24\"\n"});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
