@@ -35,12 +35,23 @@ void Listener::frameDone() {
 }
 
 void Listener::segmentDone() {
+  closeSegment();
+  settle(false);
+}
+
+void Listener::closeSegment() {
   for (std::size_t k = 0; k < wholePower_.size(); ++k) wholePower_[k] += current_.power[k];
   pending_.push_back(std::move(current_));
   current_ = Segment{};
   current_.power.assign(spectrum_.bins(), 0.0);
   framesInCurrent_ = 0;
-  settle(false);
+}
+
+void Listener::readFront(double frequency) {
+  mix(pending_.front(), frequency);
+  before_.push_back(std::move(pending_.front().power));
+  pending_.pop_front();
+  if (before_.size() > settings_.segmentsAround) before_.pop_front();
 }
 
 std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> near) const {
@@ -92,18 +103,12 @@ void Listener::settle(bool ending) {
         const double waiting = static_cast<double>(pending_.size()) * segmentSamples / rate_;
         if (!ending && waiting <= settings_.longestWaitSeconds) return;
         const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
-        mix(pending_.front(), strongest ? strongest->frequency : std::min(700.0, rate_ / 4));
-        before_.push_back(std::move(pending_.front().power));
-        pending_.pop_front();
-        if (before_.size() > around) before_.pop_front();
+        readFront(strongest ? strongest->frequency : std::min(700.0, rate_ / 4));
         continue;
       }
     }
     if (const std::optional<Tone> tone = toneAround(0, frequency_)) frequency_ = tone->frequency;
-    mix(pending_.front(), *frequency_);
-    before_.push_back(std::move(pending_.front().power));
-    pending_.pop_front();
-    if (before_.size() > around) before_.pop_front();
+    readFront(*frequency_);
   }
 }
 
@@ -126,9 +131,7 @@ Listened Listener::finish(const ProgressReport& progress) {
       last.resize(frame, 0.0f);
       spectrum_.addFrame(last.data(), current_.power);
     }
-    for (std::size_t k = 0; k < wholePower_.size(); ++k) wholePower_[k] += current_.power[k];
-    pending_.push_back(std::move(current_));
-    current_ = Segment{};
+    closeSegment();
   }
   if (samples_ == 0) {
     listened.unheard = Unheard::noSound;

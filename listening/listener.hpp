@@ -83,6 +83,10 @@ class Listener {
 
   void frameDone();
   void segmentDone();
+  // The segment being gathered joins those waiting for their tone.
+  void closeSegment();
+  // Reads the earliest waiting segment at `frequency` and keeps its spectrum.
+  void readFront(double frequency);
   void settle(bool ending);
   std::optional<Tone> toneAround(std::size_t pending, std::optional<double> near) const;
   void mix(const Segment& segment, double frequency);
