@@ -20,14 +20,16 @@ LISTEN = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "mor
 
 
 def timed(arguments, stdin=None):
-    """(wall seconds, peak MB, standard output, status) of one run."""
+    """(wall seconds, peak MB, standard output) of one run, which must succeed."""
     with tempfile.NamedTemporaryFile("r") as memory:
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", memory.name] + arguments, stdin=stdin,
                               capture_output=True)
         elapsed = time.perf_counter() - start
         peak_kb = int(memory.read().split()[-1])
-    return elapsed, peak_kb / 1024, done.stdout.decode(), done.returncode
+    if done.returncode != 0:
+        raise SystemExit(f"{' '.join(arguments)} failed with status {done.returncode}: {done.stderr.decode()}")
+    return elapsed, peak_kb / 1024, done.stdout.decode()
 
 
 def make_call(directory):
