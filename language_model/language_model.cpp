@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -87,6 +88,8 @@ LanguageModel::LanguageModel(const std::string& path) {
   if (model_ == nullptr) refuse(path, "the library could not read it (is /proc mounted?)");
   sentenceStart_ = id("<s>");
   sentenceEnd_ = id("</s>");
+  const int order = ngram_model_get_size(model_);
+  longestState_ = std::min<std::size_t>(order > 1 ? static_cast<std::size_t>(order - 1) : 0, State::kMostWords);
 }
 
 LanguageModel::~LanguageModel() { ngram_model_free(model_); }
@@ -100,8 +103,53 @@ std::string_view LanguageModel::word(WordId id) const { return ngram_word(model_
 
 std::size_t LanguageModel::vocabularySize() const { return ngram_model_get_counts(model_)[0]; }
 
-float LanguageModel::logProb(WordId word, WordId older, WordId last) const {
+LanguageModel::State LanguageModel::sentenceStartState() const {
+  State start;
+  if (sentenceStart_ != kNoWord && longestState_ > 0) {
+    start.words[0] = sentenceStart_;
+    start.length = 1;
+  }
+  return start;
+}
+
+// The library's score of `word` after `history` (newest first, `length`
+// words). Given fewer words than the model's order less one, the library
+// adds the back-off weights of a 5-gram model's longer histories from the
+// wrong n-grams; given exactly that many, it does not. Nothing follows </s>
+// in an n-gram, so filling the history up with it changes no n-gram found
+// and no back-off weight, and takes the library's right way.
+std::int32_t LanguageModel::libraryScore(WordId word, const WordId* history, std::size_t length,
+                                         std::int32_t& used) const {
+  std::array<std::int32_t, State::kMostWords> words{};
+  std::copy_n(history, length, words.begin());
+  std::size_t given = length;
+  if (length > 0 && sentenceEnd_ != kNoWord)
+    for (; given < longestState_; ++given) words[given] = sentenceEnd_;
+  return ngram_ng_score(model_, word, words.data(), static_cast<std::int32_t>(given), &used);
+}
+
+// Why the state after a word need hold no more than the n-gram that scored
+// it (`used` words, the word itself included): every history of a listed
+// n-gram is listed too (the model check refuses a file where one is not),
+// so an n-gram that goes on from a longer stretch would make that stretch
+// listed, and longer than the longest one the word ends. Nor can a longer
+// stretch bring a back-off weight: only listed n-grams have one.
+float LanguageModel::score(const State& in, WordId word, State& out) const {
+  const State before = in;
   std::int32_t used = 0;
-  const std::int32_t score = ngram_tg_score(model_, word, last, older, &used);
+  const std::int32_t score = libraryScore(word, before.words.data(), before.length, used);
+  out.length = std::min<std::size_t>(static_cast<std::size_t>(std::max(used, 1)), longestState_);
+  if (out.length > 0) {
+    std::copy_n(before.words.begin(), out.length - 1, out.words.begin() + 1);
+    out.words[0] = word;
+  }
   return static_cast<float>(score) * kScoreToLn;
+}
+
+float LanguageModel::logProb(WordId word, std::span<const WordId> history) const {
+  State state;
+  for (; state.length < std::min(history.size(), longestState_) && history[state.length] != kNoWord; ++state.length)
+    state.words[state.length] = history[state.length];
+  std::int32_t used = 0;
+  return static_cast<float>(libraryScore(word, state.words.data(), state.length, used)) * kScoreToLn;
 }

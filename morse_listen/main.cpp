@@ -148,7 +148,7 @@ int run(const Options& options, const std::optional<RawFormat>& raw, const Searc
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    const SearchContext start{0, WordHistory::beginSentence(), &gaps, loaded->speller.get()};
+    const SearchContext start{0, {}, &gaps, loaded->speller.get()};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
                               searching.report());
   }

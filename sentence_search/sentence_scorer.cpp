@@ -1,28 +1,28 @@
 #include "sentence_scorer.hpp"
 
-LanguageModel::WordId SentenceScorer::modelId(Vocabulary::Index word) const {
-  switch (word) {
-    case WordHistory::kSentenceStart: return model_.sentenceStart();
-    case WordHistory::kNoneThatFar:
-    case WordHistory::kUnknown:
-    case WordHistory::kSpelled: return LanguageModel::kNoWord;
-    default: return vocabulary_.modelId(word);
+float SentenceScorer::word(Vocabulary::Index word, const WordHistory& history, WordHistory& next) const {
+  const LanguageModel::WordId id =
+      word == WordHistory::kUnknown || word == WordHistory::kSpelled ? LanguageModel::kNoWord : vocabulary_.modelId(word);
+  float probability = 0.0f;
+  if (word == WordHistory::kSpelled) probability = settings_.spelledTokenLogProb;
+  else if (id == LanguageModel::kNoWord) probability = settings_.unknownWordLogProb;
+  if (id == LanguageModel::kNoWord) {
+    next = {word, {}};
+  } else {
+    LanguageModel::State after;
+    probability = model_.score(history.context, id, after);
+    next = {word, after};
   }
-}
-
-float SentenceScorer::logProb(LanguageModel::WordId word, WordHistory history) const {
-  const LanguageModel::WordId last = modelId(history.last);
-  const LanguageModel::WordId older = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : modelId(history.older);
-  return model_.logProb(word, older, last);
-}
-
-float SentenceScorer::word(Vocabulary::Index word, WordHistory history) const {
-  if (word == WordHistory::kSpelled) return settings_.spelledTokenLogProb + settings_.wordBonus;
-  const LanguageModel::WordId id = modelId(word);
-  const float probability = id == LanguageModel::kNoWord ? settings_.unknownWordLogProb : logProb(id, history);
   return probability + settings_.wordBonus;
 }
 
-float SentenceScorer::end(WordHistory history) const {
-  return model_.sentenceEnd() == LanguageModel::kNoWord ? 0.0f : logProb(model_.sentenceEnd(), history);
+WordHistory SentenceScorer::after(WordHistory history, std::span<const Vocabulary::Index> words) const {
+  for (const Vocabulary::Index word : words) this->word(word, history, history);
+  return history;
+}
+
+float SentenceScorer::end(const WordHistory& history) const {
+  if (model_.sentenceEnd() == LanguageModel::kNoWord) return 0.0f;
+  LanguageModel::State after;
+  return model_.score(history.context, model_.sentenceEnd(), after);
 }

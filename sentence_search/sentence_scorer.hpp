@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "language_model.hpp"
 #include "slips.hpp"
 #include "vocabulary.hpp"
@@ -31,16 +33,18 @@ class SentenceScorer {
   SentenceScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& settings)
       : model_(model), vocabulary_(vocabulary), settings_(settings) {}
 
+  // The history of a sentence's first word.
+  WordHistory start() const { return {WordHistory::kSentenceStart, model_.sentenceStartState()}; }
   // The score of `word` (a vocabulary index, WordHistory::kUnknown or
-  // WordHistory::kSpelled, whose spelling is scored apart) after `history`.
-  float word(Vocabulary::Index word, WordHistory history) const;
+  // WordHistory::kSpelled, whose spelling is scored apart) after `history`,
+  // with `next` the history after it (it may be `history` itself).
+  float word(Vocabulary::Index word, const WordHistory& history, WordHistory& next) const;
+  // The history after the words of `words`, first first, from `history`.
+  WordHistory after(WordHistory history, std::span<const Vocabulary::Index> words) const;
   // ln P(end of sentence | history); 0 for a model without an end marker.
-  float end(WordHistory history) const;
+  float end(const WordHistory& history) const;
 
  private:
-  LanguageModel::WordId modelId(Vocabulary::Index word) const;
-  float logProb(LanguageModel::WordId word, WordHistory history) const;
-
   const LanguageModel& model_;
   const Vocabulary& vocabulary_;
   const ScoringSettings& settings_;

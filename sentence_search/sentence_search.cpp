@@ -15,17 +15,18 @@
 #include <unordered_map>
 #include <vector>
 
-// The search runs along the signal, one position at a time. A trigram model
-// scores a word by the two words before it only, so every partial sentence
-// that ends at the same position with the same last two words is extended in
-// exactly the same ways with exactly the same scores: such partial sentences
-// share one state (exact dynamic programming). A state keeps only its best
+// The search runs along the signal, one position at a time. An n-gram model
+// scores a word by the few words before it that it can use (its state), so
+// every partial sentence that ends at the same position in the same state,
+// with the same last word, is extended in exactly the same ways with exactly
+// the same scores: such partial sentences share one state (exact dynamic
+// programming). A state keeps only its best
 // score and the ways into it (one per word and state before it); the n best
 // sentences are drawn from that lattice at the end, lazily (PathRanking), so
 // the forward pass costs the same for one sentence as for ten thousand.
 //
 // The states themselves cannot all be kept: there are up to vocabulary-squared
-// of them per position. That is where the beam comes in. All partial
+// of them per position for a trigram model. That is where the beam comes in. All partial
 // sentences at one position explain the same stretch of the signal, so
 // their scores compare fairly. A state whose best partial sentence is more
 // than `width` nats behind the position's n-th best partial sentence is
@@ -62,7 +63,7 @@
 // A spelled token may cover any stretch of up to the speller's longest
 // symbols, in its best spelling (the speller's table from each position
 // where states are kept). Its score does not depend on the words before it,
-// and every history ends alike after it (WordHistory::then), so all the
+// and every history ends alike after it (SentenceScorer::word), so all the
 // paths through one stretch go to one state: the n best of them come from
 // the n states at its start whose best partial sentences are best (a state
 // outside those has n better partial sentences before it, each with the
@@ -171,7 +172,7 @@ class SentenceSearch {
 
   std::vector<ScoredSentence> sentences(const SearchContext& context, const ProgressReport& progress) {
     if (settings_.best == 0 || context.pos > morse_.size()) return {};
-    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(context.history), {}, {}}};
+    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(historyOf(context)), {}, {}}};
     const NodeId end = run(context, progress);
     return end == Lattice::kNone ? std::vector<ScoredSentence>() : bestPathsTo(end);
   }
@@ -201,7 +202,7 @@ class SentenceSearch {
   NodeId run(const SearchContext& context, const ProgressReport& progress) {
     start_ = context.pos;
     lattice_ = Lattice(start_);
-    Kept start{{context.history, 0}, {}, 0};
+    Kept start{{historyOf(context), 0}, {}, 0};
     start.top.add(0.0f, 1);
     gaps_ = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
     speller_ = context.speller;
@@ -399,10 +400,12 @@ class SentenceSearch {
     return lattice_.add(state.key.history.last, pos, arcs);
   }
 
+  WordHistory historyOf(const SearchContext& context) const { return context.history.value_or(scorer_.start()); }
+
   // Adds `word`, reached by `reach`, after `state` to the state it leads to.
   void extend(const Kept& state, Index word, Reach& reach, Bucket& target) {
-    const float step = scorer_.word(word, state.key.history) + reach.evidence;
-    const StateKey next{state.key.history.then(word), state.key.slips + static_cast<std::uint32_t>(reach.slips.size())};
+    StateKey next{{}, state.key.slips + static_cast<std::uint32_t>(reach.slips.size())};
+    const float step = scorer_.word(word, state.key.history, next.history) + reach.evidence;
     // A partial sentence already below the beam's floor here is dropped as
     // a state would be (see survivors); the floor can only rise as more
     // arrive. Without slips every way into a state is a partial sentence of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,7 +75,7 @@ struct SearchSettings {
 // of the signal's gaps (nothing by default).
 struct SearchContext {
   std::size_t pos = 0;
-  WordHistory history = WordHistory::beginSentence();
+  std::optional<WordHistory> history;  // of the first word searched; none: the start of a sentence
   const GapEvidence* gaps = nullptr;  // when given, for the whole signal; must outlive the search
   // When given, a stretch of the signal may also be one token spelled out
   // in its best way (see SpellingTable), unless that spelling is a word of

@@ -11,7 +11,7 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
   for (Vocabulary::Index i = 0; i < vocabulary.size(); ++i) {
     if (vocabulary.modelId(i) == LanguageModel::kNoWord) continue;
     const double probability =
-        std::exp(flattening * model.logProb(vocabulary.modelId(i), LanguageModel::kNoWord, LanguageModel::kNoWord));
+        std::exp(flattening * model.logProb(vocabulary.modelId(i), {}));
     tokens.push_back({vocabulary.word(i), probability});
     total += probability;
   }

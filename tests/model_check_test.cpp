@@ -7,6 +7,10 @@
 #include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,7 +149,107 @@ TEST(LanguageModel, ReadsTheBinaryAsTheTextAndScoresAlike) {
   const LanguageModel::WordId the = text.id("the");
   const LanguageModel::WordId cat = text.id("cat");
   ASSERT_EQ(packed.id("the"), the);
-  EXPECT_NEAR(text.logProb(cat, the, text.sentenceStart()), packed.logProb(cat, the, packed.sentenceStart()), 0.01);
+  const std::vector<LanguageModel::WordId> history{the, text.sentenceStart()};
+  EXPECT_NEAR(text.logProb(cat, history), packed.logProb(cat, history), 0.01);
+}
+
+// A random back-off model of `order` over a few words, as the format wants
+// it (every n-gram's history and its shorter ending listed too), kept as
+// log10 probabilities and back-off weights by n-gram for a literal scorer.
+struct RandomModel {
+  struct Entry {
+    double probability;
+    double backoff;
+  };
+  std::map<std::vector<std::string>, Entry> ngrams;
+  std::vector<std::string> words;
+  std::string arpa;
+
+  RandomModel(int order, std::mt19937& rng) : words{"a", "b", "c", "d", "e", "</s>"} {
+    std::uniform_real_distribution<double> logProb(-2.5, -0.1);
+    std::vector<std::vector<std::vector<std::string>>> byOrder;
+    do byOrder = randomNgrams(order, rng);
+    while (byOrder.back().empty());
+    arpa = "\\data\\\n";
+    for (std::size_t n = 0; n < byOrder.size(); ++n)
+      arpa += "ngram " + std::to_string(n + 1) + "=" + std::to_string(byOrder[n].size()) + "\n";
+    for (std::size_t n = 0; n < byOrder.size(); ++n) {
+      arpa += "\n\\" + std::to_string(n + 1) + "-grams:\n";
+      for (const auto& ngram : byOrder[n]) {
+        const Entry entry{ngram == std::vector<std::string>{"<s>"} ? -99.0 : logProb(rng),
+                          n + 1 < byOrder.size() ? logProb(rng) / 3 : 0.0};
+        ngrams[ngram] = entry;
+        arpa += std::to_string(entry.probability);
+        for (const std::string& w : ngram) arpa += " " + w;
+        if (n + 1 < byOrder.size()) arpa += " " + std::to_string(entry.backoff);
+        arpa += "\n";
+      }
+    }
+    arpa += "\n\\end\\\n";
+  }
+
+  // N-grams by order, each extending a listed history by a word whose
+  // shorter ending is listed too.
+  std::vector<std::vector<std::vector<std::string>>> randomNgrams(int order, std::mt19937& rng) const {
+    std::vector<std::vector<std::vector<std::string>>> byOrder(static_cast<std::size_t>(order));
+    for (const std::string& w : words) byOrder[0].push_back({w});
+    byOrder[0].push_back({"<s>"});
+    for (std::size_t n = 1; n < byOrder.size(); ++n)
+      for (const auto& history : byOrder[n - 1]) {
+        if (history.back() == "</s>") continue;
+        for (const std::string& w : words) {
+          std::vector<std::string> ngram = history;
+          ngram.push_back(w);
+          const std::vector<std::string> ending(ngram.begin() + 1, ngram.end());
+          if (rng() % 2 == 0 && (n == 1 || std::find(byOrder[n - 1].begin(), byOrder[n - 1].end(), ending) !=
+                                               byOrder[n - 1].end()))
+            byOrder[n].push_back(ngram);
+        }
+      }
+    return byOrder;
+  }
+
+  // ln P(word | history), history oldest first, by the back-off rule itself.
+  double literal(std::vector<std::string> history, const std::string& word) const {
+    std::vector<std::string> ngram = history;
+    ngram.push_back(word);
+    if (const auto found = ngrams.find(ngram); found != ngrams.end()) return found->second.probability * std::log(10.0);
+    const auto context = ngrams.find(history);
+    const double backoff = context == ngrams.end() ? 0.0 : context->second.backoff * std::log(10.0);
+    history.erase(history.begin());
+    return backoff + literal(history, word);
+  }
+};
+
+// 4- and 5-gram models are used in full, and the short states the model
+// hands back score every word as the whole history would.
+TEST(LanguageModel, ShortStatesScoreAsTheWholeHistory) {
+  std::mt19937 rng(2026);
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    const int order = 4 + round % 2;
+    const RandomModel random(order, rng);
+    const std::string path = (dir.path() / "random.arpa").string();
+    writeFile(path, random.arpa);
+    const LanguageModel model(path);
+    for (int sentence = 0; sentence < 20; ++sentence) {
+      LanguageModel::State state = model.sentenceStartState();
+      std::vector<std::string> history{"<s>"};
+      std::vector<LanguageModel::WordId> newestFirst{model.sentenceStart()};
+      for (int i = 0; i < 12; ++i) {
+        const std::string& word = random.words[rng() % (random.words.size() - 1)];
+        const std::vector<std::string> window(history.end() - std::min<std::ptrdiff_t>(order - 1, history.size()),
+                                              history.end());
+        const double expected = random.literal(window, word);
+        const LanguageModel::WordId id = model.id(word);
+        EXPECT_NEAR(model.logProb(id, newestFirst), expected, 1e-3);
+        ASSERT_NEAR(model.score(state, id, state), expected, 1e-3) << "round " << round << " word " << i;
+        EXPECT_LE(state.length, static_cast<std::size_t>(order - 1));
+        history.push_back(word);
+        newestFirst.insert(newestFirst.begin(), id);
+      }
+    }
+  }
 }
 
 TEST(LanguageModel, RefusesWhatIsNotARegularFileAndNamesTheFile) {

@@ -128,9 +128,8 @@ class ExhaustiveScorer {
 
   // An unknown word in the history cuts it short.
   double probability(LanguageModel::WordId id, const std::vector<LanguageModel::WordId>& ids) const {
-    const LanguageModel::WordId last = ids.back();
-    const LanguageModel::WordId before = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : ids[ids.size() - 2];
-    return model_.logProb(id, before, last);
+    const std::vector<LanguageModel::WordId> newestFirst(ids.rbegin(), ids.rend());
+    return model_.logProb(id, newestFirst);
   }
 
   // Every boundary's kind, from the words' letters, and the sum of their costs.
@@ -326,15 +325,16 @@ TEST(SentenceSearch, AContextOfTwoWordsScoresTheRestInIt) {
       if (vocabulary.word(i) == word) return i;
     return WordHistory::kUnknown;
   };
-  const WordHistory afterThe = WordHistory::beginSentence().then(indexOf("the"));
-  const WordHistory afterTheCat = afterThe.then(indexOf("cat"));
+  WordHistory afterThe;
+  WordHistory afterTheCat;
+  const double decided =
+      scorer.word(indexOf("the"), scorer.start(), afterThe) + scorer.word(indexOf("cat"), afterThe, afterTheCat);
   const std::vector<ScoredSentence> rest =
       bestSentences(morse, vocabulary, model, scoring, settings, {codeOf("thecat").size(), afterTheCat});
   ASSERT_FALSE(rest.empty());
   EXPECT_EQ(sentenceText(rest[0], vocabulary), "sat");
   const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, scoring, settings);
   ASSERT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
-  const double decided = scorer.word(indexOf("the"), WordHistory::beginSentence()) + scorer.word(indexOf("cat"), afterThe);
   EXPECT_NEAR(rest[0].score, whole[0].score - decided, 1e-4);
 }
 
@@ -360,7 +360,7 @@ TEST(SentenceSearch, WithKnownGapsMatchesTheExhaustiveScorer) {
     ExhaustiveScorer scorer(model, vocabulary, scoring);
     const std::vector<Scored> expected = scorer.all(morse, &gaps);
     const std::vector<ScoredSentence> found =
-        bestSentences(morse, vocabulary, model, scoring, settings, {0, WordHistory::beginSentence(), &gaps});
+        bestSentences(morse, vocabulary, model, scoring, settings, {0, {}, &gaps});
     ASSERT_EQ(found.size(), std::min(settings.best, expected.size())) << morse;
     for (std::size_t i = 0; i < found.size(); ++i)
       EXPECT_NEAR(found[i].score, expected[i].score, 1e-3) << "rank " << i << " of " << morse;
@@ -568,9 +568,8 @@ class LiteralOpenScorer {
   }
 
   double probability(LanguageModel::WordId id, const std::vector<LanguageModel::WordId>& ids) const {
-    const LanguageModel::WordId last = ids.back();
-    const LanguageModel::WordId before = last == LanguageModel::kNoWord ? LanguageModel::kNoWord : ids[ids.size() - 2];
-    return model_.logProb(id, before, last);
+    const std::vector<LanguageModel::WordId> newestFirst(ids.rbegin(), ids.rend());
+    return model_.logProb(id, newestFirst);
   }
 
   void walk(std::size_t pos, std::vector<LanguageModel::WordId> ids, double score, std::vector<std::string>& tokens) {
@@ -655,7 +654,7 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     LiteralOpenScorer literal(model, vocabulary, scoring, speller, morse, gaps);
     const std::vector<Scored> expected = literal.all();
     SearchSettings settings = unprunedSettings(1 + rng() % 10);
-    const SearchContext context{0, WordHistory::beginSentence(), &gaps, &speller};
+    const SearchContext context{0, {}, &gaps, &speller};
     for (const std::size_t slips : {std::size_t{0}, std::size_t{1}}) {
       if (slips == 1) {
         settings.maxSlips = 1;
@@ -699,10 +698,10 @@ TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
   EXPECT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
 
   // Nothing left after the context: one empty sentence; past the end: none.
-  const auto atEnd = bestSentences(morse, vocabulary, model, scoring, settings, {morse.size()});
+  const auto atEnd = bestSentences(morse, vocabulary, model, scoring, settings, {morse.size(), {}});
   ASSERT_EQ(atEnd.size(), 1u);
   EXPECT_TRUE(atEnd[0].words.empty());
-  EXPECT_TRUE(bestSentences(morse, vocabulary, model, scoring, settings, {morse.size() + 1}).empty());
+  EXPECT_TRUE(bestSentences(morse, vocabulary, model, scoring, settings, {morse.size() + 1, {}}).empty());
   EXPECT_TRUE(bestSentences(".x", vocabulary, model, scoring, settings).empty());
 }
 

@@ -45,14 +45,14 @@ float CandidateRanking::entryGapCost(std::uint32_t entry, std::size_t begin, std
 const FinishTable& CandidateRanking::finishesOf(std::string_view morse) const {
   if (!table_ || tableSignal_ != morse) {
     table_.reset();
-    table_ = bestFinishes(morse, vocabulary_, model_, scoring_, SearchSettings{}, {0, WordHistory::beginSentence(), gaps_},
+    table_ = bestFinishes(morse, vocabulary_, model_, scoring_, SearchSettings{}, {0, {}, gaps_},
                           progress_);
     tableSignal_ = morse;
   }
   return *table_;
 }
 
-float CandidateRanking::finishAfter(std::string_view morse, std::size_t pos, WordHistory history,
+float CandidateRanking::finishAfter(std::string_view morse, std::size_t pos, const WordHistory& history,
                                     const SentenceScorer& scorer) const {
   if (pos == morse.size()) return scorer.end(history);
   const FinishTable& table = finishesOf(morse);
@@ -63,9 +63,11 @@ float CandidateRanking::finishAfter(std::string_view morse, std::size_t pos, Wor
     for (const Vocabulary::Index* word = match.begin; word != match.end; ++word) {
       const float gapCost = gaps_ == nullptr ? 0.0f : gaps_->wordCost(pos, end, vocabulary_.letterStarts(*word));
       if (gapCost == GapEvidence::kImpossible) continue;
-      const float rest = end == morse.size() ? scorer.end(history.then(*word)) : table.from(end, *word);
+      WordHistory next;
+      const float step = scorer.word(*word, history, next);
+      const float rest = end == morse.size() ? scorer.end(next) : table.from(end, *word);
       if (rest == -std::numeric_limits<float>::infinity()) continue;
-      best = std::max(best, scorer.word(*word, history) - gapCost + rest);
+      best = std::max(best, step - gapCost + rest);
     }
   });
   return best;
@@ -74,10 +76,10 @@ float CandidateRanking::finishAfter(std::string_view morse, std::size_t pos, Wor
 std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::size_t pos,
                                                    const std::vector<std::uint32_t>& accepted,
                                                    const std::vector<std::uint32_t>& candidates) const {
-  WordHistory history = WordHistory::beginSentence();
-  for (std::size_t i = accepted.size() >= 2 ? accepted.size() - 2 : 0; i < accepted.size(); ++i)
-    history = history.then(indexOf(accepted[i]));
   const SentenceScorer scorer(model_, vocabulary_, scoring_);
+  std::vector<Vocabulary::Index> before;
+  for (const std::uint32_t entry : accepted) before.push_back(indexOf(entry));
+  const WordHistory history = scorer.after(scorer.start(), before);
 
   constexpr double kUndecodable = -std::numeric_limits<double>::infinity();
   std::vector<double> score(candidates.size(), kUndecodable);
@@ -87,8 +89,10 @@ std::vector<std::uint32_t> CandidateRanking::order(std::string_view morse, std::
     const std::size_t after = pos + words_.code(candidates[i]).size();
     const float gapCost = gaps_ == nullptr ? 0.0f : entryGapCost(candidates[i], pos, after);
     if (gapCost == GapEvidence::kImpossible) continue;
-    const float rest = finishAfter(morse, after, history.then(word), scorer);
-    if (rest != -std::numeric_limits<float>::infinity()) score[i] = scorer.word(word, history) - gapCost + rest;
+    WordHistory next;
+    const float step = scorer.word(word, history, next);
+    const float rest = finishAfter(morse, after, next, scorer);
+    if (rest != -std::numeric_limits<float>::infinity()) score[i] = step - gapCost + rest;
   }
 
   if (progress_) progress_(candidates.size(), candidates.size());

@@ -61,7 +61,8 @@ class CandidateRanking final : public CandidateOrder {
   std::vector<Vocabulary::Index> vocabularyIndex_;  // by entry; WordHistory::kUnknown for a word the model lacks
   ScoringSettings scoring_;
   // The best score of the rest of `morse` from `pos`, after `history`.
-  float finishAfter(std::string_view morse, std::size_t pos, WordHistory history, const SentenceScorer& scorer) const;
+  float finishAfter(std::string_view morse, std::size_t pos, const WordHistory& history,
+                    const SentenceScorer& scorer) const;
   // The finish table of `morse`, made the first time it is asked for.
   const FinishTable& finishesOf(std::string_view morse) const;
 

@@ -45,11 +45,10 @@ int main() {
     for (const Hypothesis& h : here)
       for (const auto& match : matches)
         for (const auto* word = match.begin; word != match.end; ++word) {
-          const auto n = h.words.size();
-          const auto last = n >= 1 ? vocabulary.modelId(h.words[n - 1]) : model.sentenceStart();
-          const auto older = n >= 2 ? vocabulary.modelId(h.words[n - 2])
-                                    : n == 1 ? model.sentenceStart() : LanguageModel::kNoWord;
-          Hypothesis next{h.score + model.logProb(vocabulary.modelId(*word), older, last), h.words};
+          std::vector<LanguageModel::WordId> history;  // newest first
+          for (auto w = h.words.rbegin(); w != h.words.rend(); ++w) history.push_back(vocabulary.modelId(*w));
+          history.push_back(model.sentenceStart());
+          Hypothesis next{h.score + model.logProb(vocabulary.modelId(*word), history), h.words};
           next.words.push_back(*word);
           at[pos + match.length].push_back(std::move(next));
         }

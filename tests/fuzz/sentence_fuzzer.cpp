@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool useGaps = (choice & 0x80) != 0;
   const bool spelling = (choice & 0x08) != 0;
   const auto sentences = bestSentences(morse, vocabulary, model, scoring, settings,
-                                       {0, WordHistory::beginSentence(), useGaps ? &gaps : nullptr,
+                                       {0, {}, useGaps ? &gaps : nullptr,
                                         spelling ? &speller : nullptr});
   std::set<std::string> seen;
   for (std::size_t i = 0; i < sentences.size(); ++i) {
