@@ -25,19 +25,27 @@ TextPosition positionInText(std::string_view text, std::size_t tokenStart, TextP
 
 }  // namespace
 
-GapEvidence::GapEvidence(std::vector<Costs> costs)
-    : symbols_(costs.size() + 1), costs_(std::move(costs)) {
-  noneCostBefore_.assign(symbols_ + 1, 0.0);
-  noneImpossibleBefore_.assign(symbols_ + 1, 0);
-  onlyWordGapBefore_.assign(symbols_ + 1, 0);
-  for (std::size_t b = 1; b < symbols_; ++b) {
-    const Costs& here = costs_[b - 1];
-    known_ += here != kUnknown;
-    const bool impossible = std::isinf(here[0]);
-    noneCostBefore_[b + 1] = noneCostBefore_[b] + (impossible ? 0.0 : here[0]);
-    noneImpossibleBefore_[b + 1] = noneImpossibleBefore_[b] + impossible;
-    onlyWordGapBefore_[b + 1] = onlyWordGapBefore_[b] + (impossible && std::isinf(here[1]));
+GapEvidence::GapEvidence(std::vector<Costs> costs) {
+  costs_.reserve(costs.size());
+  addSymbol({});
+  for (const Costs& boundary : costs) addSymbol(boundary);
+}
+
+void GapEvidence::addSymbol(const Costs& before) {
+  if (symbols_ == 0) {
+    symbols_ = 1;
+    noneCostBefore_.assign(2, 0.0);
+    noneImpossibleBefore_.assign(2, 0);
+    onlyWordGapBefore_.assign(2, 0);
+    return;
   }
+  const std::size_t b = symbols_++;
+  costs_.push_back(before);
+  known_ += before != kUnknown;
+  const bool impossible = std::isinf(before[0]);
+  noneCostBefore_.push_back(noneCostBefore_[b] + (impossible ? 0.0 : before[0]));
+  noneImpossibleBefore_.push_back(noneImpossibleBefore_[b] + impossible);
+  onlyWordGapBefore_.push_back(onlyWordGapBefore_[b] + (impossible && std::isinf(before[1])));
 }
 
 // The boundaries inside the word are (begin, end). All of them are taken as

@@ -34,6 +34,12 @@ class GapEvidence {
   // (boundary b at costs[b - 1]); none for an empty or one-symbol signal.
   explicit GapEvidence(std::vector<Costs> costs);
 
+  // One more symbol at the end of the signal, with the costs of the
+  // boundary before it (left out for the first symbol). A word or token
+  // that ends at the last symbol pays no word gap there until another
+  // symbol comes.
+  void addSymbol(const Costs& before);
+
   // True when no boundary holds any evidence (every cost 0).
   bool unknown() const { return known_ == 0; }
   std::size_t symbols() const { return symbols_; }

@@ -49,6 +49,12 @@
 // held only as far back as the longest code reaches, and the lattice keeps
 // for each at most n ways in.
 //
+// Symbols are pushed one at a time, so the same pass serves a signal given
+// whole and one that streams in: a position is searched as soon as all it
+// depends on is in (the boundary after it, and the stretches a token may
+// spell from it), which for a stream is a fixed number of symbols behind
+// the last one pushed.
+//
 // With slips allowed, a state is also told apart by how many slips its
 // partial sentences assumed, and the beam (PositionBeam, one rule for every
 // count) keeps its share of states for each count. The words that fit at a
@@ -162,26 +168,55 @@ struct Reach {
   std::uint32_t slipsAt = Lattice::kNone;
 };
 
-class SentenceSearch {
- public:
-  SentenceSearch(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
-                 const ScoringSettings& scoring, const SearchSettings& settings)
-      : morse_(morse), vocabulary_(vocabulary), settings_(settings),
-        scorer_(model, vocabulary, scoring), slipCosts_(scoring.slips.forLength(morse.size())),
-        lattice_(0) {}
+}  // namespace
 
-  std::vector<ScoredSentence> sentences(const SearchContext& context, const ProgressReport& progress) {
-    if (settings_.best == 0 || context.pos > morse_.size()) return {};
-    if (context.pos == morse_.size()) return {ScoredSentence{{}, scorer_.end(historyOf(context)), {}, {}}};
-    const NodeId end = run(context, progress);
+class SentenceSearch::Impl {
+ public:
+  Impl(const Vocabulary& vocabulary, const LanguageModel& model, const ScoringSettings& scoring,
+       const SearchSettings& settings, const SearchStart& start)
+      : vocabulary_(vocabulary), settings_(settings), scoring_(scoring), scorer_(model, vocabulary, scoring),
+        lattice_(0), history_(start.history.value_or(scorer_.start())), speller_(start.speller) {}
+
+  // The symbols before the search's start, and what is known of their gaps:
+  // the search places its words after them. Only before the first push.
+  void startAfter(std::string_view before, const GapEvidence* gaps) {
+    for (std::size_t i = 0; i < before.size(); ++i) addSymbol(before[i], boundaryCosts(gaps, i));
+    start_ = morse_.size();
+    lattice_ = Lattice(start_);
+    exactDone_ = start_;
+  }
+
+  // Progress is told as positions are done, out of `length` symbols in all.
+  void expect(std::size_t length, const ProgressReport& progress) {
+    expected_ = length;
+    progress_ = progress;
+  }
+
+  void push(char symbol, const GapEvidence::Costs& gapBefore) {
+    if (finished_) throw std::logic_error("a symbol pushed after the search finished");
+    addSymbol(symbol, gapBefore);
+    if (settings_.maxSlips > 0) return;
+    // A position is done once the boundary after it is known (a word
+    // ending there pays the word gap) and, with spelled tokens, the
+    // longest stretch from it (its spellings are made when its states are kept).
+    const std::size_t ahead = 1 + (speller_ == nullptr ? 0 : speller_->settings().longestSymbols);
+    while (exactDone_ + ahead < morse_.size()) exactStep(exactDone_ + 1, false);
+  }
+
+  std::size_t pushed() const { return morse_.size() - start_; }
+
+  std::vector<ScoredSentence> finish() {
+    if (settings_.best == 0) return {};
+    if (morse_.size() == start_) return {ScoredSentence{{}, scorer_.end(history_), {}, {}}};
+    const NodeId end = endOfSearch();
     return end == Lattice::kNone ? std::vector<ScoredSentence>() : bestPathsTo(end);
   }
 
   // See bestFinishes.
-  FinishTable finishes(const SearchContext& context, const ProgressReport& progress) {
+  FinishTable finishes() {
     FinishTable table(morse_.size(), settings_.width);
-    if (context.pos >= morse_.size()) return table;
-    const NodeId end = run(context, progress);
+    if (morse_.size() == start_) return table;
+    const NodeId end = endOfSearch();
     if (end == Lattice::kNone) return table;
     // The best way on from each node: its nodes come in the order of their
     // positions, so a node's successors are all made after it.
@@ -196,66 +231,92 @@ class SentenceSearch {
     return table;
   }
 
- private:
-  // The forward pass: the lattice of kept states from `context` to the end
-  // node, which it returns (Lattice::kNone when nothing reaches the end).
-  NodeId run(const SearchContext& context, const ProgressReport& progress) {
-    start_ = context.pos;
-    lattice_ = Lattice(start_);
-    Kept start{{historyOf(context), 0}, {}, 0};
-    start.top.add(0.0f, 1);
-    gaps_ = context.gaps == nullptr || context.gaps->unknown() ? nullptr : context.gaps;
-    speller_ = context.speller;
-    return settings_.maxSlips == 0 ? runExact(start, progress) : runWithSlips(start, progress);
+  // The costs of the boundary before `symbol` by `gaps` (nothing known
+  // without them).
+  static GapEvidence::Costs boundaryCosts(const GapEvidence* gaps, std::size_t symbol) {
+    if (gaps == nullptr || symbol == 0 || symbol >= gaps->symbols()) return {0, 0, 0};
+    return {gaps->cost(symbol, Gap::none), gaps->cost(symbol, Gap::letter), gaps->cost(symbol, Gap::word)};
   }
 
  private:
-  // Each position gathers the states that reach it from the words ending there.
-  NodeId runExact(const Kept& start, const ProgressReport& progress) {
+  void addSymbol(char symbol, const GapEvidence::Costs& gapBefore) {
+    if (morse_.empty()) startSearch();
+    morse_.push_back(symbol);
+    gaps_.addSymbol(gapBefore);
+  }
+
+  // The start state, and the room the exact pass needs behind each position.
+  void startSearch() {
     const std::size_t spelledReach = speller_ == nullptr ? 0 : speller_->settings().longestSymbols;
-    kept_.resize(std::min(std::max(vocabulary_.longestCode(), spelledReach), morse_.size() - start_) + 1);
+    kept_.resize(std::max(vocabulary_.longestCode(), spelledReach) + 1);
     if (speller_ != nullptr) spelledFrom_.resize(kept_.size());
-    keptAt(start_) = {start};
-    prepareSpelling(start_);
-    Vocabulary::Scanner scanner(vocabulary_);
-    std::size_t released = start_;  // positions before this hold no states
-    std::vector<Vocabulary::Match> matches;
-    std::vector<float> gapCosts;  // of each word of a match
-    Bucket bucket(settings_);
-    for (std::size_t end = start_ + 1; end <= morse_.size(); ++end) {
-      if (progress) progress(end - start_, morse_.size() - start_);
-      scanner.advance(morse_[end - 1]);
-      matches.clear();
-      scanner.matchesHere(matches);
-      bucket.clear();
-      for (const Vocabulary::Match& match : matches) {
-        const std::size_t begin = end - match.length;
-        if (keptAt(begin).empty()) continue;
-        gapCosts.clear();
-        for (const Index* word = match.begin; word != match.end; ++word)
-          gapCosts.push_back(gaps_ == nullptr ? 0.0f : gaps_->wordCost(begin, end, vocabulary_.letterStarts(*word)));
-        for (const Kept& state : keptAt(begin))
-          for (const Index* word = match.begin; word != match.end; ++word) {
-            const float gapCost = gapCosts[static_cast<std::size_t>(word - match.begin)];
-            if (gapCost == GapEvidence::kImpossible) continue;
-            Reach exact{-gapCost, {}};
-            extend(state, *word, exact, bucket);
-          }
-      }
-      addSpelledTokensEndingAt(end, bucket);
-      if (end < morse_.size()) {
-        keptAt(end) = survivors(bucket, end);
-        prepareSpelling(end);
-      }
-      // No code that ends later can start before the longest code prefix
-      // just read, nor a spelled token further back than its longest, so
-      // the states kept before are no longer needed.
-      // (Slots of positions a whole ring back now hold newer positions.)
-      released = std::max(released, end + 1 - std::min(end + 1, kept_.size()));
-      const std::size_t reach = std::max(scanner.reach(), spelledReach > 0 ? spelledReach - 1 : 0);
-      for (; released + reach < end; ++released) std::vector<Kept>().swap(keptAt(released));
+  }
+
+  // The evidence of the gaps, or none where nothing is known of them.
+  const GapEvidence* knownGaps() const { return gaps_.unknown() ? nullptr : &gaps_; }
+
+  // Runs the search to the end of the symbols pushed, and returns the end
+  // node of the lattice (Lattice::kNone when nothing reaches the end).
+  NodeId endOfSearch() {
+    if (finished_) throw std::logic_error("a search finished twice");
+    finished_ = true;
+    if (settings_.maxSlips > 0) return runWithSlips();
+    NodeId end = Lattice::kNone;
+    while (exactDone_ < morse_.size()) end = exactStep(exactDone_ + 1, exactDone_ + 1 == morse_.size());
+    return end;
+  }
+
+  Kept startState() {
+    Kept start{{history_, 0}, {}, 0};
+    start.top.add(0.0f, 1);
+    return start;
+  }
+
+  // The exact pass at `end`: it gathers the states that reach there from
+  // the words (and spelled tokens) ending there, and keeps those the beam
+  // keeps, or makes them the end node when `last`.
+  NodeId exactStep(std::size_t end, bool last) {
+    if (end == start_ + 1) {
+      keptAt(start_) = {startState()};
+      prepareSpelling(start_);
+      scanner_.emplace(vocabulary_);
+      released_ = start_;
     }
-    return endNode(bucket);
+    if (progress_) progress_(end - start_, std::max(expected_, morse_.size()) - start_);
+    exactDone_ = end;
+    const GapEvidence* gaps = knownGaps();
+    scanner_->advance(morse_[end - 1]);
+    matches_.clear();
+    scanner_->matchesHere(matches_);
+    Bucket& bucket = exactBucket_;
+    bucket.clear();
+    for (const Vocabulary::Match& match : matches_) {
+      const std::size_t begin = end - match.length;
+      if (keptAt(begin).empty()) continue;
+      gapCosts_.clear();
+      for (const Index* word = match.begin; word != match.end; ++word)
+        gapCosts_.push_back(gaps == nullptr ? 0.0f : gaps->wordCost(begin, end, vocabulary_.letterStarts(*word)));
+      for (const Kept& state : keptAt(begin))
+        for (const Index* word = match.begin; word != match.end; ++word) {
+          const float gapCost = gapCosts_[static_cast<std::size_t>(word - match.begin)];
+          if (gapCost == GapEvidence::kImpossible) continue;
+          Reach exact{-gapCost, {}};
+          extend(state, *word, exact, bucket);
+        }
+    }
+    addSpelledTokensEndingAt(end, bucket);
+    if (last) return endNode(bucket);
+    keptAt(end) = survivors(bucket, end);
+    prepareSpelling(end);
+    // No code that ends later can start before the longest code prefix
+    // just read, nor a spelled token further back than its longest, so
+    // the states kept before are no longer needed.
+    // (Slots of positions a whole ring back now hold newer positions.)
+    const std::size_t spelledReach = speller_ == nullptr ? 0 : speller_->settings().longestSymbols;
+    released_ = std::max(released_, end + 1 - std::min(end + 1, kept_.size()));
+    const std::size_t reach = std::max(scanner_->reach(), spelledReach > 0 ? spelledReach - 1 : 0);
+    for (; released_ + reach < end; ++released_) std::vector<Kept>().swap(keptAt(released_));
+    return Lattice::kNone;
   }
 
   SpelledFrom& spelledFrom(std::size_t pos) { return spelledFrom_[pos % spelledFrom_.size()]; }
@@ -268,7 +329,7 @@ class SentenceSearch {
     const std::vector<Kept>& states = keptAt(pos);
     from.ready = !states.empty();
     if (!from.ready) return;
-    speller_->spellFrom(morse_, pos, gaps_, from.table);
+    speller_->spellFrom(morse_, pos, knownGaps(), from.table);
     from.leaders.resize(states.size());
     for (std::uint32_t i = 0; i < states.size(); ++i) from.leaders[i] = i;
     if (from.leaders.size() > settings_.best) {
@@ -302,15 +363,19 @@ class SentenceSearch {
 
   // Each position's states go forward along every word that fits there,
   // slips and all.
-  NodeId runWithSlips(const Kept& start, const ProgressReport& progress) {
+  // The walk of the code trie near each position looks ahead over the
+  // rest of the signal, and the slips' costs depend on its length, so this
+  // search runs once every symbol is in.
+  NodeId runWithSlips() {
+    slipCosts_ = scoring_.slips.forLength(morse_.size());
     std::map<std::size_t, Bucket> ahead;  // the states reaching each later position
-    std::vector<Kept> here{start};
+    std::vector<Kept> here{startState()};
     for (std::size_t pos = start_;;) {
       goForward(here, pos, ahead);
       if (ahead.empty()) return Lattice::kNone;
       auto next = ahead.begin();
       pos = next->first;
-      if (progress) progress(pos - start_, morse_.size() - start_);
+      if (progress_) progress_(pos - start_, morse_.size() - start_);
       if (pos == morse_.size()) return endNode(next->second);
       here = survivors(next->second, pos);
       ahead.erase(next);
@@ -338,7 +403,7 @@ class SentenceSearch {
       if (target.states.empty()) ahead.erase(code.end);
     }
     if (speller_ == nullptr) return;
-    speller_->spellFrom(morse_, pos, gaps_, table_);
+    speller_->spellFrom(morse_, pos, knownGaps(), table_);
     for (std::size_t end = pos + 1; end <= table_.lastEnd(); ++end) {
       std::optional<Reach> reach = spelledReach(table_, end);
       if (!reach) continue;
@@ -356,13 +421,14 @@ class SentenceSearch {
   // the gap slips it assumes (at most `gapSlipsAllowed`) go to `gapSlips`.
   float gapCostWithSlips(std::size_t begin, std::size_t end, Index word, std::span<const Slip> symbolSlips,
                          std::size_t gapSlipsAllowed, std::vector<Slip>& gapSlips) const {
-    if (gaps_ == nullptr) return 0.0f;
+    const GapEvidence* gaps = knownGaps();
+    if (gaps == nullptr) return 0.0f;
     const auto letterStarts = vocabulary_.letterStarts(word);
     if (symbolSlips.empty()) {
-      const float cost = gaps_->wordCost(begin, end, letterStarts);
+      const float cost = gaps->wordCost(begin, end, letterStarts);
       if (cost != GapEvidence::kImpossible || gapSlipsAllowed == 0) return cost;
     }
-    return gaps_->slippedWordCost(begin, end, vocabulary_.codeLength(word), letterStarts, symbolSlips,
+    return gaps->slippedWordCost(begin, end, vocabulary_.codeLength(word), letterStarts, symbolSlips,
                                   slipCosts_.gap, gapSlipsAllowed, gapSlips);
   }
 
@@ -399,8 +465,6 @@ class SentenceSearch {
     }
     return lattice_.add(state.key.history.last, pos, arcs);
   }
-
-  WordHistory historyOf(const SearchContext& context) const { return context.history.value_or(scorer_.start()); }
 
   // Adds `word`, reached by `reach`, after `state` to the state it leads to.
   void extend(const Kept& state, Index word, Reach& reach, Bucket& target) {
@@ -468,7 +532,7 @@ class SentenceSearch {
       const Lattice::Node& reached = lattice_.node(lattice_.arc(arcs[i + 1]).from);
       if (reached.word == WordHistory::kSpelled) {
         sentence.spelled.resize(arcs.size() - 1);
-        speller_->spellFrom(morse_, lattice_.node(arc.from).end, gaps_, table_);
+        speller_->spellFrom(morse_, lattice_.node(arc.from).end, knownGaps(), table_);
         sentence.spelled[i] = table_.text(reached.end);
       }
       sentence.words.push_back(reached.word);
@@ -479,15 +543,29 @@ class SentenceSearch {
     return sentence;
   }
 
-  std::string_view morse_;
   const Vocabulary& vocabulary_;
   const SearchSettings& settings_;
+  const ScoringSettings& scoring_;
   const SentenceScorer scorer_;
-  const SlipCosts slipCosts_;  // for this signal's length
-  std::size_t start_ = 0;
-  const GapEvidence* gaps_ = nullptr;    // null when nothing is known of the gaps
-  std::vector<std::vector<Kept>> kept_;  // the beam's states at each position still within reach, in a ring
+  std::string morse_;     // every symbol, those before the start included
+  GapEvidence gaps_;      // what is known of their gaps
+  std::size_t start_ = 0;  // where the search starts on the signal
+  bool finished_ = false;
+  std::size_t expected_ = 0;  // symbols in all, when told, for the progress
+  ProgressReport progress_;
+  SlipCosts slipCosts_;  // for the signal's length, once known
   Lattice lattice_;
+  WordHistory history_;  // of the first word
+  // The exact pass: the positions done, the scanner of codes ending at the
+  // next one, and the beam's states at each position still within reach,
+  // in a ring.
+  std::size_t exactDone_ = 0;
+  std::optional<Vocabulary::Scanner> scanner_;
+  std::vector<std::vector<Kept>> kept_;
+  std::size_t released_ = 0;  // positions before this hold no states
+  std::vector<Vocabulary::Match> matches_;
+  std::vector<float> gapCosts_;  // of each word of a match
+  Bucket exactBucket_{settings_};
   std::vector<Slip> slips_;  // the slips of the lattice's arcs
   std::vector<NearCode> near_;  // reused by goForward
   std::vector<Slip> nearSlips_;
@@ -497,19 +575,49 @@ class SentenceSearch {
   SpellingTable table_;                    // reused by goForward and sentenceAlong
 };
 
+SentenceSearch::SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model,
+                               const ScoringSettings& scoring, const SearchSettings& settings, const SearchStart& start)
+    : impl_(std::make_unique<Impl>(vocabulary, model, scoring, settings, start)) {}
+
+SentenceSearch::~SentenceSearch() = default;
+
+void SentenceSearch::push(char symbol, const GapEvidence::Costs& gapBefore) { impl_->push(symbol, gapBefore); }
+
+std::size_t SentenceSearch::pushed() const { return impl_->pushed(); }
+
+std::vector<ScoredSentence> SentenceSearch::finish() { return impl_->finish(); }
+
+namespace {
+
+// A search over `morse` from `context.pos`, every symbol pushed.
+std::unique_ptr<SentenceSearch::Impl> searchOver(std::string_view morse, const Vocabulary& vocabulary,
+                                                 const LanguageModel& model, const ScoringSettings& scoring,
+                                                 const SearchSettings& settings, const SearchContext& context,
+                                                 const ProgressReport& progress) {
+  auto search = std::make_unique<SentenceSearch::Impl>(vocabulary, model, scoring, settings,
+                                                       SearchStart{context.history, context.speller});
+  search->startAfter(morse.substr(0, context.pos), context.gaps);
+  search->expect(morse.size(), progress);
+  for (std::size_t i = context.pos; i < morse.size(); ++i)
+    search->push(morse[i], SentenceSearch::Impl::boundaryCosts(context.gaps, i));
+  return search;
+}
+
 }  // namespace
 
 std::vector<ScoredSentence> bestSentences(std::string_view morse, const Vocabulary& vocabulary,
                                           const LanguageModel& model, const ScoringSettings& scoring,
                                           const SearchSettings& settings, const SearchContext& context,
                                           const ProgressReport& progress) {
-  return SentenceSearch(morse, vocabulary, model, scoring, settings).sentences(context, progress);
+  if (context.pos > morse.size()) return {};
+  return searchOver(morse, vocabulary, model, scoring, settings, context, progress)->finish();
 }
 
 FinishTable bestFinishes(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
                          const ScoringSettings& scoring, const SearchSettings& settings, const SearchContext& context,
                          const ProgressReport& progress) {
-  return SentenceSearch(morse, vocabulary, model, scoring, settings).finishes(context, progress);
+  if (context.pos > morse.size()) return FinishTable(morse.size(), settings.width);
+  return searchOver(morse, vocabulary, model, scoring, settings, context, progress)->finishes();
 }
 
 void FinishTable::note(std::size_t pos, Vocabulary::Index last, float score) {

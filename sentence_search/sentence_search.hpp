@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,18 +71,55 @@ struct SearchSettings {
   std::size_t maxSlips = 0;  // slipped symbols or gaps a sentence may assume, in all
 };
 
-// Where a search starts: a position of the signal and the words already
-// decided before it (by default, the start of a sentence), and what is known
-// of the signal's gaps (nothing by default).
+// What a search knows before the first symbol: the words already decided
+// (by default, the start of a sentence), and the speller, when a stretch of
+// the signal may also be one token spelled out in its best way (see
+// SpellingTable), unless that spelling is a word of the vocabulary; it
+// scores ScoringSettings::spelledTokenLogProb plus the word bonus plus the
+// spelling's score. The speller must outlive the search.
+struct SearchStart {
+  std::optional<WordHistory> history;  // of the first word; none: the start of a sentence
+  const Speller* speller = nullptr;
+};
+
+// The search for the most likely sentences, fed one symbol at a time as a
+// stream gives them (see bestSentences for what it finds). Without slips it
+// runs as the symbols come: a position is searched once the symbol after it
+// is in (and, with a speller, the longest stretch a token may spell), so
+// the states held stay within the longest code's reach; the lattice of the
+// states kept grows with the signal. With slips, the walk near each code
+// needs the rest of the signal, and the search runs at finish().
+class SentenceSearch {
+ public:
+  // The vocabulary, model and settings must outlive the search.
+  SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model, const ScoringSettings& scoring,
+                 const SearchSettings& settings, const SearchStart& start = {});
+  SentenceSearch(const SentenceSearch&) = delete;
+  SentenceSearch& operator=(const SentenceSearch&) = delete;
+  ~SentenceSearch();
+
+  // The next symbol ('.' or '-'), with the costs of the gap before it
+  // (unused for the first symbol; all 0 when nothing is known). Throws
+  // std::logic_error after finish(), std::bad_alloc when memory runs out.
+  void push(char symbol, const GapEvidence::Costs& gapBefore = {0, 0, 0});
+  std::size_t pushed() const;
+  // The best sentences of every symbol pushed, and the end of the search.
+  std::vector<ScoredSentence> finish();
+
+  class Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Where a search starts on a signal given whole: a position and the words
+// already decided before it (by default, the start of a sentence), and what
+// is known of the signal's gaps (nothing by default).
 struct SearchContext {
   std::size_t pos = 0;
   std::optional<WordHistory> history;  // of the first word searched; none: the start of a sentence
   const GapEvidence* gaps = nullptr;  // when given, for the whole signal; must outlive the search
-  // When given, a stretch of the signal may also be one token spelled out
-  // in its best way (see SpellingTable), unless that spelling is a word of
-  // the vocabulary; it scores ScoringSettings::spelledTokenLogProb plus the
-  // word bonus plus the spelling's score. Must outlive the search.
-  const Speller* speller = nullptr;
+  const Speller* speller = nullptr;   // as SearchStart's
 };
 
 // The most likely sentences whose codes, run together, are `morse` from
