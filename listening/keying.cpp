@@ -5,7 +5,7 @@
 #include <complex>
 #include <numbers>
 
-std::vector<float> levelOf(const std::vector<std::complex<float>>& sums, std::size_t span, std::size_t hop) {
+std::vector<float> levelOf(std::span<const std::complex<float>> sums, std::size_t span, std::size_t hop) {
   const std::size_t blocks = sums.size();
   span = std::max<std::size_t>(1, span);
   std::vector<float> level(blocks);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <complex>
+#include <span>
 #include <cstddef>
 #include <vector>
 
 // The level of the tone once per millisecond: its amplitude averaged over
 // `span` ms, from the tone's I/Q sums of each millisecond (`hop` samples
 // each): a moving sum, linear in the length.
-std::vector<float> levelOf(const std::vector<std::complex<float>>& sums, std::size_t span, std::size_t hop);
+std::vector<float> levelOf(std::span<const std::complex<float>> sums, std::size_t span, std::size_t hop);
 
 // How far around each moment the levels set its threshold (ms) when the
 // speed is not yet known.

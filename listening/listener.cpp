@@ -114,15 +114,31 @@ void Listener::settle(bool ending) {
 
 namespace {
 
-Keying keyingAt(const std::vector<std::complex<float>>& sums, std::size_t hop, double windowMs, std::size_t reach,
+Keying keyingAt(std::span<const std::complex<float>> sums, std::size_t hop, double windowMs, std::size_t reach,
                 double glitchMs) {
   return withoutGlitches(keyingOf(levelOf(sums, static_cast<std::size_t>(std::lround(windowMs)), hop), reach), glitchMs);
 }
 
 }  // namespace
 
-Listened Listener::finish(const ProgressReport& progress) {
-  Listened listened;
+Keying keyingOfSums(std::span<const std::complex<float>> sums, std::size_t hop, const ListenSettings& s,
+                    const ProgressReport& progress) {
+  Keying keying = keyingAt(sums, hop, s.roughWindowMs, kLevelReach, s.roughGlitchMs);
+  double dot = dotLengthOf(keying);
+  for (int look = 0; look < s.mostLooks && dot > 0; ++look) {
+    if (progress) progress(static_cast<std::size_t>(look), static_cast<std::size_t>(s.mostLooks));
+    const double window = std::clamp(dot * s.windowDots, s.shortestWindowMs, s.longestWindowMs);
+    const auto reach = static_cast<std::size_t>(std::clamp(dot * s.reachDots, s.shortestReachMs, double(kLevelReach)));
+    keying = keyingAt(sums, hop, window, reach, dot * s.glitchDots);
+    const double found = dotLengthOf(keying);
+    const bool settled = std::abs(found / dot - 1) < 0.2;
+    dot = found;
+    if (settled) break;
+  }
+  return keying;
+}
+
+void Listener::drain() {
   if (!current_.samples.empty()) {
     const std::size_t frame = spectrum_.frameSize();
     if (current_.samples.size() > framesInCurrent_ * frame) {
@@ -133,34 +149,39 @@ Listened Listener::finish(const ProgressReport& progress) {
     }
     closeSegment();
   }
-  if (samples_ == 0) {
-    listened.unheard = Unheard::noSound;
-    return listened;
-  }
-  if (isSilent(energy_, samples_)) {
-    listened.unheard = Unheard::silence;
-    return listened;
-  }
   settle(true);
-  const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
-  if (!frequency_ && !strongest) {
-    listened.unheard = Unheard::noTone;
-    return listened;
-  }
-  listened.frequency = frequency_ ? *frequency_ : strongest->frequency;
+}
+
+Unheard Listener::whyUnheard() const {
+  if (samples_ == 0) return Unheard::noSound;
+  if (isSilent(energy_, samples_)) return Unheard::silence;
+  if (!frequency_ && !strongestTone(wholePower_, spectrum_.binWidth(), rate_)) return Unheard::noTone;
+  return Unheard::nothing;
+}
+
+std::optional<double> Listener::frequency() const {
+  if (frequency_) return frequency_;
+  if (const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_))
+    return strongest->frequency;
+  return std::nullopt;
+}
+
+void Listener::forgetSumsBefore(std::size_t ms) {
+  const std::size_t drop = std::min(ms, sumsHeard()) - std::min(ms, forgotten_);
+  sums_.erase(sums_.begin(), sums_.begin() + static_cast<std::ptrdiff_t>(drop));
+  forgotten_ += drop;
+}
+
+Listened Listener::finish(const ProgressReport& progress) {
+  Listened listened;
+  listened.unheard = whyUnheard();
+  if (listened.unheard == Unheard::noSound || listened.unheard == Unheard::silence) return listened;
+  drain();
+  listened.unheard = whyUnheard();
+  if (listened.unheard != Unheard::nothing) return listened;
+  listened.frequency = *frequency();
   if (progress) progress(1, 3);
-  const ListenSettings& s = settings_;
-  Keying keying = keyingAt(sums_, hop_, s.roughWindowMs, kLevelReach, s.roughGlitchMs);
-  double dot = dotLengthOf(keying);
-  for (int look = 0; look < s.mostLooks && dot > 0; ++look) {
-    const double window = std::clamp(dot * s.windowDots, s.shortestWindowMs, s.longestWindowMs);
-    const auto reach = static_cast<std::size_t>(std::clamp(dot * s.reachDots, s.shortestReachMs, double(kLevelReach)));
-    keying = keyingAt(sums_, hop_, window, reach, dot * s.glitchDots);
-    const double found = dotLengthOf(keying);
-    const bool settled = std::abs(found / dot - 1) < 0.2;
-    dot = found;
-    if (settled) break;
-  }
+  const Keying keying = keyingOfSums(sums_, hop_, settings_);
   if (progress) progress(2, 3);
   listened.heard = readKeying(keying);
   if (listened.heard.morse.empty()) listened.unheard = Unheard::noMarks;

@@ -72,8 +72,27 @@ class Listener {
 
   void push(std::span<const float> samples);
 
-  // What the sound pushed says in Morse, or why nothing can be read.
+  // What the sound pushed says in Morse, or why nothing can be read; from
+  // the sums still kept (see forgetSumsBefore).
   Listened finish(const ProgressReport& progress = {});
+
+  // For reading as the sound comes: the tone's I/Q sums read so far, one
+  // per millisecond of sound (hop() samples), the first at forgotten() ms.
+  // The tone of a segment is judged from the segments after it too, so the
+  // sums lag the sound pushed by up to segmentsAround + 1 segments.
+  std::span<const std::complex<float>> sums() const { return sums_; }
+  std::size_t forgotten() const { return forgotten_; }
+  std::size_t sumsHeard() const { return forgotten_ + sums_.size(); }
+  std::size_t hop() const { return hop_; }
+  // Lets the sums of the sound before `ms` go, bounding the memory.
+  void forgetSumsBefore(std::size_t ms);
+  // The end of the sound: every segment still waiting is read.
+  void drain();
+  // Why nothing could be heard so far (Unheard::nothing once a tone is
+  // there; noMarks is for the reading of the keying to tell).
+  Unheard whyUnheard() const;
+  // The tone followed, or the strongest so far; none when there is none.
+  std::optional<double> frequency() const;
 
  private:
   struct Segment {
@@ -106,9 +125,16 @@ class Listener {
   std::complex<double> partial_ = 0.0;
   std::size_t inPartial_ = 0;
   std::vector<std::complex<float>> sums_;    // the tone's I/Q sum, one per ms
+  std::size_t forgotten_ = 0;                // ms of sums let go before sums_[0]
   double energy_ = 0;
   double samples_ = 0;
 };
+
+// The keying behind the tone's sums (one per ms of `hop` samples): a rough
+// first look to learn the speed, then looks at that speed (see
+// ListenSettings). `progress` hears the looks.
+Keying keyingOfSums(std::span<const std::complex<float>> sums, std::size_t hop, const ListenSettings& settings,
+                    const ProgressReport& progress = {});
 
 // Every sample of `recording` pushed through a Listener.
 Listened listenTo(const std::vector<float>& samples, double rate, const ListenSettings& settings = {});
