@@ -10,11 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "alphabet.hpp"
 #include "arguments.hpp"
 #include "audio_source.hpp"
+#include "copy_writer.hpp"
 #include "files.hpp"
 #include "interruption.hpp"
 #include "listener.hpp"
+#include "live_listener.hpp"
 #include "mark_doubt.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
@@ -30,7 +33,7 @@ constexpr const char* kProgram = "morse_listen";
 constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
-    "                    [--rate HZ [--format s16|u8|f32]] RECORDING\n"
+    "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -61,30 +64,91 @@ constexpr std::string_view kUsage =
     "                programs write them; read as they come\n"
     "  --format F    their encoding with --rate: s16 (signed 16 bits, the\n"
     "                default), u8 (unsigned 8 bits) or f32 (32-bit float)\n"
+    "  --live        write one line of copy, in uppercase, as the sound comes:\n"
+    "                each character once a sure gap follows it; a run of marks\n"
+    "                that is no character is spelled as a token (with --words-only,\n"
+    "                written as its code in brackets). Memory stays bounded\n"
+    "                however long the stream\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
 
 std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
+// Why nothing could be read from `source`.
+AudioError nothingHeard(Unheard unheard, const std::string& source) {
+  switch (unheard) {
+    case Unheard::noSound: return AudioError(source + " holds no sound");
+    case Unheard::silence: return AudioError(source + " is silent");
+    case Unheard::noTone: return AudioError(source + " holds no steady tone");
+    case Unheard::nothing:
+    case Unheard::noMarks: break;
+  }
+  return AudioError(source + " holds a tone but no Morse marks");
+}
+
+AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& raw) {
+  return raw ? AudioSource::openRaw(name, quoted(name), *raw) : AudioSource::open(name, quoted(name));
+}
+
 // What the recording says in Morse (headerless samples in `raw` when
 // given). Throws AudioError when there is nothing to hear.
 Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
-  const std::string source = quoted(name);
-  AudioSource audio = raw ? AudioSource::openRaw(name, source, *raw) : AudioSource::open(name, source);
+  AudioSource audio = openAudio(name, raw);
   Listener listener(audio.rate());
   std::vector<float> block;
   for (audio.read(block); !block.empty(); audio.read(block)) listener.push(block);
   Progress listening(kProgram, "listening");
   Listened listened = listener.finish(listening.report());
-  switch (listened.unheard) {
-    case Unheard::nothing: return std::move(listened.heard);
-    case Unheard::noSound: throw AudioError(source + " holds no sound");
-    case Unheard::silence: throw AudioError(source + " is silent");
-    case Unheard::noTone: throw AudioError(source + " holds no steady tone");
-    case Unheard::noMarks: break;
+  if (listened.unheard != Unheard::nothing) throw nothingHeard(listened.unheard, quoted(name));
+  return std::move(listened.heard);
+}
+
+// Sound is read for the live copy in blocks of at most this many samples:
+// 23 ms at 44.1 kHz, a small part of the delay before a character shows.
+constexpr std::size_t kLiveBlock = 1024;
+
+// --live: the copy written as the sound comes.
+int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::string& name = options.operands().front();
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  CopyWriter copy(Alphabet::international(), loaded->speller.get());
+  const auto write = [&](const std::string& text) {
+    if (text.empty()) return;
+    console.write(text);
+    console.flush();
+    console.throwIfFailed();
+  };
+  try {
+    AudioSource audio = openAudio(name, raw);
+    LiveListener listener(audio.rate(), liveListenSettings());
+    std::vector<HeardSymbol> heard;
+    const auto writeHeard = [&] {
+      for (const HeardSymbol& symbol : heard) write(copy.push(symbol.symbol, symbol.gapBefore));
+      heard.clear();
+    };
+    std::vector<float> block;
+    for (audio.read(block, kLiveBlock); !block.empty(); audio.read(block, kLiveBlock)) {
+      listener.push(block, heard);
+      writeHeard();
+      if (listener.heardAny() && listener.dotMs() > 0 && listener.settledMs() > listener.lastMarkEndMs())
+        write(copy.silence(static_cast<double>(listener.settledMs() - listener.lastMarkEndMs()) / listener.dotMs()));
+    }
+    listener.finish(heard);
+    writeHeard();
+    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), quoted(name));
+  } catch (const AudioError& error) {
+    if (!copy.wroteAny()) return reportError(kProgram, error.what());
+    write(copy.finish());
+    console.put('\n');
+    console.flush();
+    return reportError(kProgram, error.what());
   }
-  throw AudioError(source + " holds a tone but no Morse marks");
+  write(copy.finish());
+  console.put('\n');
+  console.close();
+  return reportFailures(kProgram, {&console});
 }
 
 // Without --slips, a search may take as many doubtful marks the other way,
@@ -119,6 +183,7 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
 
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
         OutputFile& console) {
+  if (options.has("--live")) return runLive(options, raw, console);
   Heard heard;
   try {
     heard = listen(options.operands().front(), raw);
@@ -165,7 +230,8 @@ int main(int argc, char** argv) {
                                      {"--scores", Takes::nothing}, {"--slips", Takes::value},
                                      {"--explain", Takes::nothing}, {"--beam", Takes::value},
                                      {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
-                                     {"--rate", Takes::value}, {"--format", Takes::value}},
+                                     {"--rate", Takes::value}, {"--format", Takes::value},
+                                     {"--live", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.operands().empty()) {
@@ -174,6 +240,9 @@ int main(int argc, char** argv) {
   }
   std::optional<RawFormat> raw;
   if (!readRawFormat(options, raw)) return kBadArguments;
+  if (options.has("--live"))
+    for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
+      if (options.has(sentenceOnly)) return usageError(kProgram, std::string("--live and ") + sentenceOnly + " do not go together");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
     return run(options, raw, settings, console);
   });

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "gap_evidence.hpp"
+#include "listener.hpp"
+
+// How reading as the sound comes goes.
+struct LiveSettings {
+  // The keying is read again each time this much more sound is in...
+  std::size_t everyMs = 250;
+  // ...from this much of the latest sound: enough marks and spaces for
+  // the speed and the sender's spacing to be learnt, as a whole recording
+  // would teach them (about 40 characters at 20 wpm).
+  std::size_t windowMs = 20000;
+  // The tone is judged over shorter stretches than for a whole recording,
+  // which holds the symbols back by less: half a second, with one stretch
+  // on each side.
+  double segmentSeconds = 0.5;
+  std::size_t segmentsAround = 1;
+};
+
+// One symbol heard, with the costs of the gap before it (nothing known
+// before the first), its odds of being a dash, and when it sounded (ms
+// from the start of the sound).
+struct HeardSymbol {
+  char symbol;
+  float dashProbability;
+  GapEvidence::Costs gapBefore;
+  std::size_t startMs;
+  std::size_t endMs;
+};
+
+// Reads Morse from sound as it comes: after every LiveSettings::everyMs of
+// sound, the keying of the latest window is read as a whole recording's
+// is, and the marks that are settled are given: those far enough from the
+// window's end that the threshold around them no longer moves (its reach
+// and the level's window) and not given before (a mark of a later reading
+// is the same mark as an earlier one when its middle lies before the end
+// of the last mark given). Memory is bounded by the window.
+class LiveListener {
+ public:
+  explicit LiveListener(double rate, ListenSettings listen = {}, LiveSettings live = {});
+
+  // Pushes sound; the symbols settled since the last call are appended.
+  void push(std::span<const float> samples, std::vector<HeardSymbol>& heard);
+  // The end of the sound: the rest of the symbols are appended.
+  void finish(std::vector<HeardSymbol>& heard);
+
+  // The sound read and settled so far, and the end of the last mark given
+  // (ms); the dot length of the latest reading (ms, 0 before any).
+  std::size_t settledMs() const { return settled_; }
+  std::size_t lastMarkEndMs() const { return lastEnd_; }
+  double dotMs() const { return dot_; }
+  // Why nothing could be heard so far (see Listener::whyUnheard).
+  Unheard whyUnheard() const { return listener_.whyUnheard(); }
+  bool heardAny() const { return given_ > 0; }
+
+ private:
+  void readLatest(bool ending, std::vector<HeardSymbol>& heard);
+
+  ListenSettings listen_;
+  LiveSettings live_;
+  Listener listener_;
+  std::size_t lastRead_ = 0;  // sums (ms) at the last reading
+  std::size_t settled_ = 0;
+  std::size_t lastEnd_ = 0;
+  std::size_t given_ = 0;
+  double dot_ = 0;
+};
+
+// The listening settings for reading as the sound comes.
+ListenSettings liveListenSettings(const LiveSettings& live = {});

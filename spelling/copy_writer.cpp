@@ -1,0 +1,81 @@
+#include "copy_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The probability of each kind of gap at a boundary of these costs.
+std::array<double, 3> oddsOf(const GapEvidence::Costs& costs) {
+  std::array<double, 3> odds{};
+  double total = 0;
+  for (std::size_t k = 0; k < 3; ++k) total += odds[k] = std::exp(-static_cast<double>(costs[k]));
+  for (double& odd : odds) odd = total > 0 ? odd / total : 1.0 / 3;
+  return odds;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+CopyWriter::CopyWriter(const Alphabet& alphabet, const Speller* speller) : alphabet_(alphabet), speller_(speller) {}
+
+std::string CopyWriter::push(char symbol, const GapEvidence::Costs& gapBefore) {
+  std::string text;
+  const std::array<double, 3> odds = oddsOf(gapBefore);
+  if (odds[static_cast<int>(Gap::none)] <= kSureGapDoubt) {
+    // Silence may have written the run already; the gap still tells
+    // whether a word ended.
+    if (!run_.empty()) text = writeRun();
+    if (anyWritten_ && odds[static_cast<int>(Gap::word)] > odds[static_cast<int>(Gap::letter)]) wordEnded_ = true;
+  } else if (!run_.empty()) {
+    inside_.push_back(gapBefore);
+    doubtful_ = doubtful_ || odds[static_cast<int>(Gap::none)] < 1 - kSureGapDoubt;
+  }
+  run_.push_back(symbol);
+  return text;
+}
+
+std::string CopyWriter::silence(double dots) {
+  std::string text;
+  if (dots >= kCharacterEndsAfterDots && !run_.empty()) text = writeRun();
+  if (dots >= kWordEndsAfterDots) wordEnded_ = true;
+  return text;
+}
+
+std::string CopyWriter::finish() { return run_.empty() ? std::string() : writeRun(); }
+
+std::string CopyWriter::writeRun() {
+  std::string text = wordEnded_ && anyWritten_ ? " " : "";
+  const MorseCharacter* character = doubtful_ ? nullptr : alphabet_.characterOf(run_);
+  text += character != nullptr ? upper(character->text) : spelled();
+  run_.clear();
+  inside_.clear();
+  doubtful_ = false;
+  wordEnded_ = false;
+  anyWritten_ = true;
+  return text;
+}
+
+// The run spelled by the speller, a stretch of its longest at a time.
+std::string CopyWriter::spelled() const {
+  if (speller_ == nullptr) return "[" + run_ + "]";
+  const GapEvidence gaps(inside_);
+  std::string text;
+  SpellingTable table;
+  for (std::size_t begin = 0; begin < run_.size();) {
+    speller_->spellFrom(run_, begin, &gaps, table);
+    std::size_t end = table.lastEnd();
+    while (end > begin && table.score(end) == -std::numeric_limits<float>::infinity()) --end;
+    if (end == begin) return text + "[" + run_.substr(begin) + "]";
+    text += upper(table.text(end));
+    begin = end;
+  }
+  return text;
+}
