@@ -33,6 +33,9 @@ void LiveListener::readLatest(bool ending, std::vector<HeardSymbol>& heard) {
   listener_.forgetSumsBefore(now > live_.windowMs ? now - live_.windowMs : 0);
   const std::size_t windowStart = listener_.forgotten();
   const Keying keying = keyingOfSums(listener_.sums(), listener_.hop(), listen_);
+  // The speed is learnt from the marks: until there are enough of them,
+  // a dash alone may pass for a dot.
+  if (!ending && given_ == 0 && keying.marks() < live_.marksToLearnTheSpeed) return;
   const Heard read = readKeying(keying);
   dot_ = dotLengthOf(keying);
   // What may still move: the marks within the threshold's reach of the

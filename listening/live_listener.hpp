@@ -20,6 +20,14 @@ struct LiveSettings {
   // on each side.
   double segmentSeconds = 0.5;
   std::size_t segmentsAround = 1;
+  // No symbol is given before this many marks are in: with fewer, the
+  // dots and dashes of the start may not both be there to tell apart
+  // ("t" then "h" read as six dashes by its first reading), nor the letter
+  // gaps learnt well enough to be sure of (set by the keyed recordings of
+  // tests/listening_test.cpp: at 10 marks the gap after the first "t" is
+  // still in doubt). About five
+  // characters.
+  std::size_t marksToLearnTheSpeed = 16;
 };
 
 // One symbol heard, with the costs of the gap before it (nothing known
@@ -57,6 +65,8 @@ class LiveListener {
   // Why nothing could be heard so far (see Listener::whyUnheard).
   Unheard whyUnheard() const { return listener_.whyUnheard(); }
   bool heardAny() const { return given_ > 0; }
+  // The sound whose sums are kept (ms): the window and what came since.
+  std::size_t keptMs() const { return listener_.sums().size(); }
 
  private:
   void readLatest(bool ending, std::vector<HeardSymbol>& heard);

@@ -114,6 +114,10 @@ std::vector<Row> rows() {
   table.push_back({"morse_listen_rate_not_a_number", listen, "--rate 8k a.raw", 2, "", badRate("8k")});
   table.push_back({"morse_listen_unknown_format", listen, "--rate 8000 --format s24 a.raw", 2, "",
                    "morse_listen: --format takes s16, u8 or f32, not \"s24\"\n"});
+  table.push_back({"morse_listen_live_with_signal", listen, "--live --signal a.wav", 2, "",
+                   "morse_listen: --live and --signal do not go together; see \"morse_listen --help\"\n"});
+  table.push_back({"morse_listen_live_with_best", listen, "--best 3 --live a.wav", 2, "",
+                   "morse_listen: --live and --best do not go together; see \"morse_listen --help\"\n"});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
                    refusal(listen, "option \"--signal\" takes no value")});
   return table;

@@ -10,6 +10,8 @@
 #include "keyer.hpp"
 #include "audio_source.hpp"
 #include "listener.hpp"
+#include "live_listener.hpp"
+#include "copy_writer.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
 #include "test_support.hpp"
@@ -59,12 +61,104 @@ TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
   ASSERT_EQ(heard.gapCosts.size() + 1, heard.morse.size());
 }
 
+// Read as the sound comes, in blocks of any size, the recording gives the
+// same symbols; where the spacing is standard, the copy written from them
+// is the text.
+TEST_P(KeyedRecordings, ReadAsTheSoundComesTheSymbolsAreTheSame) {
+  const Case& made = GetParam();
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  KeyerSettings settings;
+  settings.rate = made.rate;
+  settings.wordsPerMinute = made.wordsPerMinute;
+  settings.frequency = made.frequency;
+  settings.letterGap = made.letterGap;
+  settings.wordGap = made.wordGap;
+  settings.jitter = made.jitter;
+  settings.snrDecibels = made.snr;
+  settings.seed = 11;
+  const Keyed keyed = keyText(text, settings);
+  LiveListener live(made.rate, liveListenSettings());
+  std::vector<HeardSymbol> heard;
+  std::mt19937 rng(7);
+  for (std::size_t at = 0; at < keyed.samples.size();) {
+    const std::size_t block = std::min<std::size_t>(1 + rng() % 3000, keyed.samples.size() - at);
+    live.push(std::span<const float>(keyed.samples).subspan(at, block), heard);
+    at += block;
+  }
+  live.finish(heard);
+  std::string morse;
+  for (const HeardSymbol& symbol : heard) morse.push_back(symbol.symbol);
+  EXPECT_EQ(morse, codeOfText(text));
+  if (made.letterGap == 3 && made.wordGap == 7) {
+    CopyWriter copy(Alphabet::international(), nullptr);
+    std::string written;
+    for (const HeardSymbol& symbol : heard) written += copy.push(symbol.symbol, symbol.gapBefore);
+    written += copy.finish();
+    EXPECT_EQ(written, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG");
+  }
+}
+
 const double kClean = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Listening, KeyedRecordings,
     ::testing::Values(Case{8000, 20, 700, 3, 7, 0, kClean}, Case{4000, 15, 500, 3, 7, 0, kClean},
                       Case{44100, 35, 900, 3, 7, 0, kClean}, Case{11025, 25, 620, 3, 7, 0.1, 10},
                       Case{8000, 30, 850, 1.2, 2, 0.15, 10}, Case{8000, 18, 550, 1.0, 1.5, 0.2, 6}));
+
+// A stream minutes long keeps only the window's sums, and every symbol
+// comes out once, in order, each after the one before.
+TEST(LiveListening, MemoryStaysWithinTheWindow) {
+  KeyerSettings settings;
+  settings.rate = 4000;
+  settings.wordsPerMinute = 25;
+  settings.snrDecibels = 15;
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "cq cq de kabc kabc k ";
+  const Keyed keyed = keyText(text, settings);
+  LiveListener live(settings.rate, liveListenSettings());
+  std::vector<HeardSymbol> heard;
+  std::size_t mostKept = 0;
+  for (std::size_t at = 0; at < keyed.samples.size(); at += 500) {
+    live.push(std::span<const float>(keyed.samples).subspan(at, std::min<std::size_t>(500, keyed.samples.size() - at)),
+              heard);
+    mostKept = std::max(mostKept, live.keptMs());
+  }
+  live.finish(heard);
+  EXPECT_GT(keyed.samples.size() / settings.rate, 100.0);
+  EXPECT_LE(mostKept, LiveSettings{}.windowMs + LiveSettings{}.everyMs);
+  std::string morse;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    morse.push_back(heard[i].symbol);
+    if (i > 0) EXPECT_GT(heard[i].startMs, heard[i - 1].endMs);
+  }
+  EXPECT_EQ(morse, codeOfText(text));
+}
+
+// Symbols between sure gaps are the character they spell; a run with a
+// doubtful gap inside, or of no character, is spelled; silence ends a
+// character and a word.
+TEST(CopyWriter, SureGapsWriteCharactersAndSilenceEndsThem) {
+  constexpr float kNo = GapEvidence::kImpossible;
+  const GapEvidence::Costs none{0, kNo, kNo}, letter{kNo, 0, kNo}, word{kNo, kNo, 0}, doubt{0.7f, 0.7f, 5};
+  CopyWriter copy(Alphabet::international(), nullptr);
+  std::string written;
+  const auto push = [&](std::string_view code, const GapEvidence::Costs& before) {
+    for (std::size_t i = 0; i < code.size(); ++i) written += copy.push(code[i], i == 0 ? before : none);
+  };
+  push(".-.-.", letter);  // <ar>
+  EXPECT_EQ(written, "");
+  push(".----", word);  // 1
+  EXPECT_EQ(written, "<AR>");
+  written += copy.silence(1.0);
+  EXPECT_EQ(written, "<AR>");
+  written += copy.silence(3.0);
+  EXPECT_EQ(written, "<AR> 1");
+  written += copy.silence(8.0);
+  push("-", word);
+  push("..", doubt);  // t then i, or "-.." together
+  written += copy.finish();
+  EXPECT_EQ(written, "<AR> 1 [-..]");
+}
 
 // On standard spacing, the spaces between letters are read as gaps and
 // those inside letters as none.
