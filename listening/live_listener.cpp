@@ -50,7 +50,7 @@ void LiveListener::readLatest(bool ending, std::vector<HeardSymbol>& heard) {
     const double start = at;
     const double end = start + keying.mark(i);
     if (i + 1 < keying.marks()) at = end + keying.spaceAfter(i);
-    if ((start + end) / 2 <= static_cast<double>(lastEnd_) && given_ > 0) continue;
+    if (start < static_cast<double>(lastEnd_) && given_ > 0) continue;
     if (end > settledAt) {
       settled_ = std::min(settled_, static_cast<std::size_t>(std::max(0.0, start)));
       break;

@@ -46,8 +46,10 @@ struct HeardSymbol {
 // is, and the marks that are settled are given: those far enough from the
 // window's end that the threshold around them no longer moves (its reach
 // and the level's window) and not given before (a mark of a later reading
-// is the same mark as an earlier one when its middle lies before the end
-// of the last mark given). Memory is bounded by the window.
+// is the same mark as an earlier one, or a part of it, when it starts
+// before the end of the last mark given: a new mark starts a space after
+// it, and a reading moves an edge by a few ms). Memory is bounded by the
+// window.
 class LiveListener {
  public:
   explicit LiveListener(double rate, ListenSettings listen = {}, LiveSettings live = {});

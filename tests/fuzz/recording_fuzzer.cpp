@@ -3,7 +3,9 @@
 // with an AudioError, and what is read goes through the whole listening
 // (the Listener morse_listen uses: tone, level, keying, timing) without a
 // crash: marks are dots and dashes, one gap reading per space, each a
-// probability.
+// probability. The same sound read as it comes (the LiveListener of
+// morse_listen --live) gives symbols in order, each after the one before,
+// and the copy written from them is whole.
 
 #include <cmath>
 #include <cstddef>
@@ -12,7 +14,20 @@
 #include <string>
 
 #include "audio_source.hpp"
+#include "alphabet.hpp"
+#include "copy_writer.hpp"
 #include "listener.hpp"
+#include "live_listener.hpp"
+
+namespace {
+
+bool isProbability(const GapEvidence::Costs& costs) {
+  double total = 0;
+  for (float cost : costs) total += std::exp(-cost);
+  return std::abs(total - 1) < 1e-3;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
@@ -26,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             : AudioSource::fromBytes(bytes, "\"fuzz\"");
     if (!(audio.rate() > 0)) std::abort();
     Listener listener(audio.rate());
+    LiveListener live(audio.rate(), liveListenSettings());
+    std::vector<HeardSymbol> symbols;
     std::vector<float> block;
     std::size_t samples = 0;
     for (audio.read(block); !block.empty() && samples < 400000; audio.read(block)) {
@@ -33,7 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(sample >= -1.0f && sample <= 1.0f)) std::abort();
       samples += block.size();
       listener.push(block);
+      live.push(block, symbols);
     }
+    live.finish(symbols);
+    CopyWriter copy(Alphabet::international(), nullptr);
+    std::string written;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      const HeardSymbol& symbol = symbols[i];
+      if ((symbol.symbol != '.' && symbol.symbol != '-') || symbol.endMs < symbol.startMs) std::abort();
+      if (i > 0 && (symbol.startMs < symbols[i - 1].endMs || !isProbability(symbol.gapBefore))) std::abort();
+      written += copy.push(symbol.symbol, symbol.gapBefore);
+    }
+    written += copy.finish();
+    if (symbols.empty() != written.empty()) std::abort();
     const Listened listened = listener.finish();
     const Heard& heard = listened.heard;
     if ((listened.unheard == Unheard::nothing) == heard.morse.empty()) std::abort();
@@ -41,11 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (heard.morse.find_first_not_of(".-") != std::string::npos) std::abort();
     if (!heard.morse.empty() && heard.gapCosts.size() + 1 != heard.morse.size()) std::abort();
-    for (const auto& costs : heard.gapCosts) {
-      double total = 0;
-      for (float cost : costs) total += std::exp(-cost);
-      if (!(std::abs(total - 1) < 1e-3)) std::abort();
-    }
+    for (const auto& costs : heard.gapCosts)
+      if (!isProbability(costs)) std::abort();
   } catch (const AudioError&) {
   }
   return 0;
