@@ -13,6 +13,8 @@
 #include <cstring>
 #include <optional>
 
+#include "sound_capture.hpp"
+
 namespace {
 
 // libsndfile reads bytes in memory through these callbacks.
@@ -107,8 +109,10 @@ struct AudioSource::State {
   std::optional<RawFormat> raw;  // set for headerless samples, read from `rawIn`
   std::FILE* rawIn = nullptr;
   std::vector<unsigned char> rawBytes;
+  std::unique_ptr<SoundCapture> capture;  // set for the sound system's capture
+  bool limited = true;                    // to kLongestRecordingSeconds
 
-  double rate() const { return raw ? raw->rate : info.samplerate; }
+  double rate() const { return capture ? capture->rate() : raw ? raw->rate : info.samplerate; }
 
   // Up to `most` headerless samples from rawIn into `block`, as floats.
   void readRaw(std::vector<float>& block, std::size_t most) {
@@ -268,11 +272,23 @@ AudioSource AudioSource::fromRawBytes(std::string bytes, const std::string& labe
   return AudioSource(std::move(state));
 }
 
+AudioSource AudioSource::capture(const std::string& source, const std::string& label, double rate) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  state->capture = std::make_unique<SoundCapture>(source, label, rate);
+  state->limited = false;
+  return AudioSource(std::move(state));
+}
+
 double AudioSource::rate() const { return state_->rate(); }
+
+void AudioSource::allowAnyLength() { state_->limited = false; }
 
 void AudioSource::read(std::vector<float>& block, std::size_t most) {
   State& state = *state_;
-  if (state.raw) {
+  if (state.capture) {
+    state.capture->read(block, most);
+  } else if (state.raw) {
     state.readRaw(block, most);
   } else {
     const auto channels = static_cast<std::size_t>(state.info.channels);
@@ -284,7 +300,7 @@ void AudioSource::read(std::vector<float>& block, std::size_t most) {
   }
   for (float& sample : block) sample = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
   state.samplesRead += static_cast<double>(block.size());
-  if (state.samplesRead > kLongestRecordingSeconds * state.rate())
+  if (state.limited && state.samplesRead > kLongestRecordingSeconds * state.rate())
     throw AudioError(state.label + " is longer than " + std::to_string(static_cast<int>(kLongestRecordingSeconds / 3600)) +
                      " hours, more than this program listens to");
 }

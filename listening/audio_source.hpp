@@ -34,6 +34,9 @@ class AudioSource {
   static AudioSource openRaw(const std::string& name, const std::string& label, RawFormat format);
   // Headerless samples in `format` held in `bytes`.
   static AudioSource fromRawBytes(std::string bytes, const std::string& label, RawFormat format);
+  // The sound system's capture source `source` ("default": the server's
+  // own), at `rate`; it never ends, and has no length limit.
+  static AudioSource capture(const std::string& source, const std::string& label, double rate);
 
   AudioSource(AudioSource&&) noexcept;
   AudioSource& operator=(AudioSource&&) noexcept;
@@ -44,6 +47,9 @@ class AudioSource {
   // what it held), each finite and clamped to [-1, 1]; an empty block at
   // the end. Throws AudioError past kLongestRecordingSeconds.
   void read(std::vector<float>& block, std::size_t most = 4096);
+  // Lifts the kLongestRecordingSeconds limit, for a reader whose memory
+  // does not grow with the sound.
+  void allowAnyLength();
 
  private:
   struct State;

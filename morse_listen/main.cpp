@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <exception>
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
     "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
+    "       morse_listen --live --capture SOURCE [--model FILE] [--words-only]\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -69,6 +72,10 @@ constexpr std::string_view kUsage =
     "                that is no character is spelled as a token (with --words-only,\n"
     "                written as its code in brackets). Memory stays bounded\n"
     "                however long the stream\n"
+    "  --capture SOURCE  with --live, listen to the sound system's capture\n"
+    "                source SOURCE (PulseAudio or PipeWire; \"default\" for the\n"
+    "                server's own, NAME.monitor for what an output plays) until\n"
+    "                interrupted, instead of a recording\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
@@ -91,6 +98,11 @@ AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& r
   return raw ? AudioSource::openRaw(name, quoted(name), *raw) : AudioSource::open(name, quoted(name));
 }
 
+// The rate asked of the sound system: the tone lies well below 4 kHz.
+constexpr double kCaptureRate = 8000;
+
+std::string captureLabel(const std::string& source) { return "the capture source \"" + source + "\""; }
+
 // What the recording says in Morse (headerless samples in `raw` when
 // given). Throws AudioError when there is nothing to hear.
 Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
@@ -108,28 +120,58 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
 // 23 ms at 44.1 kHz, a small part of the delay before a character shows.
 constexpr std::size_t kLiveBlock = 1024;
 
+// Ends the copy's line when an interruption ends the program (after the
+// console's own pending text, as it registered first).
+class LineEndOnInterruption final : public PendingWriter {
+ public:
+  LineEndOnInterruption() { registerOutput(this); }
+  ~LineEndOnInterruption() { unregisterOutput(this); }
+  LineEndOnInterruption(const LineEndOnInterruption&) = delete;
+  LineEndOnInterruption& operator=(const LineEndOnInterruption&) = delete;
+  void owe(bool owed) { owed_ = owed; }
+  void writePendingNow() noexcept override {
+    if (owed_ != 0 && ::write(STDOUT_FILENO, "\n", 1) < 0) owed_ = 0;
+  }
+
+ private:
+  volatile std::sig_atomic_t owed_ = 0;
+};
+
 // --live: the copy written as the sound comes.
 int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
-  const std::string& name = options.operands().front();
+  const bool capturing = options.has("--capture");
+  const std::string name = capturing ? options.value("--capture", "") : options.operands().front();
+  const std::string label = capturing ? captureLabel(name) : quoted(name);
+  std::optional<AudioSource> audio;
+  try {
+    audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw));
+  } catch (const AudioError& error) {
+    return reportError(kProgram, error.what());
+  }
+  audio->allowAnyLength();
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   CopyWriter copy(Alphabet::international(), loaded->speller.get());
+  LineEndOnInterruption lineEnd;
   const auto write = [&](const std::string& text) {
     if (text.empty()) return;
-    console.write(text);
-    console.flush();
+    {
+      HoldInterruptions whole;
+      console.write(text);
+      console.flush();
+      lineEnd.owe(true);
+    }
     console.throwIfFailed();
   };
   try {
-    AudioSource audio = openAudio(name, raw);
-    LiveListener listener(audio.rate(), liveListenSettings());
+    LiveListener listener(audio->rate(), liveListenSettings());
     std::vector<HeardSymbol> heard;
     const auto writeHeard = [&] {
       for (const HeardSymbol& symbol : heard) write(copy.push(symbol.symbol, symbol.gapBefore));
       heard.clear();
     };
     std::vector<float> block;
-    for (audio.read(block, kLiveBlock); !block.empty(); audio.read(block, kLiveBlock)) {
+    for (audio->read(block, kLiveBlock); !block.empty(); audio->read(block, kLiveBlock)) {
       listener.push(block, heard);
       writeHeard();
       if (listener.heardAny() && listener.dotMs() > 0 && listener.settledMs() > listener.lastMarkEndMs())
@@ -137,15 +179,19 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
     }
     listener.finish(heard);
     writeHeard();
-    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), quoted(name));
+    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), label);
   } catch (const AudioError& error) {
     if (!copy.wroteAny()) return reportError(kProgram, error.what());
     write(copy.finish());
+    HoldInterruptions whole;
+    lineEnd.owe(false);
     console.put('\n');
     console.flush();
     return reportError(kProgram, error.what());
   }
   write(copy.finish());
+  HoldInterruptions whole;
+  lineEnd.owe(false);
   console.put('\n');
   console.close();
   return reportFailures(kProgram, {&console});
@@ -231,10 +277,14 @@ int main(int argc, char** argv) {
                                      {"--explain", Takes::nothing}, {"--beam", Takes::value},
                                      {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
                                      {"--rate", Takes::value}, {"--format", Takes::value},
-                                     {"--live", Takes::nothing}},
+                                     {"--live", Takes::nothing}, {"--capture", Takes::value}},
                                     options, 1);
   if (status) return *status;
-  if (options.operands().empty()) {
+  if (options.has("--capture")) {
+    if (!options.has("--live")) return usageError(kProgram, "--capture needs --live");
+    if (!options.operands().empty()) return usageError(kProgram, "--capture takes the place of a recording");
+    if (options.has("--rate")) return usageError(kProgram, "--capture and --rate do not go together");
+  } else if (options.operands().empty()) {
     reportError(kProgram, "name the recording to listen to (- for standard input)");
     return kBadArguments;
   }

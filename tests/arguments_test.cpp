@@ -118,6 +118,10 @@ std::vector<Row> rows() {
                    "morse_listen: --live and --signal do not go together; see \"morse_listen --help\"\n"});
   table.push_back({"morse_listen_live_with_best", listen, "--best 3 --live a.wav", 2, "",
                    "morse_listen: --live and --best do not go together; see \"morse_listen --help\"\n"});
+  table.push_back({"morse_listen_capture_without_live", listen, "--capture default", 2, "",
+                   "morse_listen: --capture needs --live; see \"morse_listen --help\"\n"});
+  table.push_back({"morse_listen_capture_and_a_recording", listen, "--live --capture default a.wav", 2, "",
+                   "morse_listen: --capture takes the place of a recording; see \"morse_listen --help\"\n"});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
                    refusal(listen, "option \"--signal\" takes no value")});
   return table;

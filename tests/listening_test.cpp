@@ -129,7 +129,9 @@ TEST(LiveListening, MemoryStaysWithinTheWindow) {
   std::string morse;
   for (std::size_t i = 0; i < heard.size(); ++i) {
     morse.push_back(heard[i].symbol);
-    if (i > 0) EXPECT_GT(heard[i].startMs, heard[i - 1].endMs);
+    if (i > 0) {
+      EXPECT_GT(heard[i].startMs, heard[i - 1].endMs);
+    }
   }
   EXPECT_EQ(morse, codeOfText(text));
 }
