@@ -42,7 +42,7 @@ void LiveListener::readLatest(bool ending, std::vector<HeardSymbol>& heard) {
   // end, and those the level's window and the glitch rule blur.
   const double reach = std::clamp(dot_ * listen_.reachDots, listen_.shortestReachMs, double(kLevelReach));
   const double blur = std::clamp(dot_ * listen_.windowDots, listen_.shortestWindowMs, listen_.longestWindowMs);
-  const double unsettled = ending ? 0.0 : reach + blur + dot_ * 3;
+  const double unsettled = ending ? 0.0 : live_.settleReaches * reach + blur;
   const double settledAt = static_cast<double>(now) - unsettled;
   settled_ = std::max(settled_, static_cast<std::size_t>(std::max(0.0, settledAt)));
   double at = static_cast<double>(windowStart + keying.start);

@@ -9,17 +9,25 @@
 
 // How reading as the sound comes goes.
 struct LiveSettings {
-  // The keying is read again each time this much more sound is in...
-  std::size_t everyMs = 250;
+  // The keying is read again each time this much more sound is in (all
+  // the reading of a stream at 8 kHz costs 0.6% of a core, bench/live.py;
+  // every 100 ms keeps the wait for the next reading, on average, a
+  // twentieth of a character's)...
+  std::size_t everyMs = 100;
   // ...from this much of the latest sound: enough marks and spaces for
   // the speed and the sender's spacing to be learnt, as a whole recording
   // would teach them (about 40 characters at 20 wpm).
   std::size_t windowMs = 20000;
   // The tone is judged over shorter stretches than for a whole recording,
-  // which holds the symbols back by less: half a second, with one stretch
-  // on each side.
+  // half a second, and from each stretch alone, which holds the symbols
+  // back by less. Set by bench/live.py dev --limit 6 (20 wpm): a second
+  // with one on each side gave 1.59 s from a letter gap to its character
+  // (median); half a second with one on each side 1.19 s; half a second
+  // alone 1.08 s, every line right at every noise level as before; a
+  // quarter of a second alone 0.93 s, but one line in six came back wrong
+  // at 10 dB, 0 dB and with drift.
   double segmentSeconds = 0.5;
-  std::size_t segmentsAround = 1;
+  std::size_t segmentsAround = 0;
   // No symbol is given before this many marks are in: with fewer, the
   // dots and dashes of the start may not both be there to tell apart
   // ("t" then "h" read as six dashes by its first reading), nor the letter
@@ -28,6 +36,15 @@ struct LiveSettings {
   // still in doubt). About five
   // characters.
   std::size_t marksToLearnTheSpeed = 16;
+  // A mark is given once the sound after it reaches this share of the
+  // threshold's reach (see ListenSettings::reachDots), plus the level's
+  // window: the threshold at a moment follows the levels around it, and
+  // those after it may still come. Set by bench/live.py dev --limit 12
+  // (20 wpm, the lines one after another): at the whole reach, 1.08 s from
+  // a letter gap to its character (median) and 7.0% of the characters
+  // wrong where the signal fades every 10 s; at half, 0.57 s and 8.0%
+  // (whole-file reading: 12.1%); steady signals 0.0% either way.
+  double settleReaches = 0.5;
 };
 
 // One symbol heard, with the costs of the gap before it (nothing known

@@ -116,9 +116,9 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
   return std::move(listened.heard);
 }
 
-// Sound is read for the live copy in blocks of at most this many samples:
-// 23 ms at 44.1 kHz, a small part of the delay before a character shows.
-constexpr std::size_t kLiveBlock = 1024;
+// Sound is read for the live copy in blocks of this long: a small part of
+// the delay before a character shows.
+constexpr double kLiveBlockSeconds = 0.02;
 
 // Ends the copy's line when an interruption ends the program (after the
 // console's own pending text, as it registered first).
@@ -171,7 +171,8 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
       heard.clear();
     };
     std::vector<float> block;
-    for (audio->read(block, kLiveBlock); !block.empty(); audio->read(block, kLiveBlock)) {
+    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
+    for (audio->read(block, blockSamples); !block.empty(); audio->read(block, blockSamples)) {
       listener.push(block, heard);
       writeHeard();
       if (listener.heardAny() && listener.dotMs() > 0 && listener.settledMs() > listener.lastMarkEndMs())
