@@ -35,10 +35,7 @@ struct Case {
 
 class KeyedRecordings : public ::testing::TestWithParam<Case> {};
 
-// The tone, the speed and every mark come out as the keyer made them.
-TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
-  const Case& made = GetParam();
-  const std::string text = "the quick brown fox jumps over the lazy dog";
+Keyed keyedAs(const Case& made, const std::string& text) {
   KeyerSettings settings;
   settings.rate = made.rate;
   settings.wordsPerMinute = made.wordsPerMinute;
@@ -48,7 +45,14 @@ TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
   settings.jitter = made.jitter;
   settings.snrDecibels = made.snr;
   settings.seed = 11;
-  const Keyed keyed = keyText(text, settings);
+  return keyText(text, settings);
+}
+
+// The tone, the speed and every mark come out as the keyer made them.
+TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
+  const Case& made = GetParam();
+  const std::string text = "the quick brown fox jumps over the lazy dog";
+  const Keyed keyed = keyedAs(made, text);
   const Recording recording{keyed.samples, made.rate};
 
   const std::optional<Tone> tone = findTone(recording);
@@ -67,16 +71,7 @@ TEST_P(KeyedRecordings, ToneSpeedAndSymbolsAreTheKeyersOwn) {
 TEST_P(KeyedRecordings, ReadAsTheSoundComesTheSymbolsAreTheSame) {
   const Case& made = GetParam();
   const std::string text = "the quick brown fox jumps over the lazy dog";
-  KeyerSettings settings;
-  settings.rate = made.rate;
-  settings.wordsPerMinute = made.wordsPerMinute;
-  settings.frequency = made.frequency;
-  settings.letterGap = made.letterGap;
-  settings.wordGap = made.wordGap;
-  settings.jitter = made.jitter;
-  settings.snrDecibels = made.snr;
-  settings.seed = 11;
-  const Keyed keyed = keyText(text, settings);
+  const Keyed keyed = keyedAs(made, text);
   LiveListener live(made.rate, liveListenSettings());
   std::vector<HeardSymbol> heard;
   std::mt19937 rng(7);
