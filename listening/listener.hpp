@@ -51,6 +51,8 @@ struct ListenSettings {
   double reachDots = 12;
   double shortestReachMs = 600;
   int mostLooks = 3;
+  // See keyingOf: 0 for one station; the skimmer's channels set their own.
+  float floorOfHeldTone = 0;
 };
 
 // Why nothing could be read from the sound pushed.

@@ -20,6 +20,7 @@
 #include "interruption.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "skimmer.hpp"
 #include "mark_doubt.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
@@ -37,6 +38,7 @@ constexpr std::string_view kUsage =
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
     "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
     "       morse_listen --live --capture SOURCE [--model FILE] [--words-only]\n"
+    "       morse_listen --all [--model FILE] [--words-only] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -76,6 +78,10 @@ constexpr std::string_view kUsage =
     "                source SOURCE (PulseAudio or PipeWire; \"default\" for the\n"
     "                server's own, NAME.monitor for what an output plays) until\n"
     "                interrupted, instead of a recording\n"
+    "  --all         find every keyed signal between 100 Hz and 4 kHz and write\n"
+    "                a line of copy for each, by frequency: its frequency, speed\n"
+    "                and signal-to-noise ratio, then its copy as --live writes\n"
+    "                it (reads the recording twice: a file, not a pipe)\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
@@ -228,9 +234,51 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
   return true;
 }
 
+// The copy of what was heard, written as --live writes it.
+std::string copyOf(const Heard& heard, const Speller* speller) {
+  CopyWriter copy(Alphabet::international(), speller);
+  std::string text;
+  for (std::size_t i = 0; i < heard.morse.size(); ++i)
+    text += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
+  return text + copy.finish();
+}
+
+// --all: a line of copy for every station in the recording.
+int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::string& name = options.operands().front();
+  std::vector<Station> stations;
+  try {
+    std::optional<Skimmer> skimmer;
+    std::vector<float> block;
+    for (const bool listening : {false, true}) {
+      AudioSource audio = openAudio(name, raw);
+      if (!skimmer) skimmer.emplace(audio.rate());
+      for (audio.read(block); !block.empty(); audio.read(block))
+        listening ? skimmer->listen(block) : skimmer->survey(block);
+    }
+    stations = skimmer->stations();
+  } catch (const AudioError& error) {
+    return reportError(kProgram, error.what());
+  }
+  if (stations.empty()) return reportError(kProgram, quoted(name) + " holds no keyed signal");
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  for (const Station& station : stations) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%5.0f Hz %3.0f wpm %3.0f dB  ", station.frequency,
+                  station.heard.wordsPerMinute(), station.snrDecibels);
+    console.write(head);
+    console.write(copyOf(station.heard, loaded->speller.get()));
+    console.put('\n');
+  }
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
+
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
         OutputFile& console) {
   if (options.has("--live")) return runLive(options, raw, console);
+  if (options.has("--all")) return runAll(options, raw, console);
   Heard heard;
   try {
     heard = listen(options.operands().front(), raw);
@@ -278,7 +326,8 @@ int main(int argc, char** argv) {
                                      {"--explain", Takes::nothing}, {"--beam", Takes::value},
                                      {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
                                      {"--rate", Takes::value}, {"--format", Takes::value},
-                                     {"--live", Takes::nothing}, {"--capture", Takes::value}},
+                                     {"--live", Takes::nothing}, {"--capture", Takes::value},
+                                     {"--all", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
@@ -291,9 +340,14 @@ int main(int argc, char** argv) {
   }
   std::optional<RawFormat> raw;
   if (!readRawFormat(options, raw)) return kBadArguments;
-  if (options.has("--live"))
-    for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
-      if (options.has(sentenceOnly)) return usageError(kProgram, std::string("--live and ") + sentenceOnly + " do not go together");
+  for (const char* copying : {"--live", "--all"})
+    if (options.has(copying))
+      for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
+        if (options.has(sentenceOnly))
+          return usageError(kProgram, std::string(copying) + " and " + sentenceOnly + " do not go together");
+  if (options.has("--all") && options.has("--live")) return usageError(kProgram, "--all and --live do not go together");
+  if (options.has("--all") && !options.operands().empty() && options.operands().front() == "-")
+    return usageError(kProgram, "--all reads the recording twice: name a file, not standard input");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
     return run(options, raw, settings, console);
   });
