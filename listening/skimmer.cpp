@@ -40,6 +40,33 @@ bool keyedAlike(const std::vector<double>& starts, const std::vector<double>& ot
   return 2 * together > starts.size();
 }
 
+// The channel's sums (one per ms) through a low-pass filter: a windowed
+// sinc (Blackman) of kChannelFilterTaps ms passing kChannelCutoffHz. Its
+// window keeps a station 150 Hz away some 60 dB down, where the level's
+// own moving sum (a boxcar) keeps it only 25-30 dB down.
+std::vector<std::complex<float>> lowPassed(const std::vector<std::complex<float>>& sums) {
+  constexpr int kHalf = static_cast<int>(kChannelFilterTaps / 2);
+  std::vector<double> taps;
+  double total = 0;
+  for (int i = -kHalf; i <= kHalf; ++i) {
+    const double x = 2 * std::numbers::pi * kChannelCutoffHz / 1000 * i;
+    const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
+    const double phase = 2 * std::numbers::pi * (i + kHalf) / (2 * kHalf);
+    const double blackman = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
+    taps.push_back(sinc * blackman);
+    total += taps.back();
+  }
+  std::vector<std::complex<float>> out(sums.size());
+  const auto n = static_cast<int>(sums.size());
+  for (int t = 0; t < n; ++t) {
+    std::complex<double> sum = 0.0;
+    for (int i = -kHalf; i <= kHalf; ++i)
+      if (t + i >= 0 && t + i < n) sum += std::complex<double>(sums[static_cast<std::size_t>(t + i)]) * taps[static_cast<std::size_t>(i + kHalf)];
+    out[static_cast<std::size_t>(t)] = std::complex<float>(sum / total);
+  }
+  return out;
+}
+
 }  // namespace
 
 Skimmer::Skimmer(double rate)
@@ -128,7 +155,8 @@ std::vector<Station> Skimmer::stations() const {
   settings.floorOfHeldTone = kChannelFloorOfHeldTone;
   std::vector<std::vector<double>> keyed;  // the mark starts of the stations found so far
   for (const Channel& channel : listening_) {
-    const Keying keying = keyingOfSums(channel.sums, hop_, settings);
+    const std::vector<std::complex<float>> sums = lowPassed(channel.sums);
+    const Keying keying = keyingOfSums(sums, hop_, settings);
     Station station;
     station.frequency = channel.frequency;
     station.heard = readKeying(keying);
@@ -141,7 +169,7 @@ std::vector<Station> Skimmer::stations() const {
     keyed.push_back(std::move(starts));
     station.firstSeconds = static_cast<double>(keying.start) / 1000;
     // Its level while keyed over its level between marks, in its channel.
-    const std::vector<float> level = levelOf(channel.sums, 20, hop_);
+    const std::vector<float> level = levelOf(sums, 20, hop_);
     double on = 0, off = 0;
     std::size_t onCount = 0, offCount = 0;
     double at = static_cast<double>(keying.start);

@@ -75,5 +75,9 @@ inline constexpr std::size_t kLeastStationMarks = 8;
 // level: a station 150 Hz away leaks in 25–30 dB down, while fading to
 // -14 dB leaves the station's own marks at a fifth of it.
 inline constexpr float kChannelFloorOfHeldTone = 0.1f;
+// Each channel's sums pass a low-pass filter of this many taps (ms), up to
+// this frequency: a mark of 35 wpm (34 ms) keeps its shape.
+inline constexpr std::size_t kChannelFilterTaps = 61;
+inline constexpr double kChannelCutoffHz = 40;
 // Two marks that start this close (ms) are one keying heard twice.
 inline constexpr double kSameMarkMs = 15;

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Measures morse_listen --all on a band of several stations.
+
+Each band: N stations (default 8), each a held-out radio line
+(bench/sentences/radio_test.txt, or radio_dev.txt with `dev`) keyed by
+Debian's ebook2cw at a random speed (15-35 wpm) and a random frequency
+(300-2,700 Hz, no two closer than 150 Hz), at a random level that puts it
+0 to 20 dB over white noise in 2.4 kHz, mixed into one recording. Reported:
+stations found (a line within 30 Hz of the station's frequency), the
+character error rate of each found station's line against the same station
+read alone by morse_listen --all, callsigns copied right, lines of no
+station (false finds), and the run's real-time factor.
+
+usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N]
+"""
+import math
+import os
+import random
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+from common import build, edit_distance
+import radio
+
+RATE = 8000
+PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0-9]+)?$")
+
+
+def keyed_tone(line, wpm, frequency, directory):
+    """ebook2cw's keying of `line` at `frequency`: floats, peak 1."""
+    base = os.path.join(directory, "k")
+    for old in os.listdir(directory):
+        if old.startswith("k0"):
+            os.remove(os.path.join(directory, old))
+    subprocess.run(["ebook2cw", "-O", "-p", "-f", str(frequency), "-s", str(RATE), "-w", str(wpm), "-o", base],
+                   input=(line.upper() + "\n").encode(), check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    ogg = [f for f in os.listdir(directory) if f.startswith("k0") and f.endswith(".ogg")][0]
+    raw = subprocess.run(["sox", os.path.join(directory, ogg), "-t", "raw", "-r", str(RATE), "-e", "float",
+                          "-b", "32", "-c", "1", "-"], capture_output=True, check=True).stdout
+    x = struct.unpack(f"{len(raw) // 4}f", raw)
+    top = max(abs(v) for v in x) or 1
+    return [v / top for v in x]
+
+
+def write(path, samples):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples))
+
+
+def skim(path):
+    run = subprocess.run([PROGRAM, "--all", path], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen --all failed with status {run.returncode}: {run.stderr}")
+    found = []
+    for line in run.stdout.splitlines():
+        m = re.match(r"\s*(\d+) Hz\s+(\d+) wpm\s+(-?\d+) dB  (.*)$", line)
+        if m:
+            found.append((float(m.group(1)), m.group(4)))
+    return found
+
+
+def callsigns(text):
+    return {t for t in radio.normalised(text).split() if CALLSIGN.match(t)}
+
+
+def main():
+    which = "dev" if "dev" in sys.argv[1:] else "test"
+    bands = int(sys.argv[sys.argv.index("--bands") + 1]) if "--bands" in sys.argv else 3
+    count = int(sys.argv[sys.argv.index("--stations") + 1]) if "--stations" in sys.argv else 8
+    with open(os.path.join(radio.ROOT, "bench", "sentences", f"radio_{which}.txt")) as f:
+        lines = [l.strip() for l in f if l.strip()]
+    build()
+    rng = random.Random(31)
+    sigma = 0.05  # the noise; each station's level is set against it
+    totals = dict(stations=0, found=0, errors=0, alone_errors=0, chars=0, calls=0, calls_right=0, false=0,
+                  seconds=0.0, cpu=0.0)
+    with tempfile.TemporaryDirectory() as directory:
+        for band in range(bands):
+            frequencies = []
+            while len(frequencies) < count:
+                f = rng.randrange(300, 2700)
+                if all(abs(f - g) >= 150 for g in frequencies):
+                    frequencies.append(f)
+            stations = []
+            for f in frequencies:
+                line = lines[rng.randrange(len(lines))]
+                wpm = rng.randrange(15, 36)
+                snr = rng.uniform(0, 20)
+                # A steady tone of amplitude a has power a^2/2; the noise in 2.4 kHz is sigma^2 * 2400 / 4000.
+                amplitude = math.sqrt(2 * sigma ** 2 * 2400 / (RATE / 2) * 10 ** (snr / 10))
+                tone = [amplitude * v for v in keyed_tone(line, wpm, f, directory)]
+                stations.append((f, line, wpm, snr, tone))
+            length = max(len(s[4]) for s in stations) + RATE
+            noise = [rng.gauss(0, sigma) for _ in range(length)]
+            mix = noise[:]
+            for f, line, wpm, snr, tone in stations:
+                start = rng.randrange(0, length - len(tone))
+                for i, v in enumerate(tone):
+                    mix[start + i] += v
+                alone = noise[:]
+                for i, v in enumerate(tone):
+                    alone[start + i] += v
+                write(os.path.join(directory, f"alone{f}.wav"), alone)
+            path = os.path.join(directory, f"band{band}.wav")
+            write(path, mix)
+            begin = time.process_time()
+            clock = time.monotonic()
+            found = skim(path)
+            totals["cpu"] += time.monotonic() - clock
+            totals["seconds"] += length / RATE
+            used = set()
+            for f, line, wpm, snr, tone in stations:
+                totals["stations"] += 1
+                near = [i for i, (g, _) in enumerate(found) if abs(g - f) <= 30]
+                alone = [t for g, t in skim(os.path.join(directory, f"alone{f}.wav")) if abs(g - f) <= 30]
+                truth = radio.units(line)
+                alone_text = alone[0] if alone else ""
+                totals["alone_errors"] += edit_distance(truth, radio.units(alone_text))
+                totals["chars"] += len(truth)
+                calls = callsigns(line)
+                totals["calls"] += len(calls)
+                if not near:
+                    totals["errors"] += len(truth)
+                    print(f"  missed: {f} Hz {wpm} wpm {snr:.0f} dB: {line}")
+                    continue
+                totals["found"] += 1
+                used.update(near)
+                text = found[near[0]][1]
+                totals["errors"] += edit_distance(truth, radio.units(text))
+                if "--verbose" in sys.argv and radio.units(text) != truth:
+                    print(f"  {f} Hz {wpm} wpm {snr:.0f} dB\n    sent  {line}\n    band  {text}\n    alone {alone_text}")
+                totals["calls_right"] += len(calls & callsigns(text))
+            totals["false"] += len([i for i in range(len(found)) if i not in used])
+    t = totals
+    print(f"{bands} bands of {count} stations (radio_{which}.txt, ebook2cw, 15-35 wpm, 0-20 dB)\n")
+    print("| stations found | CER in the band | CER of each alone | callsigns right | lines of no station | real-time factor |")
+    print("|---|---|---|---|---|---|")
+    print(f"| {t['found']} of {t['stations']} | {100 * t['errors'] / t['chars']:.1f}% | "
+          f"{100 * t['alone_errors'] / t['chars']:.1f}% | {t['calls_right']} of {t['calls']} | {t['false']} | "
+          f"{t['cpu'] / t['seconds']:.3f} |")
+
+
+if __name__ == "__main__":
+    main()
