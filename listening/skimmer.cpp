@@ -117,6 +117,7 @@ std::vector<double> Skimmer::channels() const {
   const double width = spectrum_.binWidth();
   std::vector<double> chosen;
   for (const std::size_t k : bins) {
+    if (peakPower_[k] < kWeakestChannelShare * peakPower_[bins.front()]) break;
     // Between the bins beside it, as their summed powers lean.
     const double left = k > 0 ? peakPower_[k - 1] : 0, right = k + 1 < peakPower_.size() ? peakPower_[k + 1] : 0;
     const double total = left + peakPower_[k] + right;

@@ -69,6 +69,11 @@ class Skimmer {
 // it at 40 wpm).
 inline constexpr std::size_t kLeastPeakSeconds = 2;
 inline constexpr double kChannelSpacingHz = 60;
+// A peak this much weaker than the strongest (in power summed over its
+// seconds) is no station: a clean recording's own artefacts stand out of
+// its silent band (call.flac: 33 and 39 dB under its tone); stations 20 dB apart
+// are 100 times apart.
+inline constexpr double kWeakestChannelShare = 1e-3;
 // A channel with fewer marks is no station (a click, a carrier's edge).
 inline constexpr std::size_t kLeastStationMarks = 8;
 // On a channel, no threshold lies below this share of its station's keyed

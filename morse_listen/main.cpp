@@ -20,6 +20,7 @@
 #include "interruption.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "on_air_tokens.hpp"
 #include "skimmer.hpp"
 #include "mark_doubt.hpp"
 #include "messages.hpp"
@@ -38,7 +39,7 @@ constexpr std::string_view kUsage =
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
     "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
     "       morse_listen --live --capture SOURCE [--model FILE] [--words-only]\n"
-    "       morse_listen --all [--model FILE] [--words-only] RECORDING\n"
+    "       morse_listen --all [--spots] [--model FILE] [--words-only] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -82,6 +83,9 @@ constexpr std::string_view kUsage =
     "                a line of copy for each, by frequency: its frequency, speed\n"
     "                and signal-to-noise ratio, then its copy as --live writes\n"
     "                it (reads the recording twice: a file, not a pipe)\n"
+    "  --spots       with --all, one line per callsign heard instead: when its\n"
+    "                station was first heard (seconds), its frequency, the\n"
+    "                callsign, the speed and the signal-to-noise ratio\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
@@ -263,13 +267,30 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
   if (stations.empty()) return reportError(kProgram, quoted(name) + " holds no keyed signal");
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
+  const bool spots = options.has("--spots");
   for (const Station& station : stations) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%5.0f Hz %3.0f wpm %3.0f dB  ", station.frequency,
-                  station.heard.wordsPerMinute(), station.snrDecibels);
-    console.write(head);
-    console.write(copyOf(station.heard, loaded->speller.get()));
-    console.put('\n');
+    const std::string copy = copyOf(station.heard, loaded->speller.get());
+    char head[96];
+    if (!spots) {
+      std::snprintf(head, sizeof head, "%5.0f Hz %3.0f wpm %3.0f dB  ", station.frequency,
+                    station.heard.wordsPerMinute(), station.snrDecibels);
+      console.write(head);
+      console.write(copy);
+      console.put('\n');
+      continue;
+    }
+    std::vector<std::string> spotted;
+    for (std::size_t at = 0; at < copy.size();) {
+      const std::size_t end = std::min(copy.find(' ', at), copy.size());
+      const std::string token = copy.substr(at, end - at);
+      if (hasCallsignShape(token) && std::find(spotted.begin(), spotted.end(), token) == spotted.end()) {
+        spotted.push_back(token);
+        std::snprintf(head, sizeof head, "%8.1f s %5.0f Hz  %-10s %3.0f wpm %3.0f dB\n", station.firstSeconds,
+                      station.frequency, token.c_str(), station.heard.wordsPerMinute(), station.snrDecibels);
+        console.write(head);
+      }
+      at = end + 1;
+    }
   }
   console.close();
   return reportFailures(kProgram, {&console});
@@ -327,7 +348,7 @@ int main(int argc, char** argv) {
                                      {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
                                      {"--rate", Takes::value}, {"--format", Takes::value},
                                      {"--live", Takes::nothing}, {"--capture", Takes::value},
-                                     {"--all", Takes::nothing}},
+                                     {"--all", Takes::nothing}, {"--spots", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
@@ -346,6 +367,7 @@ int main(int argc, char** argv) {
         if (options.has(sentenceOnly))
           return usageError(kProgram, std::string(copying) + " and " + sentenceOnly + " do not go together");
   if (options.has("--all") && options.has("--live")) return usageError(kProgram, "--all and --live do not go together");
+  if (options.has("--spots") && !options.has("--all")) return usageError(kProgram, "--spots needs --all");
   if (options.has("--all") && !options.operands().empty() && options.operands().front() == "-")
     return usageError(kProgram, "--all reads the recording twice: name a file, not standard input");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {

@@ -122,6 +122,10 @@ std::vector<Row> rows() {
                    "morse_listen: --capture needs --live; see \"morse_listen --help\"\n"});
   table.push_back({"morse_listen_capture_and_a_recording", listen, "--live --capture default a.wav", 2, "",
                    "morse_listen: --capture takes the place of a recording; see \"morse_listen --help\"\n"});
+  table.push_back({"morse_listen_all_from_standard_input", listen, "--all -", 2, "",
+                   "morse_listen: --all reads the recording twice: name a file, not standard input; see \"morse_listen --help\"\n"});
+  table.push_back({"morse_listen_spots_without_all", listen, "--spots a.wav", 2, "",
+                   "morse_listen: --spots needs --all; see \"morse_listen --help\"\n"});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
                    refusal(listen, "option \"--signal\" takes no value")});
   return table;

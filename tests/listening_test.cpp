@@ -11,6 +11,8 @@
 #include "audio_source.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "on_air_tokens.hpp"
+#include "skimmer.hpp"
 #include "copy_writer.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
@@ -155,6 +157,44 @@ TEST(CopyWriter, SureGapsWriteCharactersAndSilenceEndsThem) {
   push("..", doubt);  // t then i, or "-.." together
   written += copy.finish();
   EXPECT_EQ(written, "<AR> 1 [-..]");
+}
+
+// Two stations 180 Hz apart, one 10 dB under the other, each found and
+// read as sent; nothing else is taken for a station.
+TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
+  KeyerSettings strong;
+  strong.rate = 8000;
+  strong.wordsPerMinute = 22;
+  strong.frequency = 600;
+  strong.snrDecibels = 20;
+  KeyerSettings weak = strong;
+  weak.wordsPerMinute = 28;
+  weak.frequency = 780;
+  weak.snrDecibels = 10;
+  weak.seed = 5;
+  const std::string strongText = "cq cq de kabc kabc k", weakText = "ur rst is fine name joe";
+  const Keyed a = keyText(strongText, strong), b = keyText(weakText, weak);
+  std::vector<float> band(std::max(a.samples.size(), b.samples.size()), 0.0f);
+  for (std::size_t i = 0; i < a.samples.size(); ++i) band[i] += a.samples[i];
+  // The weak station's level against the strong one's: 10 dB under.
+  for (std::size_t i = 0; i < b.samples.size(); ++i) band[i] += 0.316f * b.samples[i];
+  Skimmer skimmer(8000);
+  skimmer.survey(band);
+  skimmer.listen(band);
+  const std::vector<Station> stations = skimmer.stations();
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_NEAR(stations[0].frequency, 600, 10);
+  EXPECT_EQ(stations[0].heard.morse, codeOfText(strongText));
+  EXPECT_NEAR(stations[1].frequency, 780, 10);
+  EXPECT_EQ(stations[1].heard.morse, codeOfText(weakText));
+  EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
+}
+
+TEST(OnAirTokens, CallsignShapes) {
+  for (const char* call : {"k1abc", "K1ABC", "2e0xyz", "dl2xyz", "kh6o/qrp", "yo3t/m", "g7c", "ve5qud"})
+    EXPECT_TRUE(hasCallsignShape(call)) << call;
+  for (const char* other : {"5nn", "599", "73", "qrp", "k1", "1abc", "k1abcde", "tu", "", "k1abc/", "ab/c1d"})
+    EXPECT_FALSE(hasCallsignShape(other)) << other;
 }
 
 // On standard spacing, the spaces between letters are read as gaps and
