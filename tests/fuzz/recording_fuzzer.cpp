@@ -5,7 +5,8 @@
 // crash: marks are dots and dashes, one gap reading per space, each a
 // probability. The same sound read as it comes (the LiveListener of
 // morse_listen --live) gives symbols in order, each after the one before,
-// and the copy written from them is whole.
+// and the copy written from them is whole; the skimmer finds stations in
+// the passband, each with marks.
 
 #include <cmath>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "copy_writer.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "skimmer.hpp"
 
 namespace {
 
@@ -43,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Listener listener(audio.rate());
     LiveListener live(audio.rate(), liveListenSettings());
     std::vector<HeardSymbol> symbols;
+    Skimmer skimmer(audio.rate());
+    std::vector<std::vector<float>> blocks;
     std::vector<float> block;
     std::size_t samples = 0;
     for (audio.read(block); !block.empty() && samples < 400000; audio.read(block)) {
+      skimmer.survey(block);
+      blocks.push_back(block);
       for (float sample : block)
         if (!(sample >= -1.0f && sample <= 1.0f)) std::abort();
       samples += block.size();
@@ -53,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       live.push(block, symbols);
     }
     live.finish(symbols);
+    for (const std::vector<float>& again : blocks) skimmer.listen(again);
+    for (const Station& station : skimmer.stations())
+      if (station.heard.morse.empty() || !(station.frequency > 0 && station.frequency < audio.rate() / 2))
+        std::abort();
     CopyWriter copy(Alphabet::international(), nullptr);
     std::string written;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
