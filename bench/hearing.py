@@ -42,19 +42,24 @@ CONDITIONS = (
 )
 
 
-def envelope(line, wpm, directory):
-    """ebook2cw's keying of `line` as an envelope (0 to 1), 8 kHz."""
+def keyed_samples(line, wpm, directory, frequency=CARRIER):
+    """ebook2cw's keying of `line` at `frequency`, as float samples at 8 kHz."""
     base = os.path.join(directory, "clean")
     for old in os.listdir(directory):
         if old.startswith("clean"):
             os.remove(os.path.join(directory, old))
-    subprocess.run(["ebook2cw", "-O", "-p", "-f", str(CARRIER), "-s", str(RATE), "-w", str(wpm), "-o", base],
+    subprocess.run(["ebook2cw", "-O", "-p", "-f", str(frequency), "-s", str(RATE), "-w", str(wpm), "-o", base],
                    input=(line.upper() + "\n").encode(), check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     ogg = [f for f in os.listdir(directory) if f.startswith("clean") and f.endswith(".ogg")][0]
     raw = subprocess.run(["sox", os.path.join(directory, ogg), "-t", "raw", "-r", str(RATE), "-e", "float",
                           "-b", "32", "-c", "1", "-"], capture_output=True, check=True).stdout
-    x = struct.unpack(f"{len(raw) // 4}f", raw)
+    return struct.unpack(f"{len(raw) // 4}f", raw)
+
+
+def envelope(line, wpm, directory):
+    """ebook2cw's keying of `line` as an envelope (0 to 1), 8 kHz."""
+    x = keyed_samples(line, wpm, directory)
     env = [math.hypot(x[i], x[i - 2]) for i in range(2, len(x))]
     top = max(env) or 1
     return [e / top for e in env]

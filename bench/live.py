@@ -28,7 +28,6 @@ import math
 import os
 import resource
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile

@@ -25,6 +25,7 @@ import time
 import wave
 
 from common import build, edit_distance
+import hearing
 import radio
 
 RATE = 8000
@@ -34,17 +35,7 @@ CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0
 
 def keyed_tone(line, wpm, frequency, directory):
     """ebook2cw's keying of `line` at `frequency`: floats, peak 1."""
-    base = os.path.join(directory, "k")
-    for old in os.listdir(directory):
-        if old.startswith("k0"):
-            os.remove(os.path.join(directory, old))
-    subprocess.run(["ebook2cw", "-O", "-p", "-f", str(frequency), "-s", str(RATE), "-w", str(wpm), "-o", base],
-                   input=(line.upper() + "\n").encode(), check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    ogg = [f for f in os.listdir(directory) if f.startswith("k0") and f.endswith(".ogg")][0]
-    raw = subprocess.run(["sox", os.path.join(directory, ogg), "-t", "raw", "-r", str(RATE), "-e", "float",
-                          "-b", "32", "-c", "1", "-"], capture_output=True, check=True).stdout
-    x = struct.unpack(f"{len(raw) // 4}f", raw)
+    x = hearing.keyed_samples(line, wpm, directory, frequency)
     top = max(abs(v) for v in x) or 1
     return [v / top for v in x]
 
@@ -83,7 +74,7 @@ def main():
     rng = random.Random(31)
     sigma = 0.05  # the noise; each station's level is set against it
     totals = dict(stations=0, found=0, errors=0, alone_errors=0, chars=0, calls=0, calls_right=0, false=0,
-                  seconds=0.0, cpu=0.0)
+                  seconds=0.0, wall=0.0)
     with tempfile.TemporaryDirectory() as directory:
         for band in range(bands):
             frequencies = []
@@ -113,10 +104,9 @@ def main():
                 write(os.path.join(directory, f"alone{f}.wav"), alone)
             path = os.path.join(directory, f"band{band}.wav")
             write(path, mix)
-            begin = time.process_time()
             clock = time.monotonic()
             found = skim(path)
-            totals["cpu"] += time.monotonic() - clock
+            totals["wall"] += time.monotonic() - clock
             totals["seconds"] += length / RATE
             used = set()
             for f, line, wpm, snr, tone in stations:
@@ -147,7 +137,7 @@ def main():
     print("|---|---|---|---|---|---|")
     print(f"| {t['found']} of {t['stations']} | {100 * t['errors'] / t['chars']:.1f}% | "
           f"{100 * t['alone_errors'] / t['chars']:.1f}% | {t['calls_right']} of {t['calls']} | {t['false']} | "
-          f"{t['cpu'] / t['seconds']:.3f} |")
+          f"{t['wall'] / t['seconds']:.3f} |")
 
 
 if __name__ == "__main__":

@@ -175,8 +175,6 @@ void Listener::forgetSumsBefore(std::size_t ms) {
 
 Listened Listener::finish(const ProgressReport& progress) {
   Listened listened;
-  listened.unheard = whyUnheard();
-  if (listened.unheard == Unheard::noSound || listened.unheard == Unheard::silence) return listened;
   drain();
   listened.unheard = whyUnheard();
   if (listened.unheard != Unheard::nothing) return listened;

@@ -18,13 +18,13 @@ constexpr double kFragmentMs = 50;
 
 SoundCapture::SoundCapture(const std::string& source, const std::string& label, double rate)
     : stream_(std::make_unique<Stream>()), label_(label), rate_(rate) {
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 1};
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(rate), 1};
   pa_buffer_attr buffer{};
   buffer.maxlength = static_cast<std::uint32_t>(-1);
   buffer.fragsize = static_cast<std::uint32_t>(rate * kFragmentMs / 1000) * sizeof(float);
   int error = 0;
   stream_->connection = pa_simple_new(nullptr, "morse_listen", PA_STREAM_RECORD,
-                                      source == "default" ? nullptr : source.c_str(), "Morse copy", &spec, nullptr,
+                                      source == "default" ? nullptr : source.c_str(), "Morse copy", &format, nullptr,
                                       &buffer, &error);
   if (stream_->connection == nullptr) throw AudioError("cannot open " + label + ": " + pa_strerror(error));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,18 +115,17 @@ std::vector<Row> rows() {
   table.push_back({"morse_listen_rate_not_a_number", listen, "--rate 8k a.raw", 2, "", badRate("8k")});
   table.push_back({"morse_listen_unknown_format", listen, "--rate 8000 --format s24 a.raw", 2, "",
                    "morse_listen: --format takes s16, u8 or f32, not \"s24\"\n"});
-  table.push_back({"morse_listen_live_with_signal", listen, "--live --signal a.wav", 2, "",
-                   "morse_listen: --live and --signal do not go together; see \"morse_listen --help\"\n"});
-  table.push_back({"morse_listen_live_with_best", listen, "--best 3 --live a.wav", 2, "",
-                   "morse_listen: --live and --best do not go together; see \"morse_listen --help\"\n"});
-  table.push_back({"morse_listen_capture_without_live", listen, "--capture default", 2, "",
-                   "morse_listen: --capture needs --live; see \"morse_listen --help\"\n"});
-  table.push_back({"morse_listen_capture_and_a_recording", listen, "--live --capture default a.wav", 2, "",
-                   "morse_listen: --capture takes the place of a recording; see \"morse_listen --help\"\n"});
-  table.push_back({"morse_listen_all_from_standard_input", listen, "--all -", 2, "",
-                   "morse_listen: --all reads the recording twice: name a file, not standard input; see \"morse_listen --help\"\n"});
-  table.push_back({"morse_listen_spots_without_all", listen, "--spots a.wav", 2, "",
-                   "morse_listen: --spots needs --all; see \"morse_listen --help\"\n"});
+  // The copy modes' own refusals: name, arguments, the mistake named.
+  const std::vector<std::array<std::string, 3>> copyModeRows = {
+      {"live_with_signal", "--live --signal a.wav", "--live and --signal do not go together"},
+      {"live_with_best", "--best 3 --live a.wav", "--live and --best do not go together"},
+      {"capture_without_live", "--capture default", "--capture needs --live"},
+      {"capture_and_a_recording", "--live --capture default a.wav", "--capture takes the place of a recording"},
+      {"all_from_standard_input", "--all -", "--all reads the recording twice: name a file, not standard input"},
+      {"spots_without_all", "--spots a.wav", "--spots needs --all"},
+  };
+  for (const auto& [name, arguments, problem] : copyModeRows)
+    table.push_back({listen + "_" + name, listen, arguments, 2, "", refusal(listen, problem)});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
                    refusal(listen, "option \"--signal\" takes no value")});
   return table;
