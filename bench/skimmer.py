@@ -11,7 +11,10 @@ character error rate of each found station's line against the same station
 read alone by morse_listen --all, callsigns copied right, lines of no
 station (false finds), and the run's real-time factor.
 
-usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N]
+With --picture FILE.png, the waterfall (morse_listen --all --waterfall) of
+the first band's first PICTURE_SECONDS is kept there.
+
+usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N] [--picture FILE.png]
 """
 import math
 import os
@@ -29,6 +32,7 @@ import hearing
 import radio
 
 RATE = 8000
+PICTURE_SECONDS = 24
 PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
 CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0-9]+)?$")
 
@@ -48,8 +52,9 @@ def write(path, samples):
         w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples))
 
 
-def skim(path):
-    run = subprocess.run([PROGRAM, "--all", path], capture_output=True, text=True)
+def skim(path, picture=None):
+    run = subprocess.run([PROGRAM, "--all", path] + (["--waterfall", picture] if picture else []),
+                         capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen --all failed with status {run.returncode}: {run.stderr}")
     found = []
@@ -105,6 +110,10 @@ def main():
             path = os.path.join(directory, f"band{band}.wav")
             write(path, mix)
             clock = time.monotonic()
+            if "--picture" in sys.argv and band == 0:
+                start = os.path.join(directory, "start.wav")
+                write(start, mix[:PICTURE_SECONDS * RATE])
+                skim(start, os.path.abspath(sys.argv[sys.argv.index("--picture") + 1]))
             found = skim(path)
             totals["wall"] += time.monotonic() - clock
             totals["seconds"] += length / RATE

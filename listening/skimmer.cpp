@@ -169,6 +169,7 @@ std::vector<Station> Skimmer::stations() const {
       continue;
     keyed.push_back(std::move(starts));
     station.firstSeconds = static_cast<double>(keying.start) / 1000;
+    station.keying = keying;
     // Its level while keyed over its level between marks, in its channel.
     const std::vector<float> level = levelOf(sums, 20, hop_);
     double on = 0, off = 0;

@@ -12,7 +12,8 @@
 // One keyed signal of a recording with several.
 struct Station {
   double frequency = 0;  // Hz
-  Heard heard;           // its keying read as Morse
+  Keying keying;         // when its key was down (ms from the start)
+  Heard heard;           // its keying read as Morse, a symbol per mark
   double snrDecibels = 0;  // its keyed level over its own noise floor, in its channel
   double firstSeconds = 0;  // when its first mark starts
 };
@@ -41,6 +42,9 @@ class Skimmer {
   // The stations read, by frequency; a channel whose keying reads as no
   // marks is left out.
   std::vector<Station> stations() const;
+  // The length of a keying's millisecond in seconds of the sound (a whole
+  // number of samples, so not quite a millisecond at some rates).
+  double keyingUnitSeconds() const { return static_cast<double>(hop_) / rate_; }
 
  private:
   double rate_;

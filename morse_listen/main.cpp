@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,9 @@
 #include "live_listener.hpp"
 #include "on_air_tokens.hpp"
 #include "skimmer.hpp"
+#include "spectrogram.hpp"
+#include "station_trace.hpp"
+#include "waterfall_picture.hpp"
 #include "mark_doubt.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
@@ -39,7 +43,8 @@ constexpr std::string_view kUsage =
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
     "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
     "       morse_listen --live --capture SOURCE [--model FILE] [--words-only]\n"
-    "       morse_listen --all [--spots] [--model FILE] [--words-only] RECORDING\n"
+    "       morse_listen --all [--spots] [--waterfall FILE.png] [--model FILE]\n"
+    "                    [--words-only] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -47,7 +52,8 @@ constexpr std::string_view kUsage =
     "FLAC, Ogg and other formats; any sample rate; the first channel) is read\n"
     "from the file RECORDING, or from standard input when it is -. The tone, the\n"
     "speed and the sender's spacing are learnt from the recording itself; the\n"
-    "spaces count only as far as they can be trusted. Writes no file.\n"
+    "spaces count only as far as they can be trusted. Writes no file but\n"
+    "the --waterfall picture.\n"
     "  --best N      how many sentences to print, 1 to 10000 (default 10)\n"
     "  --model FILE  the language model (ARPA text or Sphinx binary; default\n"
     "                /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
@@ -86,6 +92,9 @@ constexpr std::string_view kUsage =
     "  --spots       with --all, one line per callsign heard instead: when its\n"
     "                station was first heard (seconds), its frequency, the\n"
     "                callsign, the speed and the signal-to-noise ratio\n"
+    "  --waterfall FILE.png  with --all, also draw the recording's spectrum over\n"
+    "                time into FILE.png, each station's copy written along its\n"
+    "                trace and its marks as read drawn beneath it\n"
     "Exit status: 0 when sentences (or the signal) were printed, 1 when the\n"
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
@@ -240,33 +249,58 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
 
 // The copy of what was heard, written as --live writes it.
 std::string copyOf(const Heard& heard, const Speller* speller) {
-  CopyWriter copy(Alphabet::international(), speller);
-  std::string text;
-  for (std::size_t i = 0; i < heard.morse.size(); ++i)
-    text += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
-  return text + copy.finish();
+  return joined(copyPieces(heard.morse, heard.gapCosts, Alphabet::international(), speller));
 }
 
-// --all: a line of copy for every station in the recording.
+// True when `a` and `b` name one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// --all: a line of copy for every station in the recording; with
+// --waterfall, its picture too.
 int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
   const std::string& name = options.operands().front();
+  const std::string pictureName = options.value("--waterfall", "");
+  OutputFile picture;
+  if (!pictureName.empty()) {
+    if (sameFile(pictureName, name))
+      return usageError(kProgram, "--waterfall would write over the recording " + quoted(name));
+    if (!picture.open(pictureName.c_str())) return reportFailures(kProgram, {&picture});
+  }
+  const auto failStart = [&](const std::string& why) {
+    picture.discardIfCreated();
+    return reportError(kProgram, why);
+  };
   std::vector<Station> stations;
+  std::optional<Skimmer> skimmer;
+  std::optional<Spectrogram> spectrogram;
   try {
-    std::optional<Skimmer> skimmer;
     std::vector<float> block;
     for (const bool listening : {false, true}) {
       AudioSource audio = openAudio(name, raw);
       if (!skimmer) skimmer.emplace(audio.rate());
-      for (audio.read(block); !block.empty(); audio.read(block))
-        listening ? skimmer->listen(block) : skimmer->survey(block);
+      if (!pictureName.empty() && !spectrogram) spectrogram.emplace(audio.rate());
+      for (audio.read(block); !block.empty(); audio.read(block)) {
+        if (listening) {
+          skimmer->listen(block);
+          continue;
+        }
+        skimmer->survey(block);
+        if (spectrogram) spectrogram->push(block);
+      }
     }
     stations = skimmer->stations();
   } catch (const AudioError& error) {
-    return reportError(kProgram, error.what());
+    return failStart(error.what());
   }
-  if (stations.empty()) return reportError(kProgram, quoted(name) + " holds no keyed signal");
+  if (stations.empty()) return failStart(quoted(name) + " holds no keyed signal");
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
+  if (!loaded) {
+    picture.discardIfCreated();
+    return kFailed;
+  }
   const bool spots = options.has("--spots");
   for (const Station& station : stations) {
     const std::string copy = copyOf(station.heard, loaded->speller.get());
@@ -292,8 +326,21 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
       at = end + 1;
     }
   }
+  if (spectrogram) {
+    std::vector<Trace> traces;
+    for (const Station& station : stations)
+      traces.push_back(traceOf(station, skimmer->keyingUnitSeconds(), loaded->speller.get()));
+    const Picture drawn = drawWaterfall(*spectrogram, traces);
+    if (!drawn.error.empty()) {
+      console.close();
+      return failStart(drawn.error);
+    }
+    picture.empty();
+    picture.write(drawn.png);
+    picture.close();
+  }
   console.close();
-  return reportFailures(kProgram, {&console});
+  return reportFailures(kProgram, {&console, &picture});
 }
 
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
@@ -348,7 +395,8 @@ int main(int argc, char** argv) {
                                      {"--signal", Takes::nothing}, {"--words-only", Takes::nothing},
                                      {"--rate", Takes::value}, {"--format", Takes::value},
                                      {"--live", Takes::nothing}, {"--capture", Takes::value},
-                                     {"--all", Takes::nothing}, {"--spots", Takes::nothing}},
+                                     {"--all", Takes::nothing}, {"--spots", Takes::nothing},
+                                     {"--waterfall", Takes::value}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
@@ -367,7 +415,10 @@ int main(int argc, char** argv) {
         if (options.has(sentenceOnly))
           return usageError(kProgram, std::string(copying) + " and " + sentenceOnly + " do not go together");
   if (options.has("--all") && options.has("--live")) return usageError(kProgram, "--all and --live do not go together");
-  if (options.has("--spots") && !options.has("--all")) return usageError(kProgram, "--spots needs --all");
+  for (const char* withAll : {"--spots", "--waterfall"})
+    if (options.has(withAll) && !options.has("--all")) return usageError(kProgram, std::string(withAll) + " needs --all");
+  if (options.has("--waterfall") && options.value("--waterfall", "").empty())
+    return usageError(kProgram, "--waterfall takes the name of the picture to write");
   if (options.has("--all") && !options.operands().empty() && options.operands().front() == "-")
     return usageError(kProgram, "--all reads the recording twice: name a file, not standard input");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {

@@ -79,3 +79,26 @@ std::string CopyWriter::spelled() const {
   }
   return text;
 }
+
+std::vector<CopyPiece> copyPieces(std::string_view morse, const std::vector<GapEvidence::Costs>& gapCosts,
+                                  const Alphabet& alphabet, const Speller* speller) {
+  CopyWriter copy(alphabet, speller);
+  std::vector<CopyPiece> pieces;
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < morse.size(); ++i) {
+    // Each push writes at most the run that ended before the symbol.
+    std::string text = copy.push(morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : gapCosts[i - 1]);
+    if (text.empty()) continue;
+    pieces.push_back({runStart, std::move(text)});
+    runStart = i;
+  }
+  std::string rest = copy.finish();
+  if (!rest.empty()) pieces.push_back({runStart, std::move(rest)});
+  return pieces;
+}
+
+std::string joined(const std::vector<CopyPiece>& pieces) {
+  std::string text;
+  for (const CopyPiece& piece : pieces) text += piece.text;
+  return text;
+}

@@ -53,3 +53,19 @@ class CopyWriter {
   bool wordEnded_ = true;                   // no blank owed before the next character
   bool anyWritten_ = false;
 };
+
+// A stretch of a copy: its text (with the blank before it when a word
+// ended) and the symbol where the marks it was read from begin.
+struct CopyPiece {
+  std::size_t firstSymbol = 0;
+  std::string text;
+};
+
+// The copy CopyWriter writes of a whole reading: `morse`, with the costs
+// of the gap before each symbol after the first in `gapCosts`, in the
+// pieces it is written in.
+std::vector<CopyPiece> copyPieces(std::string_view morse, const std::vector<GapEvidence::Costs>& gapCosts,
+                                  const Alphabet& alphabet, const Speller* speller);
+
+// The pieces' text, in one.
+std::string joined(const std::vector<CopyPiece>& pieces);

@@ -123,6 +123,8 @@ std::vector<Row> rows() {
       {"capture_and_a_recording", "--live --capture default a.wav", "--capture takes the place of a recording"},
       {"all_from_standard_input", "--all -", "--all reads the recording twice: name a file, not standard input"},
       {"spots_without_all", "--spots a.wav", "--spots needs --all"},
+      {"waterfall_without_all", "--waterfall w.png a.wav", "--waterfall needs --all"},
+      {"waterfall_unnamed", "--all --waterfall '' a.wav", "--waterfall takes the name of the picture to write"},
   };
   for (const auto& [name, arguments, problem] : copyModeRows)
     table.push_back({listen + "_" + name, listen, arguments, 2, "", refusal(listen, problem)});

@@ -6,7 +6,8 @@
 // probability. The same sound read as it comes (the LiveListener of
 // morse_listen --live) gives symbols in order, each after the one before,
 // and the copy written from them is whole; the skimmer finds stations in
-// the passband, each with marks.
+// the passband, each with marks, and the waterfall of the sound with their
+// traces is drawn or refused with a reason.
 
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,9 @@
 #include "listener.hpp"
 #include "live_listener.hpp"
 #include "skimmer.hpp"
+#include "spectrogram.hpp"
+#include "station_trace.hpp"
+#include "waterfall_picture.hpp"
 
 namespace {
 
@@ -46,11 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LiveListener live(audio.rate(), liveListenSettings());
     std::vector<HeardSymbol> symbols;
     Skimmer skimmer(audio.rate());
+    Spectrogram spectrogram(audio.rate());
     std::vector<std::vector<float>> blocks;
     std::vector<float> block;
     std::size_t samples = 0;
     for (audio.read(block); !block.empty() && samples < 400000; audio.read(block)) {
       skimmer.survey(block);
+      spectrogram.push(block);
       blocks.push_back(block);
       for (float sample : block)
         if (!(sample >= -1.0f && sample <= 1.0f)) std::abort();
@@ -60,9 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     live.finish(symbols);
     for (const std::vector<float>& again : blocks) skimmer.listen(again);
-    for (const Station& station : skimmer.stations())
+    std::vector<Trace> traces;
+    for (const Station& station : skimmer.stations()) {
       if (station.heard.morse.empty() || !(station.frequency > 0 && station.frequency < audio.rate() / 2))
         std::abort();
+      traces.push_back(traceOf(station, skimmer.keyingUnitSeconds(), nullptr));
+    }
+    const Picture picture = drawWaterfall(spectrogram, traces);
+    if (picture.error.empty() == picture.png.empty()) std::abort();
     CopyWriter copy(Alphabet::international(), nullptr);
     std::string written;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
