@@ -1,0 +1,134 @@
+#include "channels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "keying.hpp"
+#include "tone.hpp"
+
+namespace {
+
+constexpr double kLowestHz = 100, kHighestHz = 4000;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+}  // namespace
+
+std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWidth, double rate) {
+  std::vector<std::size_t> peaks;
+  if (power.size() < 3) return peaks;
+  const auto low = static_cast<std::size_t>(std::ceil(kLowestHz / binWidth));
+  const auto high = std::min(power.size() - 1, static_cast<std::size_t>(std::max(0.0, std::min(kHighestHz, rate / 2 - binWidth) / binWidth)));
+  if (low + 2 >= high) return peaks;
+  const double floor = median(std::vector<double>(power.begin() + static_cast<std::ptrdiff_t>(low),
+                                                  power.begin() + static_cast<std::ptrdiff_t>(high)));
+  for (std::size_t k = low + 1; k < high; ++k)
+    if (power[k] >= power[k - 1] && power[k] > power[k + 1] && power[k] > kLeastToneStrength * floor)
+      peaks.push_back(k);
+  return peaks;
+}
+
+void PeakCounts::add(const std::vector<std::size_t>& peaks, const std::vector<double>& spectrum, int sign) {
+  for (const std::size_t k : peaks) {
+    seconds[k] = static_cast<std::size_t>(static_cast<long long>(seconds[k]) + sign);
+    power[k] += sign * spectrum[k];
+  }
+}
+
+std::vector<double> channelsOf(const PeakCounts& counts, double binWidth) {
+  std::vector<std::size_t> bins;
+  for (std::size_t k = 0; k < counts.seconds.size(); ++k)
+    if (counts.seconds[k] >= kLeastPeakSeconds) bins.push_back(k);
+  std::sort(bins.begin(), bins.end(), [&](std::size_t a, std::size_t b) { return counts.power[a] > counts.power[b]; });
+  std::vector<double> chosen;
+  for (const std::size_t k : bins) {
+    if (counts.power[k] < kWeakestChannelShare * counts.power[bins.front()]) break;
+    const double left = k > 0 ? std::max(0.0, counts.power[k - 1]) : 0;
+    const double right = k + 1 < counts.power.size() ? std::max(0.0, counts.power[k + 1]) : 0;
+    const double total = left + counts.power[k] + right;
+    const double frequency = (static_cast<double>(k) + (right - left) / std::max(total, 1e-30)) * binWidth;
+    if (std::none_of(chosen.begin(), chosen.end(),
+                     [&](double other) { return std::abs(other - frequency) < kChannelSpacingHz; }))
+      chosen.push_back(frequency);
+  }
+  return chosen;
+}
+
+ChannelMixer::ChannelMixer(double frequency, double rate, std::size_t hop)
+    : turn_(std::polar(1.0, -2 * std::numbers::pi * frequency / rate)), hop_(hop) {}
+
+bool ChannelMixer::push(float sample, std::complex<float>& sum) {
+  partial_ += static_cast<double>(sample) * phase_;
+  phase_ *= turn_;
+  if (++inPartial_ < hop_) return false;
+  sum = std::complex<float>(partial_);
+  partial_ = 0.0;
+  inPartial_ = 0;
+  phase_ /= std::abs(phase_);
+  return true;
+}
+
+ChannelFilter::ChannelFilter() {
+  constexpr int kHalf = static_cast<int>(kChannelFilterTaps / 2);
+  for (int i = -kHalf; i <= kHalf; ++i) {
+    const double x = 2 * std::numbers::pi * kChannelCutoffHz / 1000 * i;
+    const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
+    const double phase = 2 * std::numbers::pi * (i + kHalf) / (2 * kHalf);
+    const double blackman = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
+    taps_.push_back(sinc * blackman);
+    total_ += taps_.back();
+  }
+  recent_.assign(kChannelFilterTaps, 0.0f);
+}
+
+// The filtered sum whose input stands in the middle of the recent ones.
+std::complex<float> ChannelFilter::output() const {
+  std::complex<double> sum = 0.0;
+  for (std::size_t i = 0; i < taps_.size(); ++i) sum += std::complex<double>(recent_[i]) * taps_[i];
+  return std::complex<float>(sum / total_);
+}
+
+bool ChannelFilter::push(std::complex<float> sum, std::complex<float>& filtered) {
+  recent_.pop_front();
+  recent_.push_back(sum);
+  if (++pushed_ <= kChannelFilterTaps / 2) return false;
+  filtered = output();
+  ++given_;
+  return true;
+}
+
+std::vector<std::complex<float>> ChannelFilter::finish() {
+  std::vector<std::complex<float>> rest;
+  while (given_ < pushed_) {
+    recent_.pop_front();
+    recent_.push_back(0.0f);
+    rest.push_back(output());
+    ++given_;
+  }
+  return rest;
+}
+
+std::vector<double> markStarts(const Keying& keying) {
+  std::vector<double> starts;
+  double at = static_cast<double>(keying.start);
+  for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
+    if (i % 2 == 0) starts.push_back(at);
+    at += keying.lengths[i];
+  }
+  return starts;
+}
+
+bool keyedAlike(const std::vector<double>& starts, const std::vector<double>& other) {
+  std::size_t together = 0;
+  for (const double start : starts) {
+    const auto next = std::lower_bound(other.begin(), other.end(), start - kSameMarkMs);
+    together += next != other.end() && *next <= start + kSameMarkMs;
+  }
+  return 2 * together > starts.size();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+// What both skimmers share: finding channels in the band's spectrum, and
+// mixing each channel down to a narrow band of its own.
+
+// Seconds in which a frequency must be a peak to be a channel, and how far
+// apart two channels must lie (a keyed tone's own sidebands stay within
+// it at 40 wpm).
+inline constexpr std::size_t kLeastPeakSeconds = 2;
+inline constexpr double kChannelSpacingHz = 60;
+// A peak this much weaker than the strongest (in power summed over its
+// seconds) is no station: a clean recording's own artefacts stand out of
+// its silent band (call.flac: 33 and 39 dB under its tone); stations 20 dB apart
+// are 100 times apart.
+inline constexpr double kWeakestChannelShare = 1e-3;
+// A channel with fewer marks is no station (a click, a carrier's edge).
+inline constexpr std::size_t kLeastStationMarks = 8;
+// On a channel, no threshold lies below this share of its station's keyed
+// level: a station 150 Hz away leaks in 25–30 dB down, while fading to
+// -14 dB leaves the station's own marks at a fifth of it.
+inline constexpr float kChannelFloorOfHeldTone = 0.1f;
+// Each channel's sums pass a low-pass filter of this many taps (ms), up to
+// this frequency: a mark of 35 wpm (34 ms) keeps its shape.
+inline constexpr std::size_t kChannelFilterTaps = 61;
+inline constexpr double kChannelCutoffHz = 40;
+// Two marks that start this close (ms) are one keying heard twice.
+inline constexpr double kSameMarkMs = 15;
+
+// The bins of one second's power spectrum (bins of `binWidth` Hz, from a
+// sound of `rate`) that are peaks between 100 Hz and 4 kHz standing out
+// of that band's median by kLeastToneStrength.
+std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWidth, double rate);
+
+// How often each bin was a peak, and its power summed over those seconds.
+struct PeakCounts {
+  std::vector<std::size_t> seconds;
+  std::vector<double> power;
+  explicit PeakCounts(std::size_t bins) : seconds(bins, 0), power(bins, 0.0) {}
+  // Counts the peaks of one second's spectrum `power` (`sign` -1 takes a
+  // second counted before away again).
+  void add(const std::vector<std::size_t>& peaks, const std::vector<double>& power, int sign = 1);
+};
+
+// The channels the counts show (Hz), strongest first: bins that were peaks
+// in at least kLeastPeakSeconds seconds and not kWeakestChannelShare under
+// the strongest, no two within kChannelSpacingHz, each placed between its
+// neighbours as their powers lean.
+std::vector<double> channelsOf(const PeakCounts& counts, double binWidth);
+
+// Mixes sound down at a channel's frequency: one I/Q sum per `hop` samples.
+class ChannelMixer {
+ public:
+  ChannelMixer(double frequency, double rate, std::size_t hop);
+  // True when the sample completes a sum, then in `sum`.
+  bool push(float sample, std::complex<float>& sum);
+
+ private:
+  std::complex<double> phase_ = 1.0, turn_, partial_ = 0.0;
+  std::size_t hop_, inPartial_ = 0;
+};
+
+// A channel's sums through a low-pass filter as they come: a windowed sinc
+// (Blackman) of kChannelFilterTaps ms passing kChannelCutoffHz. Its window
+// keeps a station 150 Hz away some 60 dB down, where the level's own
+// moving sum (a boxcar) keeps it only 25-30 dB down. Each output lags its
+// input by half the filter, the sums before the first and after the last
+// taken as 0.
+class ChannelFilter {
+ public:
+  ChannelFilter();
+  // The next sum in; the filtered sum half the filter back, once there is one.
+  bool push(std::complex<float> sum, std::complex<float>& filtered);
+  // The end of the sums: the filtered sums still owed.
+  std::vector<std::complex<float>> finish();
+
+ private:
+  std::vector<double> taps_;
+  double total_ = 0;
+  std::deque<std::complex<float>> recent_;  // the last taps, oldest first
+  std::size_t pushed_ = 0, given_ = 0;
+  std::complex<float> output() const;
+};
+
+// When each mark of a keying starts (ms).
+struct Keying;
+std::vector<double> markStarts(const Keying& keying);
+
+// True when most marks of `starts` start with one of `other` (sorted):
+// the same keying heard again (a harmonic, a mixing product, a sideband).
+bool keyedAlike(const std::vector<double>& starts, const std::vector<double>& other);
