@@ -11,10 +11,12 @@ character error rate of each found station's line against the same station
 read alone by morse_listen --all, callsigns copied right, lines of no
 station (false finds), and the run's real-time factor.
 
+With --live, the band is read as a stream (morse_listen --live --all) and
+each station's lines are joined; each alone is still read from the file.
 With --picture FILE.png, the waterfall (morse_listen --all --waterfall) of
 the first band's first PICTURE_SECONDS is kept there.
 
-usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N] [--picture FILE.png]
+usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N] [--live] [--picture FILE.png]
 """
 import math
 import os
@@ -52,17 +54,20 @@ def write(path, samples):
         w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples))
 
 
-def skim(path, picture=None):
-    run = subprocess.run([PROGRAM, "--all", path] + (["--waterfall", picture] if picture else []),
-                         capture_output=True, text=True)
+def skim(path, picture=None, live=False):
+    """(frequency, copy) of each station morse_listen --all finds; live,
+    the lines of one channel joined in their order."""
+    run = subprocess.run([PROGRAM, "--all"] + (["--live"] if live else []) + [path] +
+                         (["--waterfall", picture] if picture else []), capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen --all failed with status {run.returncode}: {run.stderr}")
-    found = []
+    found = {}
     for line in run.stdout.splitlines():
-        m = re.match(r"\s*(\d+) Hz\s+(\d+) wpm\s+(-?\d+) dB  (.*)$", line)
+        m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+(\d+) wpm\s+(-?\d+) dB  (.*)$", line)
         if m:
-            found.append((float(m.group(1)), m.group(4)))
-    return found
+            frequency = float(m.group(1))
+            found[frequency] = (found[frequency] + " " if frequency in found else "") + m.group(4)
+    return list(found.items())
 
 
 def callsigns(text):
@@ -114,7 +119,7 @@ def main():
                 start = os.path.join(directory, "start.wav")
                 write(start, mix[:PICTURE_SECONDS * RATE])
                 skim(start, os.path.abspath(sys.argv[sys.argv.index("--picture") + 1]))
-            found = skim(path)
+            found = skim(path, live="--live" in sys.argv)
             totals["wall"] += time.monotonic() - clock
             totals["seconds"] += length / RATE
             used = set()
@@ -141,7 +146,8 @@ def main():
                 totals["calls_right"] += len(calls & callsigns(text))
             totals["false"] += len([i for i in range(len(found)) if i not in used])
     t = totals
-    print(f"{bands} bands of {count} stations (radio_{which}.txt, ebook2cw, 15-35 wpm, 0-20 dB)\n")
+    mode = "live, " if "--live" in sys.argv else ""
+    print(f"{bands} bands of {count} stations ({mode}radio_{which}.txt, ebook2cw, 15-35 wpm, 0-20 dB)\n")
     print("| stations found | CER in the band | CER of each alone | callsigns right | lines of no station | real-time factor |")
     print("|---|---|---|---|---|---|")
     print(f"| {t['found']} of {t['stations']} | {100 * t['errors'] / t['chars']:.1f}% | "

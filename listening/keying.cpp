@@ -38,10 +38,17 @@ struct Levels {
   float threshold() const { return 0.5f * (tone + noise); }
 };
 
-Levels levelsOf(const std::vector<float>& level, std::size_t from, std::size_t to) {
-  const std::vector<float> part(level.begin() + static_cast<std::ptrdiff_t>(from),
-                                level.begin() + static_cast<std::ptrdiff_t>(to));
-  return {percentile(part, 0.9), percentile(part, 0.1)};
+// The 90th and 10th percentiles of level[from, to), as percentile() takes
+// them: once the 90th is in place, every value before it is no greater, so
+// the 10th lies among them.
+Levels levelsOf(const std::vector<float>& level, std::size_t from, std::size_t to, std::vector<float>& part) {
+  part.assign(level.begin() + static_cast<std::ptrdiff_t>(from), level.begin() + static_cast<std::ptrdiff_t>(to));
+  const auto last = static_cast<double>(part.size() - 1);
+  const auto high = part.begin() + static_cast<std::ptrdiff_t>(0.9 * last);
+  const auto low = part.begin() + static_cast<std::ptrdiff_t>(0.1 * last);
+  std::nth_element(part.begin(), high, part.end());
+  std::nth_element(part.begin(), low, high);
+  return {*high, *low};
 }
 
 }  // namespace
@@ -59,18 +66,18 @@ Keying keyingOf(const std::vector<float>& level, std::size_t reach, float floorO
   constexpr std::size_t kStep = 250;
   constexpr float kLeastOverHeldNoise = 2.0f, kRise = 1.1f, kFall = 0.8f;
   std::vector<Levels> near;
-  std::vector<float> tones, noises;
+  std::vector<float> tones, noises, part;
   for (std::size_t at = 0; at < level.size(); at += kStep) {
     const std::size_t from = at >= reach ? at - reach : 0;
     const std::size_t to = std::min(level.size(), at + kStep + reach);
-    near.push_back(levelsOf(level, from, to));
+    near.push_back(levelsOf(level, from, to, part));
     if (near.back().toneHeard()) {
       tones.push_back(near.back().tone);
       noises.push_back(near.back().noise);
     }
   }
   if (tones.empty()) {
-    const Levels whole = levelsOf(level, 0, level.size());
+    const Levels whole = levelsOf(level, 0, level.size(), part);
     if (!whole.toneHeard()) return keying;
     tones.push_back(whole.tone);
     noises.push_back(whole.noise);

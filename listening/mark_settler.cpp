@@ -6,6 +6,14 @@
 #include "keying.hpp"
 #include "timing.hpp"
 
+// True when the window's last mark ended pauseEndsLearningMs before its end.
+bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const {
+  if (live_.pauseEndsLearningMs == 0 || keying.marks() == 0) return false;
+  double end = static_cast<double>(keying.start);
+  for (const double length : keying.lengths) end += length;
+  return end + static_cast<double>(live_.pauseEndsLearningMs) <= static_cast<double>(windowMs);
+}
+
 MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(listen), live_(live) {}
 
 void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t windowStart, std::size_t hop, bool ending,
@@ -14,9 +22,11 @@ void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t wi
   const Keying keying = keyingOfSums(sums, hop, listen_);
   // The speed is learnt from the marks: until there are enough of them,
   // a dash alone may pass for a dot.
-  if (!ending && given_ == 0 && keying.marks() < live_.marksToLearnTheSpeed) return;
+  if (!ending && given_ == 0 && keying.marks() < live_.marksToLearnTheSpeed && !pausedAfter(keying, sums.size()))
+    return;
   const Heard read = readKeying(keying);
   dot_ = dotLengthOf(keying);
+  wordsPerMinute_ = read.wordsPerMinute();
   // What may still move: the marks within the threshold's reach of the
   // end, and those the level's window and the glitch rule blur.
   const double reach = std::clamp(dot_ * listen_.reachDots, listen_.shortestReachMs, double(kLevelReach));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gap_evidence.hpp"
+#include "keying.hpp"
 #include "listener.hpp"
 
 // How reading as the sound comes goes.
@@ -37,6 +38,9 @@ struct LiveSettings {
   // still in doubt). About five
   // characters.
   std::size_t marksToLearnTheSpeed = 16;
+  // ...unless the sound after the window's last mark is this long (ms; 0
+  // for never): a short transmission that ended is read whole.
+  std::size_t pauseEndsLearningMs = 0;
   // A mark is given once the sound after it reaches this share of the
   // threshold's reach (see ListenSettings::reachDots), plus the level's
   // window: the threshold at a moment follows the levels around it, and
@@ -83,15 +87,20 @@ class MarkSettler {
   std::size_t settledMs() const { return settled_; }
   std::size_t lastMarkEndMs() const { return lastEnd_; }
   double dotMs() const { return dot_; }
+  // The speed of the latest reading (its median dot; 0 before any).
+  double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return given_ > 0; }
   const ListenSettings& listenSettings() const { return listen_; }
   const LiveSettings& liveSettings() const { return live_; }
 
  private:
+  bool pausedAfter(const Keying& keying, std::size_t windowMs) const;
+
   ListenSettings listen_;
   LiveSettings live_;
   std::size_t settled_ = 0;
   std::size_t lastEnd_ = 0;
   std::size_t given_ = 0;
   double dot_ = 0;
+  double wordsPerMinute_ = 0;
 };

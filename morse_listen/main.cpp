@@ -21,6 +21,8 @@
 #include "interruption.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "live_skimmer.hpp"
+#include "band_lines.hpp"
 #include "on_air_tokens.hpp"
 #include "skimmer.hpp"
 #include "spectrogram.hpp"
@@ -42,9 +44,10 @@ constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
     "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
-    "       morse_listen --live --capture SOURCE [--model FILE] [--words-only]\n"
-    "       morse_listen --all [--spots] [--waterfall FILE.png] [--model FILE]\n"
-    "                    [--words-only] RECORDING\n"
+    "       morse_listen --live [--all [--spots]] --capture SOURCE [--model FILE]\n"
+    "                    [--words-only]\n"
+    "       morse_listen --all [--spots] [--live | --waterfall FILE.png]\n"
+    "                    [--model FILE] [--words-only] RECORDING\n"
     "Prints the most likely sentences behind a Morse recording, best first, one\n"
     "per line, as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -88,10 +91,14 @@ constexpr std::string_view kUsage =
     "  --all         find every keyed signal between 100 Hz and 4 kHz and write\n"
     "                a line of copy for each, by frequency: its frequency, speed\n"
     "                and signal-to-noise ratio, then its copy as --live writes\n"
-    "                it (reads the recording twice: a file, not a pipe)\n"
+    "                it (reads the recording twice: a file, not a pipe). With\n"
+    "                --live, as the sound comes: a line whenever a station\n"
+    "                pauses or a line grows long, starting with when it began\n"
+    "                (seconds)\n"
     "  --spots       with --all, one line per callsign heard instead: when its\n"
-    "                station was first heard (seconds), its frequency, the\n"
-    "                callsign, the speed and the signal-to-noise ratio\n"
+    "                station was first heard (seconds; live, when its line\n"
+    "                began), its frequency, the callsign, the speed and the\n"
+    "                signal-to-noise ratio\n"
     "  --waterfall FILE.png  with --all, also draw the recording's spectrum over\n"
     "                time into FILE.png, each station's copy written along its\n"
     "                trace and its marks as read drawn beneath it\n"
@@ -156,18 +163,73 @@ class LineEndOnInterruption final : public PendingWriter {
   volatile std::sig_atomic_t owed_ = 0;
 };
 
-// --live: the copy written as the sound comes.
-int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+// The sound a live run listens to: the capture source, or the recording
+// named (headerless samples in `raw` when given), read however long it is.
+std::optional<AudioSource> openLiveAudio(const Options& options, const std::optional<RawFormat>& raw,
+                                         std::string& label) {
   const bool capturing = options.has("--capture");
   const std::string name = capturing ? options.value("--capture", "") : options.operands().front();
-  const std::string label = capturing ? captureLabel(name) : quoted(name);
+  label = capturing ? captureLabel(name) : quoted(name);
   std::optional<AudioSource> audio;
   try {
     audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw));
   } catch (const AudioError& error) {
-    return reportError(kProgram, error.what());
+    reportError(kProgram, error.what());
+    return std::nullopt;
   }
   audio->allowAnyLength();
+  return audio;
+}
+
+// --live --all: a line of copy for each station, tagged with its channel,
+// as the sound comes.
+int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  std::string label;
+  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
+  if (!audio) return kFailed;
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  LiveSkimmer skimmer(audio->rate());
+  BandLines band(loaded->speller.get(), options.has("--spots"), skimmer.keyingUnitSeconds());
+  const auto write = [&](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      {
+        HoldInterruptions whole;
+        console.write(line);
+        console.flush();
+      }
+      console.throwIfFailed();
+    }
+  };
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  try {
+    std::vector<float> block;
+    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
+    for (audio->read(block, blockSamples); !block.empty(); audio->read(block, blockSamples)) {
+      skimmer.push(block, heard, closed);
+      write(band.update(heard, closed, skimmer.channels()));
+      heard.clear();
+      closed.clear();
+    }
+  } catch (const AudioError& error) {
+    skimmer.finish(heard);
+    write(band.finish(heard, skimmer.channels()));
+    return reportError(kProgram, error.what());
+  }
+  skimmer.finish(heard);
+  write(band.finish(heard, skimmer.channels()));
+  if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
+
+// --live: the copy written as the sound comes.
+int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  if (options.has("--all")) return runLiveAll(options, raw, console);
+  std::string label;
+  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
+  if (!audio) return kFailed;
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   CopyWriter copy(Alphabet::international(), loaded->speller.get());
@@ -414,13 +476,14 @@ int main(int argc, char** argv) {
       for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
         if (options.has(sentenceOnly))
           return usageError(kProgram, std::string(copying) + " and " + sentenceOnly + " do not go together");
-  if (options.has("--all") && options.has("--live")) return usageError(kProgram, "--all and --live do not go together");
+  if (options.has("--waterfall") && options.has("--live"))
+    return usageError(kProgram, "--live and --waterfall do not go together");
   for (const char* withAll : {"--spots", "--waterfall"})
     if (options.has(withAll) && !options.has("--all")) return usageError(kProgram, std::string(withAll) + " needs --all");
   if (options.has("--waterfall") && options.value("--waterfall", "").empty())
     return usageError(kProgram, "--waterfall takes the name of the picture to write");
-  if (options.has("--all") && !options.operands().empty() && options.operands().front() == "-")
-    return usageError(kProgram, "--all reads the recording twice: name a file, not standard input");
+  if (options.has("--all") && !options.has("--live") && !options.operands().empty() && options.operands().front() == "-")
+    return usageError(kProgram, "--all reads the recording twice: name a file, or add --live");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
     return run(options, raw, settings, console);
   });

@@ -13,6 +13,7 @@
 #include "live_listener.hpp"
 #include "on_air_tokens.hpp"
 #include "skimmer.hpp"
+#include "live_skimmer.hpp"
 #include "copy_writer.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
@@ -188,6 +189,86 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
   EXPECT_NEAR(stations[1].frequency, 780, 10);
   EXPECT_EQ(stations[1].heard.morse, codeOfText(weakText));
   EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
+}
+
+// Two stations read as the band comes, in blocks of random sizes: the
+// strong one from the start, the weak one 10 dB under it and 180 Hz away
+// from 6 s on (its channel opens only then, and reads the sound kept from
+// before); each channel's symbols are its station's code, and the marks
+// start where the keyer put them.
+TEST(LiveSkimmer, ReadsEachStationAsTheBandComes) {
+  KeyerSettings strong;
+  strong.rate = 8000;
+  strong.wordsPerMinute = 22;
+  strong.frequency = 600;
+  strong.snrDecibels = 20;
+  KeyerSettings weak = strong;
+  weak.wordsPerMinute = 28;
+  weak.frequency = 780;
+  weak.snrDecibels = 10;
+  weak.seed = 5;
+  const std::string strongText = "cq cq de kabc kabc k", weakText = "ur rst is fine name joe";
+  const Keyed a = keyText(strongText, strong), b = keyText(weakText, weak);
+  const std::size_t weakStart = 6 * 8000;
+  std::vector<float> band(std::max(a.samples.size(), weakStart + b.samples.size()) + 3 * 8000, 0.0f);
+  for (std::size_t i = 0; i < a.samples.size(); ++i) band[i] += a.samples[i];
+  for (std::size_t i = 0; i < b.samples.size(); ++i) band[weakStart + i] += 0.316f * b.samples[i];
+  LiveSkimmer skimmer(8000);
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  std::mt19937 random(9);
+  for (std::size_t at = 0; at < band.size();) {
+    const std::size_t size = std::min<std::size_t>(band.size() - at, 1 + random() % 900);
+    skimmer.push(std::span(band).subspan(at, size), heard, closed);
+    at += size;
+  }
+  const std::vector<ChannelState> open = skimmer.channels();
+  skimmer.finish(heard);
+  EXPECT_TRUE(closed.empty());
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_NEAR(open[0].frequency, 600, 10);
+  EXPECT_NEAR(open[1].frequency, 780, 10);
+  EXPECT_NEAR(open[0].wordsPerMinute, 22, 2);
+  EXPECT_NEAR(open[1].wordsPerMinute, 28, 2);
+  EXPECT_GT(open[0].snrDecibels, open[1].snrDecibels);
+  for (std::size_t c = 0; c < 2; ++c) {
+    const Keyed& keyed = c == 0 ? a : b;
+    const double offset = c == 0 ? 0 : 6.0;
+    std::string code;
+    std::vector<double> starts;
+    for (const ChannelSymbol& symbol : heard)
+      if (symbol.channel == open[c].id) {
+        code += symbol.symbol.symbol;
+        starts.push_back(static_cast<double>(symbol.symbol.startMs) * skimmer.keyingUnitSeconds());
+      }
+    EXPECT_EQ(code, codeOfText(c == 0 ? strongText : weakText)) << c;
+    for (std::size_t i = 0; i < std::min(starts.size(), keyed.markStarts.size()); ++i)
+      EXPECT_NEAR(starts[i], offset + keyed.markStarts[i], 0.015) << c << " mark " << i;
+  }
+}
+
+// A station that keys and then falls silent: its channel closes once it
+// has been quiet long enough, and what is kept stays bounded by the
+// history and the channels' windows however long the silence lasts.
+TEST(LiveSkimmer, ClosesAQuietChannelAndKeepsLittle) {
+  KeyerSettings settings;
+  settings.snrDecibels = 20;
+  settings.lead = 36;  // seconds of hiss before and after
+  const std::vector<float> stream = keyText("cq cq de kabc kabc k", settings).samples;
+  LiveSkimmer skimmer(8000);
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  std::size_t mostKept = 0;
+  for (std::size_t at = 0; at < stream.size(); at += 800) {
+    skimmer.push(std::span(stream).subspan(at, std::min<std::size_t>(800, stream.size() - at)), heard, closed);
+    mostKept = std::max(mostKept, skimmer.kept());
+  }
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_TRUE(skimmer.channels().empty());
+  std::string code;
+  for (const ChannelSymbol& symbol : heard) code += symbol.symbol.symbol;
+  EXPECT_EQ(code, codeOfText("cq cq de kabc kabc k"));
+  EXPECT_LE(mostKept, kHistorySeconds * 8000 + 8 + 2 * LiveSettings{}.windowMs);
 }
 
 TEST(OnAirTokens, CallsignShapes) {

@@ -7,7 +7,8 @@
 // morse_listen --live) gives symbols in order, each after the one before,
 // and the copy written from them is whole; the skimmer finds stations in
 // the passband, each with marks, and the waterfall of the sound with their
-// traces is drawn or refused with a reason.
+// traces is drawn or refused with a reason; the live skimmer gives each
+// channel's symbols in order.
 
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include "copy_writer.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "live_skimmer.hpp"
 #include "skimmer.hpp"
 #include "spectrogram.hpp"
 #include "station_trace.hpp"
@@ -51,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<HeardSymbol> symbols;
     Skimmer skimmer(audio.rate());
     Spectrogram spectrogram(audio.rate());
+    LiveSkimmer liveSkimmer(audio.rate());
+    std::vector<ChannelSymbol> channelSymbols;
+    std::vector<std::size_t> closed;
     std::vector<std::vector<float>> blocks;
     std::vector<float> block;
     std::size_t samples = 0;
@@ -63,8 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       samples += block.size();
       listener.push(block);
       live.push(block, symbols);
+      liveSkimmer.push(block, channelSymbols, closed);
     }
     live.finish(symbols);
+    liveSkimmer.finish(channelSymbols);
+    for (std::size_t i = 0; i < channelSymbols.size(); ++i)
+      for (std::size_t j = i + 1; j < channelSymbols.size(); ++j)
+        if (channelSymbols[j].channel == channelSymbols[i].channel) {
+          if (channelSymbols[j].symbol.startMs < channelSymbols[i].symbol.endMs) std::abort();
+          break;
+        }
     for (const std::vector<float>& again : blocks) skimmer.listen(again);
     std::vector<Trace> traces;
     for (const Station& station : skimmer.stations()) {

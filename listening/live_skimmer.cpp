@@ -1,0 +1,239 @@
+#include "live_skimmer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+struct LiveSkimmer::Channel {
+  std::size_t id;
+  double frequency;
+  double strength;  // its peak power when it opened
+  ChannelMixer mixer;
+  ChannelFilter filter;
+  std::vector<std::complex<float>> window;  // filtered sums, the first at windowStart ms
+  std::size_t windowStart;
+  std::size_t lastRead;
+  std::size_t openedMs;
+  MarkSettler settler;
+  std::deque<double> recentStarts;  // of its marks given, the last kSurveySeconds
+  bool echo = false;
+  std::optional<HeardSymbol> lone;  // a mark after a long silence, held until another follows it
+  std::size_t lastGivenEnd = 0;
+  bool givenAny = false;
+  double on = 0, off = 0;
+  std::size_t onCount = 0, offCount = 0;
+
+  std::size_t end() const { return windowStart + window.size(); }
+  void take(std::complex<float> sum) {
+    std::complex<float> filtered;
+    if (filter.push(sum, filtered)) window.push_back(filtered);
+  }
+  // The mean power of the window's sums from `from` to `to` ms, with the count.
+  void addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const {
+    for (std::size_t t = std::max(from, windowStart); t < std::min(to, end()); ++t) {
+      total += std::norm(window[t - windowStart]);
+      ++count;
+    }
+  }
+  double snr() const {
+    if (onCount == 0 || offCount == 0 || off <= 0) return 0;
+    const double noise = off / static_cast<double>(offCount);
+    return 10 * std::log10(std::max(on / static_cast<double>(onCount) - noise, 1e-30) / noise);
+  }
+};
+
+namespace {
+
+// How a channel is read as it comes: see kChannelLive.
+LiveSettings channelLive(LiveSettings live) {
+  live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
+  live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
+  live.everyMs = kChannelReadEveryMs;
+  return live;
+}
+
+ListenSettings channelListening() {
+  ListenSettings settings;
+  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
+  return settings;
+}
+
+}  // namespace
+
+LiveSkimmer::LiveSkimmer(double rate, LiveSettings live)
+    : rate_(rate),
+      live_(channelLive(live)),
+      spectrum_(rate),
+      segmentFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / static_cast<double>(spectrum_.frameSize()))))),
+      hop_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / 1000)))),
+      segmentPower_(spectrum_.bins(), 0.0),
+      counts_(spectrum_.bins()) {}
+
+LiveSkimmer::~LiveSkimmer() = default;
+
+void LiveSkimmer::push(std::span<const float> samples, std::vector<ChannelSymbol>& heard,
+                       std::vector<std::size_t>& closed) {
+  std::complex<float> sum;
+  for (const float sample : samples) {
+    for (auto& channel : channels_)
+      if (channel->mixer.push(sample, sum)) channel->take(sum);
+    history_.push_back(sample);
+    if (++inHop_ == hop_) {
+      inHop_ = 0;
+      ++nowMs_;
+      if (nowMs_ - historyStartMs_ > kHistorySeconds * 1000) {
+        history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(hop_));
+        ++historyStartMs_;
+      }
+    }
+    frame_.push_back(sample);
+    if (frame_.size() < spectrum_.frameSize()) continue;
+    spectrum_.addFrame(frame_.data(), segmentPower_);
+    frame_.clear();
+    if (++framesInSegment_ == segmentFrames_) segmentDone();
+  }
+  readChannels(false, heard);
+  for (auto it = channels_.begin(); it != channels_.end();) {
+    const Channel& channel = **it;
+    const std::size_t quietSince = channel.settler.heardAny() ? channel.settler.lastMarkEndMs() : channel.openedMs;
+    if (channel.end() > quietSince + kQuietChannelSeconds * 1000) {
+      closed.push_back(channel.id);
+      it = channels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void LiveSkimmer::finish(std::vector<ChannelSymbol>& heard) {
+  for (auto& channel : channels_)
+    for (const std::complex<float> rest : channel->filter.finish()) channel->window.push_back(rest);
+  readChannels(true, heard);
+}
+
+// One second's peaks join the survey; the oldest leave it.
+void LiveSkimmer::segmentDone() {
+  std::vector<std::size_t> peaks = peakBins(segmentPower_, spectrum_.binWidth(), rate_);
+  counts_.add(peaks, segmentPower_);
+  seconds_.emplace_back(std::move(peaks), segmentPower_);
+  if (seconds_.size() > kSurveySeconds) {
+    counts_.add(seconds_.front().first, seconds_.front().second, -1);
+    seconds_.pop_front();
+  }
+  std::fill(segmentPower_.begin(), segmentPower_.end(), 0.0);
+  framesInSegment_ = 0;
+  openChannels();
+}
+
+void LiveSkimmer::openChannels() {
+  const double width = spectrum_.binWidth();
+  for (const double frequency : channelsOf(counts_, width)) {
+    if (std::any_of(channels_.begin(), channels_.end(),
+                    [&](const auto& open) { return std::abs(open->frequency - frequency) < kChannelSpacingHz; }))
+      continue;
+    const auto bin = static_cast<std::size_t>(std::lround(frequency / width));
+    auto channel = std::make_unique<Channel>(Channel{nextId_++, frequency, counts_.power[bin],
+                                                     ChannelMixer(frequency, rate_, hop_), ChannelFilter(), {},
+                                                     historyStartMs_, historyStartMs_, nowMs_,
+                                                     MarkSettler(channelListening(), live_), {}, false, {}});
+    // The sound kept before it opened, so the station's first marks are read.
+    std::complex<float> sum;
+    for (const float sample : history_)
+      if (channel->mixer.push(sample, sum)) channel->take(sum);
+    channels_.push_back(std::move(channel));
+  }
+  // The strongest first: a channel is judged an echo only against stronger ones.
+  std::stable_sort(channels_.begin(), channels_.end(),
+                   [](const auto& a, const auto& b) { return a->strength > b->strength; });
+}
+
+// True when the channel's latest marks start with those of a stronger
+// channel, over the time that one has settled.
+bool LiveSkimmer::echoes(const Channel& channel) const {
+  for (const auto& other : channels_) {
+    if (other.get() == &channel) return false;  // the rest are weaker
+    if (other->echo || other->recentStarts.empty()) continue;
+    std::vector<double> starts;
+    for (const double start : channel.recentStarts)
+      if (start >= other->recentStarts.front() && start <= static_cast<double>(other->settler.settledMs()))
+        starts.push_back(start);
+    if (starts.size() >= kLeastStationMarks &&
+        keyedAlike(starts, std::vector<double>(other->recentStarts.begin(), other->recentStarts.end())))
+      return true;
+  }
+  return false;
+}
+
+void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
+  std::vector<HeardSymbol> symbols;
+  for (auto& pointer : channels_) {
+    Channel& channel = *pointer;
+    if (!ending && channel.end() < channel.lastRead + live_.everyMs) continue;
+    channel.lastRead = channel.end();
+    if (channel.window.size() > live_.windowMs) {
+      const std::size_t drop = channel.window.size() - live_.windowMs;
+      channel.window.erase(channel.window.begin(), channel.window.begin() + static_cast<std::ptrdiff_t>(drop));
+      channel.windowStart += drop;
+    }
+    symbols.clear();
+    const std::size_t lastEnd = channel.settler.lastMarkEndMs();
+    const bool before = channel.settler.heardAny();
+    channel.settler.read(channel.window, channel.windowStart, hop_, ending, symbols);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      const HeardSymbol& symbol = symbols[i];
+      channel.addPower(symbol.startMs, symbol.endMs, channel.on, channel.onCount);
+      if (i > 0 || before)
+        channel.addPower(i > 0 ? symbols[i - 1].endMs : lastEnd, symbol.startMs, channel.off, channel.offCount);
+      channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
+    }
+    while (!channel.recentStarts.empty() && channel.recentStarts.front() + kSurveySeconds * 1000.0 <
+                                                static_cast<double>(channel.settler.settledMs()))
+      channel.recentStarts.pop_front();
+    if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
+    if (channel.echo) continue;
+    giveAlongside(channel, symbols, ending, heard);
+  }
+}
+
+// Gives the channel's new symbols but a mark alone in silence: one that
+// follows kLoneMarkDots of silence is held until another follows it as
+// closely, and dropped when none does (noise crossing the threshold of a
+// weak station that stopped keying, not a character).
+void LiveSkimmer::giveAlongside(Channel& channel, const std::vector<HeardSymbol>& symbols, bool ending,
+                                std::vector<ChannelSymbol>& heard) {
+  const double lonely = kLoneMarkDots * channel.settler.dotMs();
+  const auto give = [&](const HeardSymbol& symbol) {
+    heard.push_back({channel.id, symbol});
+    channel.lastGivenEnd = symbol.endMs;
+    channel.givenAny = true;
+  };
+  for (const HeardSymbol& symbol : symbols) {
+    if (channel.lone) {
+      if (static_cast<double>(symbol.startMs - channel.lone->endMs) <= lonely) give(*channel.lone);
+      channel.lone.reset();
+    }
+    if (!channel.givenAny || static_cast<double>(symbol.startMs - channel.lastGivenEnd) > lonely)
+      channel.lone = symbol;
+    else
+      give(symbol);
+  }
+  if (channel.lone && (ending || static_cast<double>(channel.settler.settledMs()) > static_cast<double>(channel.lone->endMs) + lonely))
+    channel.lone.reset();
+}
+
+std::vector<ChannelState> LiveSkimmer::channels() const {
+  std::vector<ChannelState> states;
+  for (const auto& channel : channels_)
+    if (!channel->echo)
+      states.push_back({channel->id, channel->frequency, channel->settler.dotMs(),
+                        channel->settler.wordsPerMinute(), channel->snr(),
+                        channel->settler.settledMs(), channel->settler.lastMarkEndMs(), channel->settler.heardAny()});
+  std::sort(states.begin(), states.end(), [](const ChannelState& a, const ChannelState& b) { return a.frequency < b.frequency; });
+  return states;
+}
+
+std::size_t LiveSkimmer::kept() const {
+  std::size_t kept = history_.size();
+  for (const auto& channel : channels_) kept += channel->window.size();
+  return kept;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "channels.hpp"
+#include "mark_settler.hpp"
+#include "spectrum.hpp"
+
+// A symbol one channel of a live skimmer settled.
+struct ChannelSymbol {
+  std::size_t channel;  // the channel's id, never given to another
+  HeardSymbol symbol;   // its times in ms of the whole sound
+};
+
+// A channel as it stands.
+struct ChannelState {
+  std::size_t id;
+  double frequency;  // Hz
+  double dotMs;      // 0 before its speed is known
+  double wordsPerMinute;
+  double snrDecibels;  // its marks' level over its spaces', in its channel (0 before both)
+  std::size_t settledMs;  // its sound settled so far
+  std::size_t lastMarkEndMs;
+  bool heardAny;
+};
+
+// The skimmer for a stream: finds keyed signals as they come and reads
+// each on its own channel as the sound comes, in bounded memory. Each
+// second, the peaks of that second's spectrum join those of the
+// kSurveySeconds before (channelsOf); a channel not kChannelSpacingHz from
+// an open one opens, and mixes down the kHistorySeconds of sound kept
+// before it, so a station's first marks are read too. Each channel's
+// filtered sums go through a MarkSettler of its own (its threshold never
+// under kChannelFloorOfHeldTone of its keyed level). A channel whose marks
+// start with those of a stronger one is that station again and gives
+// nothing; one with no mark for kQuietChannelSeconds closes.
+class LiveSkimmer {
+ public:
+  explicit LiveSkimmer(double rate, LiveSettings live = {});
+  ~LiveSkimmer();
+  LiveSkimmer(const LiveSkimmer&) = delete;
+  LiveSkimmer& operator=(const LiveSkimmer&) = delete;
+
+  // Pushes sound; the symbols settled since the last call are appended to
+  // `heard` and the channels closed since to `closed`.
+  void push(std::span<const float> samples, std::vector<ChannelSymbol>& heard, std::vector<std::size_t>& closed);
+  // The end of the sound: every channel's remaining symbols.
+  void finish(std::vector<ChannelSymbol>& heard);
+  // The channels open now, which give symbols.
+  std::vector<ChannelState> channels() const;
+  // The length of a millisecond of the symbols' times in seconds of the
+  // sound (a whole number of samples).
+  double keyingUnitSeconds() const { return static_cast<double>(hop_) / rate_; }
+  // The sums and samples kept (bounded however long the stream).
+  std::size_t kept() const;
+
+ private:
+  struct Channel;
+
+  void segmentDone();
+  void openChannels();
+  void readChannels(bool ending, std::vector<ChannelSymbol>& heard);
+  bool echoes(const Channel& channel) const;
+  void giveAlongside(Channel& channel, const std::vector<HeardSymbol>& symbols, bool ending,
+                     std::vector<ChannelSymbol>& heard);
+
+  double rate_;
+  LiveSettings live_;
+  FrameSpectrum spectrum_;
+  std::size_t segmentFrames_, hop_;
+  std::vector<float> frame_;
+  std::size_t framesInSegment_ = 0;
+  std::vector<double> segmentPower_;
+  std::deque<std::pair<std::vector<std::size_t>, std::vector<double>>> seconds_;  // peaks and their power
+  PeakCounts counts_;
+  std::deque<float> history_;  // the latest samples, from whole sums on
+  std::size_t historyStartMs_ = 0, nowMs_ = 0, inHop_ = 0;
+  std::vector<std::unique_ptr<Channel>> channels_;
+  std::size_t nextId_ = 0;
+};
+
+// How many seconds of peaks choose the channels, how much sound is kept
+// for a channel that opens, and how long a channel stays open without a
+// mark.
+inline constexpr std::size_t kSurveySeconds = 10;
+inline constexpr std::size_t kHistorySeconds = kSurveySeconds + 1;
+inline constexpr std::size_t kQuietChannelSeconds = 30;
+// A channel gives its first symbols once this many marks are in, or once
+// its station pauses this long (ms) after fewer: the speed and spacing of a
+// station are learnt from more of its sending than a single station's live
+// copy waits for, where a skimmer need not answer within a second. Set by
+// bench/skimmer.py dev --live --bands 2: with 16 marks and no pause,
+// short calls lost a gap inside their first characters ("QRZ?" as "QRZIZ").
+inline constexpr std::size_t kChannelMarksToLearnTheSpeed = 40;
+inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
+// A channel's keying is read again each time this much more sound is in:
+// twice as seldom as a single station's, as a skimmer reads many.
+inline constexpr std::size_t kChannelReadEveryMs = 200;
+// A mark with this much silence (dots) on both sides is no character.
+inline constexpr double kLoneMarkDots = 10;
