@@ -16,7 +16,9 @@ CPU over a long stream.
    pipe; for every character written, the time from the end of its letter
    gap in the sound (its last mark's end plus three dots) to the moment it
    reached standard output. Median, 90th percentile, and the first
-   character's (the speed is learnt from the first 16 marks).
+   character's (the speed is learnt from the first 16 marks). Then the same
+   with --revise, for every word: from its last character's letter gap to
+   the word's commitment.
 3. A two-hour stream (the lines repeated) piped as fast as it is read:
    peak memory (max RSS), CPU time per second of sound, and whether the
    copy still comes back whole at the end.
@@ -61,7 +63,7 @@ def live(path_or_stdin, extra=(), stdin=None):
 
 
 def copy_table(lines, which, only, fldigi):
-    decoders = ["morse_listen --live", "morse_listen (whole file)", "morse_listen --signal (whole file)",
+    decoders = ["morse_listen --live", "morse_listen --live --revise", "morse_listen (whole file)", "morse_listen --signal (whole file)",
                 "multimon-ng"] + (["fldigi"] if fldigi else [])
     text = " ".join(lines)
     print(f"### Copy: the {len(lines)} lines of bench/sentences/radio_{which}.txt keyed one after another by "
@@ -81,6 +83,7 @@ def copy_table(lines, which, only, fldigi):
                 path = os.path.join(directory, f"c{c}.wav")
                 hearing.recording(envelopes[wpm], condition, path, random.Random(29 + c))
                 got = {"morse_listen --live": live(path),
+                       "morse_listen --live --revise": live(path, ["--revise"]),
                        "morse_listen (whole file)": radio.morse_listen(path),
                        "morse_listen --signal (whole file)": radio.signal_text(radio.morse_listen(path, ["--signal"])),
                        "multimon-ng": radio.multimon(path)}
@@ -135,7 +138,10 @@ def pcm16(env, wpm):
             return f.read()[44:]
 
 
-def delay_table(lines):
+def delay_table(lines, extra=()):
+    """With --revise in `extra`, the delay of each word: from its last
+    character's letter gap to the word on standard output."""
+    revise = "--revise" in extra
     text = " ".join(lines)
     with tempfile.TemporaryDirectory() as directory:
         env = hearing.envelope(text, 20, directory)
@@ -145,7 +151,7 @@ def delay_table(lines):
     if len(ends) != len([u for u in radio.units(text) if u != " "]):
         raise SystemExit("the keyed text's characters could not be told apart")
     samples = pcm16(env, 20)
-    process = subprocess.Popen([PROGRAM, "--live", "--rate", str(RATE), "-"], stdin=subprocess.PIPE,
+    process = subprocess.Popen([PROGRAM, "--live", *extra, "--rate", str(RATE), "-"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     arrivals = []
 
@@ -189,17 +195,22 @@ def delay_table(lines):
                 unit_times.append(t)
         elif c not in " \n":
             unit_times.append(t)
+    units = radio.units(text)
+    word_ends = [u != " " and (i + 1 == len(units) or units[i + 1] == " ") for i, u in enumerate(units)]
+    word_ends = [end for end, u in zip(word_ends, units) if u != " "]
     delays = []
     for k in range(min(len(truth), len(got), len(unit_times), len(ends))):
         if truth[k] != got[k]:
             break
-        delays.append(unit_times[k] - start - ends[k])
+        if not revise or word_ends[k]:
+            delays.append(unit_times[k] - start - ends[k])
     errors = edit_distance(truth, got)
-    print(f"### Delay: {len(text)} characters keyed by ebook2cw at 20 wpm "
-          f"({len(samples) / 2 / RATE:.0f} s), fed in real time\n")
-    print("| characters matched | median delay | 90th percentile | first character | written before the sound ended | CER |")
+    what = "words, from each word's last letter gap" if revise else "characters"
+    print(f"### Delay{' with ' + ' '.join(extra) if extra else ''}: {len(text)} characters keyed by ebook2cw at "
+          f"20 wpm ({len(samples) / 2 / RATE:.0f} s), fed in real time; {what}\n")
+    print(f"| {what.split(',')[0]} matched | median delay | 90th percentile | first | written before the sound ended | CER |")
     print("|---|---|---|---|---|---|")
-    print(f"| {len(delays)} of {len(truth)} | {statistics.median(delays):.2f} s | "
+    print(f"| {len(delays)} of {sum(word_ends) if revise else len(truth)} | {statistics.median(delays):.2f} s | "
           f"{statistics.quantiles(delays, n=10)[-1]:.2f} s | {delays[0]:.2f} s | "
           f"{100 * arrived_before_end / max(1, len(written)):.0f}% of the bytes | {100 * errors / len(truth):.1f}% |")
     print()
@@ -249,6 +260,7 @@ def main():
         copy_table(lines, which, only, radio.fldigi_unless_refused())
     if "--skip-delay" not in sys.argv:
         delay_table(lines)
+        delay_table(lines, ["--revise"])
     if "--skip-long" not in sys.argv:
         long_table(lines)
 

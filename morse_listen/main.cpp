@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
@@ -35,6 +36,7 @@
 #include "sentence_output.hpp"
 #include "sentence_search.hpp"
 #include "sure_gaps.hpp"
+#include "word_reviser.hpp"
 
 namespace {
 
@@ -43,8 +45,9 @@ constexpr const char* kProgram = "morse_listen";
 constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
     "                    [--scores] [--slips K] [--explain] [--beam NATS] [--signal]\n"
-    "                    [--rate HZ [--format s16|u8|f32]] [--live] RECORDING\n"
-    "       morse_listen --live [--all [--spots]] --capture SOURCE [--model FILE]\n"
+    "                    [--rate HZ [--format s16|u8|f32]] [--live [--revise]]\n"
+    "                    RECORDING\n"
+    "       morse_listen --live [--revise | --all [--spots]] --capture SOURCE\n"
     "                    [--words-only]\n"
     "       morse_listen --all [--spots] [--live | --waterfall FILE.png]\n"
     "                    [--model FILE] [--words-only] RECORDING\n"
@@ -84,6 +87,9 @@ constexpr std::string_view kUsage =
     "                that is no character is spelled as a token (with --words-only,\n"
     "                written as its code in brackets). Memory stays bounded\n"
     "                however long the stream\n"
+    "  --revise      with --live, write the words the language model judges\n"
+    "                most likely instead of each character as heard, each once\n"
+    "                3 s of sound after it can no longer change it\n"
     "  --capture SOURCE  with --live, listen to the sound system's capture\n"
     "                source SOURCE (PulseAudio or PipeWire; \"default\" for the\n"
     "                server's own, NAME.monitor for what an output plays) until\n"
@@ -141,6 +147,10 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
   if (listened.unheard != Unheard::nothing) throw nothingHeard(listened.unheard, quoted(name));
   return std::move(listened.heard);
 }
+
+// With --revise, a word is written once this much settled sound follows
+// it: later symbols may still change it until then.
+constexpr std::size_t kReviseWindowMs = 3000;
 
 // Sound is read for the live copy in blocks of this long: a small part of
 // the delay before a character shows.
@@ -224,6 +234,111 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
   return reportFailures(kProgram, {&console});
 }
 
+// A live copy: what each symbol heard writes, what the sound settled so
+// far writes, and the rest at the end.
+class LiveCopy {
+ public:
+  virtual ~LiveCopy() = default;
+  virtual std::string symbol(const HeardSymbol& symbol) = 0;
+  virtual std::string settled(const LiveListener& listener) = 0;
+  virtual std::string finish() = 0;
+  virtual bool wroteAny() const = 0;
+};
+
+// Each character as heard (CopyWriter).
+class CharacterCopy final : public LiveCopy {
+ public:
+  explicit CharacterCopy(const Speller* speller) : copy_(Alphabet::international(), speller) {}
+  std::string symbol(const HeardSymbol& symbol) override { return copy_.push(symbol.symbol, symbol.gapBefore); }
+  std::string settled(const LiveListener& listener) override {
+    if (!listener.heardAny() || listener.dotMs() <= 0 || listener.settledMs() <= listener.lastMarkEndMs()) return {};
+    return copy_.silence(static_cast<double>(listener.settledMs() - listener.lastMarkEndMs()) / listener.dotMs());
+  }
+  std::string finish() override { return copy_.finish(); }
+  bool wroteAny() const override { return copy_.wroteAny(); }
+
+ private:
+  CopyWriter copy_;
+};
+
+// --revise: the words the model judges most likely, each written once
+// kReviseWindowMs of settled sound follow it.
+class RevisedCopy final : public LiveCopy {
+ public:
+  RevisedCopy(const ModelAndWords& loaded, const ScoringSettings& scoring)
+      : reviser_(*loaded.vocabulary, *loaded.model, scoring, loaded.speller.get()), speller_(loaded.speller.get()) {}
+
+  std::string symbol(const HeardSymbol& symbol) override {
+    if (!pending_.morse.empty()) pending_.gapCosts.push_back(symbol.gapBefore);
+    pending_.morse.push_back(symbol.symbol);
+    ends_.push_back(symbol.endMs);
+    searched_ = false;
+    return {};
+  }
+  // The words the sound settled so far settles.
+  std::string settled(const LiveListener& listener) override {
+    const std::size_t settledMs = listener.settledMs();
+    if (pending_.morse.empty()) return {};
+    if (!searched_) {
+      words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
+      searched_ = true;
+    }
+    const auto settled = [&](std::size_t end) { return ends_[end - 1] + kReviseWindowMs <= settledMs; };
+    if (words_.empty()) return settled(ends_.size()) ? giveUp() : std::string();
+    std::size_t count = 0;
+    while (count < words_.size() && settled(words_[count].end)) ++count;
+    return commit(count);
+  }
+  std::string finish() override {
+    if (pending_.morse.empty()) return {};
+    words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
+    return words_.empty() ? giveUp() : commit(words_.size());
+  }
+  bool wroteAny() const override { return wroteAny_ || !pending_.morse.empty(); }
+
+ private:
+  std::string commit(std::size_t count) {
+    if (count == 0) return {};
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (wroteAny_ || i > 0) text += ' ';
+      text += upper(words_[i].text);
+    }
+    reviser_.commit(words_, count);
+    drop(words_[count - 1].end);
+    wroteAny_ = true;
+    return text;
+  }
+  // Symbols no words spell are written as the live copy writes them.
+  std::string giveUp() {
+    std::string text = wroteAny_ ? " " : "";
+    text += joined(copyPieces(pending_.morse, pending_.gapCosts, Alphabet::international(), speller_));
+    reviser_.restart();
+    drop(pending_.morse.size());
+    wroteAny_ = true;
+    return text;
+  }
+  void drop(std::size_t symbols) {
+    pending_.morse.erase(0, symbols);
+    pending_.gapCosts.erase(pending_.gapCosts.begin(),
+                            pending_.gapCosts.begin() + static_cast<std::ptrdiff_t>(std::min(symbols, pending_.gapCosts.size())));
+    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(symbols));
+    searched_ = false;
+  }
+  static std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  WordReviser reviser_;
+  const Speller* speller_;
+  Heard pending_;                  // the symbols after the committed words
+  std::vector<std::size_t> ends_;  // when each ended (ms)
+  std::vector<RevisedWord> words_;
+  bool searched_ = false;
+  bool wroteAny_ = false;
+};
+
 // --live: the copy written as the sound comes.
 int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
   if (options.has("--all")) return runLiveAll(options, raw, console);
@@ -232,7 +347,12 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
   if (!audio) return kFailed;
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  CopyWriter copy(Alphabet::international(), loaded->speller.get());
+  const ScoringSettings scoring;
+  std::unique_ptr<LiveCopy> copy;
+  if (options.has("--revise"))
+    copy = std::make_unique<RevisedCopy>(*loaded, scoring);
+  else
+    copy = std::make_unique<CharacterCopy>(loaded->speller.get());
   LineEndOnInterruption lineEnd;
   const auto write = [&](const std::string& text) {
     if (text.empty()) return;
@@ -248,7 +368,7 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
     LiveListener listener(audio->rate(), liveListenSettings());
     std::vector<HeardSymbol> heard;
     const auto writeHeard = [&] {
-      for (const HeardSymbol& symbol : heard) write(copy.push(symbol.symbol, symbol.gapBefore));
+      for (const HeardSymbol& symbol : heard) write(copy->symbol(symbol));
       heard.clear();
     };
     std::vector<float> block;
@@ -256,22 +376,21 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
     for (audio->read(block, blockSamples); !block.empty(); audio->read(block, blockSamples)) {
       listener.push(block, heard);
       writeHeard();
-      if (listener.heardAny() && listener.dotMs() > 0 && listener.settledMs() > listener.lastMarkEndMs())
-        write(copy.silence(static_cast<double>(listener.settledMs() - listener.lastMarkEndMs()) / listener.dotMs()));
+      write(copy->settled(listener));
     }
     listener.finish(heard);
     writeHeard();
     if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), label);
   } catch (const AudioError& error) {
-    if (!copy.wroteAny()) return reportError(kProgram, error.what());
-    write(copy.finish());
+    if (!copy->wroteAny()) return reportError(kProgram, error.what());
+    write(copy->finish());
     HoldInterruptions whole;
     lineEnd.owe(false);
     console.put('\n');
     console.flush();
     return reportError(kProgram, error.what());
   }
-  write(copy.finish());
+  write(copy->finish());
   HoldInterruptions whole;
   lineEnd.owe(false);
   console.put('\n');
@@ -458,7 +577,7 @@ int main(int argc, char** argv) {
                                      {"--rate", Takes::value}, {"--format", Takes::value},
                                      {"--live", Takes::nothing}, {"--capture", Takes::value},
                                      {"--all", Takes::nothing}, {"--spots", Takes::nothing},
-                                     {"--waterfall", Takes::value}},
+                                     {"--waterfall", Takes::value}, {"--revise", Takes::nothing}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
@@ -476,6 +595,8 @@ int main(int argc, char** argv) {
       for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
         if (options.has(sentenceOnly))
           return usageError(kProgram, std::string(copying) + " and " + sentenceOnly + " do not go together");
+  if (options.has("--revise") && (!options.has("--live") || options.has("--all")))
+    return usageError(kProgram, "--revise needs --live, without --all");
   if (options.has("--waterfall") && options.has("--live"))
     return usageError(kProgram, "--live and --waterfall do not go together");
   for (const char* withAll : {"--spots", "--waterfall"})

@@ -122,6 +122,8 @@ std::vector<Row> rows() {
       {"capture_without_live", "--capture default", "--capture needs --live"},
       {"capture_and_a_recording", "--live --capture default a.wav", "--capture takes the place of a recording"},
       {"all_from_standard_input", "--all -", "--all reads the recording twice: name a file, or add --live"},
+      {"revise_without_live", "--revise a.wav", "--revise needs --live, without --all"},
+      {"revise_with_all", "--live --all --revise a.wav", "--revise needs --live, without --all"},
       {"live_waterfall", "--live --all --waterfall w.png a.wav", "--live and --waterfall do not go together"},
       {"spots_without_all", "--spots a.wav", "--spots needs --all"},
       {"waterfall_without_all", "--waterfall w.png a.wav", "--waterfall needs --all"},

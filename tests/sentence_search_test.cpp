@@ -20,6 +20,7 @@
 #include "alphabet.hpp"
 #include "character_model.hpp"
 #include "sentence_search.hpp"
+#include "word_reviser.hpp"
 #include "speller.hpp"
 #include "test_support.hpp"
 #include "vocabulary.hpp"
@@ -337,6 +338,35 @@ TEST(SentenceSearch, AContextOfTwoWordsScoresTheRestInIt) {
   const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, scoring, settings);
   ASSERT_EQ(sentenceText(whole[0], vocabulary), "the cat sat");
   EXPECT_NEAR(rest[0].score, whole[0].score - decided, 1e-4);
+}
+
+// Words committed one at a time, each later search starting after them
+// with them as its history, come out as the whole signal's best sentence.
+TEST(WordReviser, CommittingWordByWordKeepsTheWholeBestSentence) {
+  std::mt19937 rng(4242);
+  TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    const RandomModel made = randomModel(rng, dir, "model" + std::to_string(round));
+    const LanguageModel model(made.file.string());
+    const Vocabulary vocabulary(model);
+    const ScoringSettings scoring;
+    const std::string morse = randomSentenceSignal(rng, made.words, 2, 5);
+    SearchSettings settings;
+    settings.best = 1;
+    const std::vector<ScoredSentence> whole = bestSentences(morse, vocabulary, model, scoring, settings);
+    WordReviser reviser(vocabulary, model, scoring, nullptr);
+    std::string rest = morse, committed;
+    while (!rest.empty()) {
+      const std::vector<RevisedWord> words = reviser.best(rest, std::vector<GapEvidence::Costs>(rest.size() - 1, {0, 0, 0}));
+      ASSERT_FALSE(words.empty()) << morse;
+      EXPECT_EQ(words.back().end, rest.size());
+      committed += (committed.empty() ? "" : " ") + words.front().text;
+      reviser.commit(words, 1);
+      rest.erase(0, words.front().end);
+    }
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(committed, sentenceText(whole.front(), vocabulary)) << morse;
+  }
 }
 
 // Known gaps, firm or soft, at random boundaries: the search returns what
