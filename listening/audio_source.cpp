@@ -48,6 +48,77 @@ sf_count_t memoryTell(void* data) { return static_cast<Memory*>(data)->at; }
 
 SF_VIRTUAL_IO memoryIo{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
 
+// libsndfile reads a pipe as it comes through these callbacks. While the
+// header is parsed, every byte read is kept, so a seek back lands on kept
+// bytes (and, should the format need more than seeking back, the whole may
+// still be kept in a temporary file); once the recording is open, bytes are
+// read and let go. The length is unknown: the longest a pipe may be.
+struct Stream {
+  int in = -1;
+  std::string kept;  // the bytes read, while keeping
+  bool keeping = true;
+  bool partial = false;  // a read may give fewer bytes than asked, once some came
+  sf_count_t at = 0, taken = 0;  // where libsndfile is, and the bytes taken from the pipe
+  int error = 0;
+};
+
+constexpr long long kLongestPipeBytes = 8LL << 30;
+constexpr sf_count_t kLongestSkip = 64 * 1024;
+
+sf_count_t streamLength(void*) { return kLongestPipeBytes; }
+
+// Reads up to `count` bytes from the pipe into `out` (null: skipped), all
+// of them unless the stream ends or, with `partial`, once some came.
+sf_count_t streamTake(Stream& stream, char* out, sf_count_t count) {
+  sf_count_t got = 0;
+  char buffer[4096];
+  while (got < count) {
+    const auto want = static_cast<std::size_t>(std::min<sf_count_t>(count - got, out ? count - got : sizeof buffer));
+    char* into = out ? out + got : buffer;
+    const ssize_t read = ::read(stream.in, into, want);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) {
+      if (read < 0) stream.error = errno;
+      break;
+    }
+    if (stream.keeping) stream.kept.append(into, static_cast<std::size_t>(read));
+    got += read;
+    if (stream.partial && out != nullptr) break;
+  }
+  stream.taken += got;
+  return got;
+}
+
+sf_count_t streamSeek(sf_count_t offset, int whence, void* data) {
+  Stream& stream = *static_cast<Stream*>(data);
+  if (whence == SEEK_END) return -1;
+  const sf_count_t target = (whence == SEEK_CUR ? stream.at : 0) + offset;
+  if (target < 0 || (target < stream.taken && !stream.keeping)) return -1;
+  // A short skip is read through; a long one (past a data chunk, to see
+  // what follows it) would wait for the whole stream.
+  if (target > stream.taken + kLongestSkip) return -1;
+  if (target > stream.taken) streamTake(stream, nullptr, target - stream.taken);
+  stream.at = std::min(target, stream.taken);
+  return stream.at;
+}
+
+sf_count_t streamRead(void* out, sf_count_t count, void* data) {
+  Stream& stream = *static_cast<Stream*>(data);
+  char* into = static_cast<char*>(out);
+  sf_count_t got = 0;
+  if (stream.at < stream.taken) {  // kept bytes, after a seek back
+    got = std::min(count, stream.taken - stream.at);
+    std::memcpy(into, stream.kept.data() + stream.at, static_cast<std::size_t>(got));
+  }
+  got += streamTake(stream, into + got, count - got);
+  stream.at += got;
+  return got;
+}
+
+sf_count_t streamTell(void* data) { return static_cast<Stream*>(data)->at; }
+
+SF_VIRTUAL_IO streamIo{streamLength, streamSeek, streamRead, memoryWrite, streamTell};
+
 // Why libsndfile (or a decoder under it) refused a recording, in our words:
 // its own messages ("SF_INFO struct incomplete", a decoder's header
 // complaint) mean nothing to a user.
@@ -63,10 +134,9 @@ std::string refusal(const std::string& label, SNDFILE* file) {
 // must already read as a recording, so that /dev/zero or a text is
 // refused at once rather than copied without end.
 constexpr std::size_t kHeadBytes = 64 * 1024;
+// (kLongestPipeBytes, the most bytes of a pipe kept, lies beyond the
+// longest recording at any usual rate and sample size.)
 
-// The most bytes of a pipe kept: beyond the longest recording at any
-// usual rate and sample size.
-constexpr long long kLongestPipeBytes = 8LL << 30;
 
 // While it lives, standard error goes nowhere: some of libsndfile's codecs
 // (libmpg123) print their own warnings there as a header is parsed, in
@@ -101,6 +171,7 @@ std::string readError(const std::string& label, int reason) {
 struct AudioSource::State {
   std::string label;
   Memory memory;
+  Stream stream;  // a pipe read as it comes
   std::FILE* owned = nullptr;  // the file opened, or the temporary copy of a pipe
   SNDFILE* file = nullptr;
   SF_INFO info{};
@@ -176,11 +247,39 @@ struct AudioSource::State {
     opened();
   }
 
-  // A stream that cannot seek: its head must read as a recording; then the
-  // whole of it is kept in a temporary file and read from there.
-  void openUnseekable(std::FILE* in) {
-    std::string head(kHeadBytes, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), in));
+  // A pipe read as it comes when its format allows (see Stream);
+  // otherwise kept as openUnseekable keeps it.
+  void openStreaming(std::FILE* in) {
+    stream.in = fileno(in);
+    {
+      QuietStandardError quiet;
+      file = sf_open_virtual(&streamIo, SFM_READ, &info, &stream);
+    }
+    if (stream.error != 0) throw AudioError(readError(label, stream.error));
+    if (stream.taken == 0) throw AudioError(label + " is empty, not a recording");
+    if (file == nullptr) {
+      if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) throw AudioError(refusal(label, nullptr));
+      openUnseekable(in, std::move(stream.kept));
+      return;
+    }
+    stream.keeping = false;
+    stream.kept = std::string();
+    // A codec's byte stream may come in pieces; samples of several bytes
+    // are read whole, or a split one would be lost.
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    stream.partial = major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG;
+    opened();
+  }
+
+  // A stream that cannot seek: its head (`head`, the bytes already read
+  // from it, then more) must read as a recording; then the whole of it is
+  // kept in a temporary file and read from there.
+  void openUnseekable(std::FILE* in, std::string head = {}) {
+    if (head.size() < kHeadBytes) {
+      const std::size_t had = head.size();
+      head.resize(kHeadBytes);
+      head.resize(had + std::fread(head.data() + had, 1, kHeadBytes - had, in));
+    }
     if (std::ferror(in)) throw AudioError(readError(label, errno));
     if (head.empty()) throw AudioError(label + " is empty, not a recording");
     {
@@ -217,7 +316,7 @@ AudioSource::AudioSource(AudioSource&&) noexcept = default;
 AudioSource& AudioSource::operator=(AudioSource&&) noexcept = default;
 AudioSource::~AudioSource() = default;
 
-AudioSource AudioSource::open(const std::string& name, const std::string& label) {
+AudioSource AudioSource::open(const std::string& name, const std::string& label, bool asStream) {
   auto state = std::make_unique<State>();
   state->label = label;
   struct stat info {};
@@ -229,12 +328,14 @@ AudioSource AudioSource::open(const std::string& name, const std::string& label)
     std::FILE* stream = in;
     if (stream == state->owned) state->owned = nullptr;  // the copy takes its place
     try {
-      state->openUnseekable(stream);
+      asStream ? state->openStreaming(stream) : state->openUnseekable(stream);
     } catch (...) {
       if (stream != stdin) std::fclose(stream);
       throw;
     }
-    if (stream != stdin) std::fclose(stream);
+    // Read as it comes, the pipe is the state's to close; kept, it is done.
+    if (state->owned == nullptr && stream != stdin) state->owned = stream;
+    else if (stream != stdin) std::fclose(stream);
   }
   return AudioSource(std::move(state));
 }
@@ -249,6 +350,13 @@ AudioSource AudioSource::fromBytes(std::string bytes, const std::string& label) 
     state->file = sf_open_virtual(&memoryIo, SFM_READ, &state->info, &state->memory);
   }
   state->opened();
+  return AudioSource(std::move(state));
+}
+
+AudioSource AudioSource::fromStream(std::FILE* in, const std::string& label) {
+  auto state = std::make_unique<State>();
+  state->label = label;
+  state->openStreaming(in);
   return AudioSource(std::move(state));
 }
 
@@ -295,6 +403,7 @@ void AudioSource::read(std::vector<float>& block, std::size_t most) {
     state.frames.resize(most * channels);
     // The frame count in a header may lie: read until the data ends.
     const sf_count_t got = sf_readf_float(state.file, state.frames.data(), static_cast<sf_count_t>(most));
+    if (got == 0 && state.stream.error != 0) throw AudioError(readError(state.label, state.stream.error));
     block.clear();
     for (sf_count_t i = 0; i < got; ++i) block.push_back(state.frames[static_cast<std::size_t>(i) * channels]);
   }

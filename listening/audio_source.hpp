@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,14 +22,21 @@ struct RawFormat {
 
 // A recording read in blocks (libsndfile), its first channel only: from a
 // file, from standard input (a pipe is kept in a temporary file first, as
-// some formats must seek) or from bytes in memory. Every failure is an
+// some formats must seek, unless it is read as a stream) or from bytes in
+// memory. Every failure is an
 // AudioError whose message names the source and says why in our words.
 class AudioSource {
  public:
   // The file `name`, or standard input when it is "-"; `label` names it.
-  static AudioSource open(const std::string& name, const std::string& label);
+  // With `asStream`, a pipe whose format reads from front to back (WAV,
+  // AU, FLAC and others) is read as it comes, the bytes of its header kept
+  // only while it is read; one whose format must seek is still kept first.
+  static AudioSource open(const std::string& name, const std::string& label, bool asStream = false);
   // The recording held in `bytes`.
   static AudioSource fromBytes(std::string bytes, const std::string& label);
+  // `in` (open, and the caller's to close after the source is done with
+  // it) read from front to back as open(..., true) reads a pipe.
+  static AudioSource fromStream(std::FILE* in, const std::string& label);
   // Headerless samples in `format` from the file `name` or standard input
   // ("-"), read as they come: nothing is kept but the block being read.
   static AudioSource openRaw(const std::string& name, const std::string& label, RawFormat format);

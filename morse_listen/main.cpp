@@ -126,8 +126,9 @@ AudioError nothingHeard(Unheard unheard, const std::string& source) {
   return AudioError(source + " holds a tone but no Morse marks");
 }
 
-AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& raw) {
-  return raw ? AudioSource::openRaw(name, quoted(name), *raw) : AudioSource::open(name, quoted(name));
+// The recording `name`; live, a pipe is read as it comes.
+AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& raw, bool live = false) {
+  return raw ? AudioSource::openRaw(name, quoted(name), *raw) : AudioSource::open(name, quoted(name), live);
 }
 
 // The rate asked of the sound system: the tone lies well below 4 kHz.
@@ -182,7 +183,7 @@ std::optional<AudioSource> openLiveAudio(const Options& options, const std::opti
   label = capturing ? captureLabel(name) : quoted(name);
   std::optional<AudioSource> audio;
   try {
-    audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw));
+    audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw, true));
   } catch (const AudioError& error) {
     reportError(kProgram, error.what());
     return std::nullopt;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <random>
@@ -318,6 +323,50 @@ TEST(Listening, ReadsTheFirstChannelOfAFlacFile) {
   ASSERT_EQ(recording.samples.size(), keyed.samples.size());
   EXPECT_NEAR(recording.samples[4000], keyed.samples[4000], 1e-3);
   EXPECT_EQ(hear(recording).morse, "----.-");
+}
+
+// A WAV, AU or FLAC stream in a pipe, read as a stream, gives its first
+// samples while the writer still holds the rest back; every sample comes,
+// as it would from the file.
+TEST(Listening, AStreamInAPipeIsReadAsItComes) {
+  TempDir dir;
+  KeyerSettings settings;
+  const std::vector<float> samples = keyText("cq de k1abc", settings).samples;
+  for (const int format : {SF_FORMAT_WAV, SF_FORMAT_AU, SF_FORMAT_FLAC}) {
+    const std::string path = (dir.path() / ("x" + std::to_string(format))).string();
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = format | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    const std::string bytes = readFile(path);
+    const std::string fifo = path + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> heardEarly = false, restSent = false;
+    std::thread writer([&] {
+      std::FILE* out = std::fopen(fifo.c_str(), "wb");
+      const std::size_t half = bytes.size() / 2;
+      std::fwrite(bytes.data(), 1, half, out);
+      std::fflush(out);
+      for (int wait = 0; wait < 500 && !heardEarly; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      restSent = true;
+      std::fwrite(bytes.data() + half, 1, bytes.size() - half, out);
+      std::fclose(out);
+    });
+    AudioSource audio = AudioSource::open(fifo, "\"fifo\"", true);
+    std::vector<float> all, block;
+    for (audio.read(block); !block.empty(); audio.read(block)) {
+      all.insert(all.end(), block.begin(), block.end());
+      if (all.size() >= samples.size() / 4 && !restSent) heardEarly = true;
+    }
+    writer.join();
+    EXPECT_TRUE(heardEarly) << format;
+    ASSERT_EQ(all.size(), samples.size()) << format;
+    EXPECT_NEAR(all[samples.size() / 2], samples[samples.size() / 2], 1e-3) << format;
+  }
 }
 
 // Bytes that are no recording, or a recording cut short, give an

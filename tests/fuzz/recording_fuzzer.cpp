@@ -1,5 +1,6 @@
 // Fuzzes listening: whatever the bytes (a recording, or headerless samples),
-// a recording is read or refused
+// a recording is read (from memory, and from front to back as a pipe is
+// read live) or refused
 // with an AudioError, and what is read goes through the whole listening
 // (the Listener morse_listen uses: tone, level, keying, timing) without a
 // crash: marks are dots and dashes, one gap reading per space, each a
@@ -35,6 +36,28 @@ bool isProbability(const GapEvidence::Costs& costs) {
   return std::abs(total - 1) < 1e-3;
 }
 
+// The same bytes read from front to back, as a pipe is read live: the
+// same rate, and samples in range, or an AudioError.
+void readAsAStream(const std::string& bytes, double rate) {
+  std::FILE* in = std::tmpfile();
+  if (in == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), in);
+  std::rewind(in);
+  try {
+    AudioSource stream = AudioSource::fromStream(in, "\"fuzz stream\"");
+    if (stream.rate() != rate) std::abort();
+    std::vector<float> block;
+    std::size_t samples = 0;
+    for (stream.read(block); !block.empty() && samples < 400000; stream.read(block)) {
+      for (float sample : block)
+        if (!(sample >= -1.0f && sample <= 1.0f)) std::abort();
+      samples += block.size();
+    }
+  } catch (const AudioError&) {
+  }
+  std::fclose(in);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RawFormat format{8000, static_cast<RawFormat::Encoding>(raw ? data[1] % 3 : 0)};
     AudioSource audio = raw ? AudioSource::fromRawBytes(bytes, "\"fuzz\"", format)
                             : AudioSource::fromBytes(bytes, "\"fuzz\"");
+    if (!raw) readAsAStream(bytes, audio.rate());
     if (!(audio.rate() > 0)) std::abort();
     Listener listener(audio.rate());
     LiveListener live(audio.rate(), liveListenSettings());
