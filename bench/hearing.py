@@ -81,6 +81,11 @@ def recording(env, condition, path, rng):
         samples.append(level * math.sin(phase) + (rng.gauss(0, sigma) if sigma else 0))
     samples += [rng.gauss(0, 0.7 * sigma if sigma else 0.005) for _ in range(int(hiss * RATE))]
     samples += [0.0] * int(silence * RATE)
+    write_wav(path, samples)
+
+
+def write_wav(path, samples):
+    """`samples` (floats, full scale 1) as a 16-bit mono WAV at RATE."""
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)

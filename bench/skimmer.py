@@ -22,12 +22,10 @@ import math
 import os
 import random
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 from common import build, edit_distance
 import hearing
@@ -44,14 +42,6 @@ def keyed_tone(line, wpm, frequency, directory):
     x = hearing.keyed_samples(line, wpm, directory, frequency)
     top = max(abs(v) for v in x) or 1
     return [v / top for v in x]
-
-
-def write(path, samples):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(s * 32767)))) for s in samples))
 
 
 def skim(path, picture=None, live=False):
@@ -111,13 +101,13 @@ def main():
                 alone = noise[:]
                 for i, v in enumerate(tone):
                     alone[start + i] += v
-                write(os.path.join(directory, f"alone{f}.wav"), alone)
+                hearing.write_wav(os.path.join(directory, f"alone{f}.wav"), alone)
             path = os.path.join(directory, f"band{band}.wav")
-            write(path, mix)
+            hearing.write_wav(path, mix)
             clock = time.monotonic()
             if "--picture" in sys.argv and band == 0:
                 start = os.path.join(directory, "start.wav")
-                write(start, mix[:PICTURE_SECONDS * RATE])
+                hearing.write_wav(start, mix[:PICTURE_SECONDS * RATE])
                 skim(start, os.path.abspath(sys.argv[sys.argv.index("--picture") + 1]))
             found = skim(path, live="--live" in sys.argv)
             totals["wall"] += time.monotonic() - clock

@@ -165,34 +165,48 @@ TEST(CopyWriter, SureGapsWriteCharactersAndSilenceEndsThem) {
   EXPECT_EQ(written, "<AR> 1 [-..]");
 }
 
-// Two stations 180 Hz apart, one 10 dB under the other, each found and
-// read as sent; nothing else is taken for a station.
+// Two stations 180 Hz apart, the second 10 dB under the first (and
+// starting `weakStartSeconds` later), mixed into one band with a few
+// seconds to spare at its end.
+struct TwoStations {
+  static constexpr const char* kStrongText = "cq cq de kabc kabc k";
+  static constexpr const char* kWeakText = "ur rst is fine name joe";
+  Keyed strong, weak;
+  std::vector<float> band;
+  explicit TwoStations(std::size_t weakStartSeconds = 0, std::size_t spareSeconds = 0) {
+    KeyerSettings strongSettings;
+    strongSettings.rate = 8000;
+    strongSettings.wordsPerMinute = 22;
+    strongSettings.frequency = 600;
+    strongSettings.snrDecibels = 20;
+    KeyerSettings weakSettings = strongSettings;
+    weakSettings.wordsPerMinute = 28;
+    weakSettings.frequency = 780;
+    weakSettings.snrDecibels = 10;
+    weakSettings.seed = 5;
+    strong = keyText(kStrongText, strongSettings);
+    weak = keyText(kWeakText, weakSettings);
+    const std::size_t weakStart = weakStartSeconds * 8000;
+    band.assign(std::max(strong.samples.size(), weakStart + weak.samples.size()) + spareSeconds * 8000, 0.0f);
+    for (std::size_t i = 0; i < strong.samples.size(); ++i) band[i] += strong.samples[i];
+    // The weak station's level against the strong one's: 10 dB under.
+    for (std::size_t i = 0; i < weak.samples.size(); ++i) band[weakStart + i] += 0.316f * weak.samples[i];
+  }
+};
+
+// Each of two stations found and read as sent; nothing else is taken for
+// a station.
 TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
-  KeyerSettings strong;
-  strong.rate = 8000;
-  strong.wordsPerMinute = 22;
-  strong.frequency = 600;
-  strong.snrDecibels = 20;
-  KeyerSettings weak = strong;
-  weak.wordsPerMinute = 28;
-  weak.frequency = 780;
-  weak.snrDecibels = 10;
-  weak.seed = 5;
-  const std::string strongText = "cq cq de kabc kabc k", weakText = "ur rst is fine name joe";
-  const Keyed a = keyText(strongText, strong), b = keyText(weakText, weak);
-  std::vector<float> band(std::max(a.samples.size(), b.samples.size()), 0.0f);
-  for (std::size_t i = 0; i < a.samples.size(); ++i) band[i] += a.samples[i];
-  // The weak station's level against the strong one's: 10 dB under.
-  for (std::size_t i = 0; i < b.samples.size(); ++i) band[i] += 0.316f * b.samples[i];
+  const TwoStations two;
   Skimmer skimmer(8000);
-  skimmer.survey(band);
-  skimmer.listen(band);
+  skimmer.survey(two.band);
+  skimmer.listen(two.band);
   const std::vector<Station> stations = skimmer.stations();
   ASSERT_EQ(stations.size(), 2u);
   EXPECT_NEAR(stations[0].frequency, 600, 10);
-  EXPECT_EQ(stations[0].heard.morse, codeOfText(strongText));
+  EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
   EXPECT_NEAR(stations[1].frequency, 780, 10);
-  EXPECT_EQ(stations[1].heard.morse, codeOfText(weakText));
+  EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
   EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
 }
 
@@ -202,22 +216,8 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
 // before); each channel's symbols are its station's code, and the marks
 // start where the keyer put them.
 TEST(LiveSkimmer, ReadsEachStationAsTheBandComes) {
-  KeyerSettings strong;
-  strong.rate = 8000;
-  strong.wordsPerMinute = 22;
-  strong.frequency = 600;
-  strong.snrDecibels = 20;
-  KeyerSettings weak = strong;
-  weak.wordsPerMinute = 28;
-  weak.frequency = 780;
-  weak.snrDecibels = 10;
-  weak.seed = 5;
-  const std::string strongText = "cq cq de kabc kabc k", weakText = "ur rst is fine name joe";
-  const Keyed a = keyText(strongText, strong), b = keyText(weakText, weak);
-  const std::size_t weakStart = 6 * 8000;
-  std::vector<float> band(std::max(a.samples.size(), weakStart + b.samples.size()) + 3 * 8000, 0.0f);
-  for (std::size_t i = 0; i < a.samples.size(); ++i) band[i] += a.samples[i];
-  for (std::size_t i = 0; i < b.samples.size(); ++i) band[weakStart + i] += 0.316f * b.samples[i];
+  const TwoStations two(6, 3);
+  const std::vector<float>& band = two.band;
   LiveSkimmer skimmer(8000);
   std::vector<ChannelSymbol> heard;
   std::vector<std::size_t> closed;
@@ -237,7 +237,7 @@ TEST(LiveSkimmer, ReadsEachStationAsTheBandComes) {
   EXPECT_NEAR(open[1].wordsPerMinute, 28, 2);
   EXPECT_GT(open[0].snrDecibels, open[1].snrDecibels);
   for (std::size_t c = 0; c < 2; ++c) {
-    const Keyed& keyed = c == 0 ? a : b;
+    const Keyed& keyed = c == 0 ? two.strong : two.weak;
     const double offset = c == 0 ? 0 : 6.0;
     std::string code;
     std::vector<double> starts;
@@ -246,7 +246,7 @@ TEST(LiveSkimmer, ReadsEachStationAsTheBandComes) {
         code += symbol.symbol.symbol;
         starts.push_back(static_cast<double>(symbol.symbol.startMs) * skimmer.keyingUnitSeconds());
       }
-    EXPECT_EQ(code, codeOfText(c == 0 ? strongText : weakText)) << c;
+    EXPECT_EQ(code, codeOfText(c == 0 ? TwoStations::kStrongText : TwoStations::kWeakText)) << c;
     for (std::size_t i = 0; i < std::min(starts.size(), keyed.markStarts.size()); ++i)
       EXPECT_NEAR(starts[i], offset + keyed.markStarts[i], 0.015) << c << " mark " << i;
   }
