@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 struct LiveSkimmer::Channel {
   std::size_t id;
@@ -17,9 +16,6 @@ struct LiveSkimmer::Channel {
   MarkSettler settler;
   std::deque<double> recentStarts;  // of its marks given, the last kSurveySeconds
   bool echo = false;
-  std::optional<HeardSymbol> lone;  // a mark after a long silence, held until another follows it
-  std::size_t lastGivenEnd = 0;
-  bool givenAny = false;
   double on = 0, off = 0;
   std::size_t onCount = 0, offCount = 0;
 
@@ -135,7 +131,7 @@ void LiveSkimmer::openChannels() {
     auto channel = std::make_unique<Channel>(Channel{nextId_++, frequency, counts_.power[bin],
                                                      ChannelMixer(frequency, rate_, hop_), ChannelFilter(), {},
                                                      historyStartMs_, historyStartMs_, nowMs_,
-                                                     MarkSettler(channelListening(), live_), {}, false, {}});
+                                                     MarkSettler(channelListening(), live_), {}});
     // The sound kept before it opened, so the station's first marks are read.
     std::complex<float> sum;
     for (const float sample : history_)
@@ -191,34 +187,8 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
       channel.recentStarts.pop_front();
     if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
     if (channel.echo) continue;
-    giveAlongside(channel, symbols, ending, heard);
+    for (const HeardSymbol& symbol : symbols) heard.push_back({channel.id, symbol});
   }
-}
-
-// Gives the channel's new symbols but a mark alone in silence: one that
-// follows kLoneMarkDots of silence is held until another follows it as
-// closely, and dropped when none does (noise crossing the threshold of a
-// weak station that stopped keying, not a character).
-void LiveSkimmer::giveAlongside(Channel& channel, const std::vector<HeardSymbol>& symbols, bool ending,
-                                std::vector<ChannelSymbol>& heard) {
-  const double lonely = kLoneMarkDots * channel.settler.dotMs();
-  const auto give = [&](const HeardSymbol& symbol) {
-    heard.push_back({channel.id, symbol});
-    channel.lastGivenEnd = symbol.endMs;
-    channel.givenAny = true;
-  };
-  for (const HeardSymbol& symbol : symbols) {
-    if (channel.lone) {
-      if (static_cast<double>(symbol.startMs - channel.lone->endMs) <= lonely) give(*channel.lone);
-      channel.lone.reset();
-    }
-    if (!channel.givenAny || static_cast<double>(symbol.startMs - channel.lastGivenEnd) > lonely)
-      channel.lone = symbol;
-    else
-      give(symbol);
-  }
-  if (channel.lone && (ending || static_cast<double>(channel.settler.settledMs()) > static_cast<double>(channel.lone->endMs) + lonely))
-    channel.lone.reset();
 }
 
 std::vector<ChannelState> LiveSkimmer::channels() const {

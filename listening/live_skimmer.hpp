@@ -66,8 +66,6 @@ class LiveSkimmer {
   void openChannels();
   void readChannels(bool ending, std::vector<ChannelSymbol>& heard);
   bool echoes(const Channel& channel) const;
-  void giveAlongside(Channel& channel, const std::vector<HeardSymbol>& symbols, bool ending,
-                     std::vector<ChannelSymbol>& heard);
 
   double rate_;
   LiveSettings live_;
@@ -101,5 +99,3 @@ inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
 // A channel's keying is read again each time this much more sound is in:
 // twice as seldom as a single station's, as a skimmer reads many.
 inline constexpr std::size_t kChannelReadEveryMs = 200;
-// A mark with this much silence (dots) on both sides is no character.
-inline constexpr double kLoneMarkDots = 10;

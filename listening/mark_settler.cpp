@@ -34,6 +34,7 @@ void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t wi
   const double unsettled = ending ? 0.0 : live_.settleReaches * reach + blur;
   const double settledAt = static_cast<double>(now) - unsettled;
   settled_ = std::max(settled_, static_cast<std::size_t>(std::max(0.0, settledAt)));
+  std::vector<HeardSymbol> settled;
   double at = static_cast<double>(windowStart + keying.start);
   for (std::size_t i = 0; i < keying.marks() && i < read.morse.size(); ++i) {
     const double start = at;
@@ -48,9 +49,34 @@ void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t wi
     if (given_ > 0)
       before = i > 0 ? read.gapCosts[i - 1]
                      : GapEvidence::Costs{GapEvidence::kImpossible, GapEvidence::kImpossible, 0.0f};
-    heard.push_back({read.morse[i], read.dashProbability[i], before, static_cast<std::size_t>(std::lround(start)),
-                     static_cast<std::size_t>(std::lround(end))});
+    settled.push_back({read.morse[i], read.dashProbability[i], before, static_cast<std::size_t>(std::lround(start)),
+                       static_cast<std::size_t>(std::lround(end))});
     lastEnd_ = static_cast<std::size_t>(std::lround(end));
     ++given_;
   }
+  giveUnlessLone(settled, ending, heard);
+}
+
+void MarkSettler::giveUnlessLone(const std::vector<HeardSymbol>& settled, bool ending,
+                                 std::vector<HeardSymbol>& heard) {
+  const double lonely = live_.loneMarkDots * dot_;
+  const auto give = [&](const HeardSymbol& symbol) {
+    heard.push_back(symbol);
+    lastGivenEnd_ = symbol.endMs;
+    ++delivered_;
+  };
+  for (const HeardSymbol& symbol : settled) {
+    if (lone_) {
+      if (static_cast<double>(symbol.startMs - lone_->endMs) <= lonely) give(*lone_);
+      lone_.reset();
+    }
+    if (delivered_ == 0 || static_cast<double>(symbol.startMs - lastGivenEnd_) > lonely)
+      lone_ = symbol;
+    else
+      give(symbol);
+  }
+  if (!lone_) return;
+  // A sound of one mark alone is that mark.
+  if (ending && delivered_ == 0) give(*lone_);
+  if (ending || static_cast<double>(settled_) > static_cast<double>(lone_->endMs) + lonely) lone_.reset();
 }

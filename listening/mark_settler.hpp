@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,13 @@ struct LiveSettings {
   // wrong where the signal fades every 10 s; at half, 0.57 s and 8.0%
   // (whole-file reading: 12.1%); steady signals 0.0% either way.
   double settleReaches = 0.5;
+  // A mark with this much silence (dots) on both sides is no character:
+  // it is held until another follows it as closely, and dropped when none
+  // does (noise crossing the threshold once the station stopped keying).
+  // Set by bench/impairments.py dev, where the live copy of a drifting tone
+  // ended in a stray "E", and bench/skimmer.py dev --live, where weak
+  // stations' copies did ("EE I").
+  double loneMarkDots = 10;
 };
 
 // One symbol heard, with the costs of the gap before it (nothing known
@@ -85,22 +93,24 @@ class MarkSettler {
   // The sound settled so far and the end of the last mark given (ms); the
   // dot length of the latest reading (ms, 0 before any).
   std::size_t settledMs() const { return settled_; }
-  std::size_t lastMarkEndMs() const { return lastEnd_; }
+  std::size_t lastMarkEndMs() const { return lastGivenEnd_; }
   double dotMs() const { return dot_; }
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
-  bool heardAny() const { return given_ > 0; }
-  const ListenSettings& listenSettings() const { return listen_; }
-  const LiveSettings& liveSettings() const { return live_; }
+  bool heardAny() const { return delivered_ > 0; }
 
  private:
   bool pausedAfter(const Keying& keying, std::size_t windowMs) const;
+  void giveUnlessLone(const std::vector<HeardSymbol>& settled, bool ending, std::vector<HeardSymbol>& heard);
 
   ListenSettings listen_;
   LiveSettings live_;
   std::size_t settled_ = 0;
-  std::size_t lastEnd_ = 0;
-  std::size_t given_ = 0;
+  std::size_t lastEnd_ = 0;  // of the last mark settled
+  std::size_t given_ = 0;    // marks settled
+  std::optional<HeardSymbol> lone_;  // a mark after a long silence, held
+  std::size_t lastGivenEnd_ = 0;
+  std::size_t delivered_ = 0;  // marks given
   double dot_ = 0;
   double wordsPerMinute_ = 0;
 };
