@@ -186,7 +186,8 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
                                                 static_cast<double>(channel.settler.settledMs()))
       channel.recentStarts.pop_front();
     if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
-    if (channel.echo) continue;
+    // Keying faster than anyone sends is a neighbour's sidebands or noise.
+    if (channel.echo || channel.settler.wordsPerMinute() > kFastestChannelWpm) continue;
     for (const HeardSymbol& symbol : symbols) heard.push_back({channel.id, symbol});
   }
 }

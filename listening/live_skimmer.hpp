@@ -99,3 +99,7 @@ inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
 // A channel's keying is read again each time this much more sound is in:
 // twice as seldom as a single station's, as a skimmer reads many.
 inline constexpr std::size_t kChannelReadEveryMs = 200;
+// A channel that reads faster than this gives nothing: in a 20-minute
+// band (bench/skimmer.py's development band, looped), a channel 93 Hz from
+// a 34 wpm station read its sidebands as 75 wpm of "E" and "I".
+inline constexpr double kFastestChannelWpm = 65;
