@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
@@ -21,6 +20,7 @@
 #include "files.hpp"
 #include "interruption.hpp"
 #include "listener.hpp"
+#include "live_copy.hpp"
 #include "live_listener.hpp"
 #include "live_skimmer.hpp"
 #include "band_lines.hpp"
@@ -36,7 +36,6 @@
 #include "sentence_output.hpp"
 #include "sentence_search.hpp"
 #include "sure_gaps.hpp"
-#include "word_reviser.hpp"
 
 namespace {
 
@@ -149,10 +148,6 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
   return std::move(listened.heard);
 }
 
-// With --revise, a word is written once this much settled sound follows
-// it: later symbols may still change it until then.
-constexpr std::size_t kReviseWindowMs = 3000;
-
 // Sound is read for the live copy in blocks of this long: a small part of
 // the delay before a character shows.
 constexpr double kLiveBlockSeconds = 0.02;
@@ -234,111 +229,6 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
   console.close();
   return reportFailures(kProgram, {&console});
 }
-
-// A live copy: what each symbol heard writes, what the sound settled so
-// far writes, and the rest at the end.
-class LiveCopy {
- public:
-  virtual ~LiveCopy() = default;
-  virtual std::string symbol(const HeardSymbol& symbol) = 0;
-  virtual std::string settled(const LiveListener& listener) = 0;
-  virtual std::string finish() = 0;
-  virtual bool wroteAny() const = 0;
-};
-
-// Each character as heard (CopyWriter).
-class CharacterCopy final : public LiveCopy {
- public:
-  explicit CharacterCopy(const Speller* speller) : copy_(Alphabet::international(), speller) {}
-  std::string symbol(const HeardSymbol& symbol) override { return copy_.push(symbol.symbol, symbol.gapBefore); }
-  std::string settled(const LiveListener& listener) override {
-    if (!listener.heardAny() || listener.dotMs() <= 0 || listener.settledMs() <= listener.lastMarkEndMs()) return {};
-    return copy_.silence(static_cast<double>(listener.settledMs() - listener.lastMarkEndMs()) / listener.dotMs());
-  }
-  std::string finish() override { return copy_.finish(); }
-  bool wroteAny() const override { return copy_.wroteAny(); }
-
- private:
-  CopyWriter copy_;
-};
-
-// --revise: the words the model judges most likely, each written once
-// kReviseWindowMs of settled sound follow it.
-class RevisedCopy final : public LiveCopy {
- public:
-  RevisedCopy(const ModelAndWords& loaded, const ScoringSettings& scoring)
-      : reviser_(*loaded.vocabulary, *loaded.model, scoring, loaded.speller.get()), speller_(loaded.speller.get()) {}
-
-  std::string symbol(const HeardSymbol& symbol) override {
-    if (!pending_.morse.empty()) pending_.gapCosts.push_back(symbol.gapBefore);
-    pending_.morse.push_back(symbol.symbol);
-    ends_.push_back(symbol.endMs);
-    searched_ = false;
-    return {};
-  }
-  // The words the sound settled so far settles.
-  std::string settled(const LiveListener& listener) override {
-    const std::size_t settledMs = listener.settledMs();
-    if (pending_.morse.empty()) return {};
-    if (!searched_) {
-      words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
-      searched_ = true;
-    }
-    const auto settled = [&](std::size_t end) { return ends_[end - 1] + kReviseWindowMs <= settledMs; };
-    if (words_.empty()) return settled(ends_.size()) ? giveUp() : std::string();
-    std::size_t count = 0;
-    while (count < words_.size() && settled(words_[count].end)) ++count;
-    return commit(count);
-  }
-  std::string finish() override {
-    if (pending_.morse.empty()) return {};
-    words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
-    return words_.empty() ? giveUp() : commit(words_.size());
-  }
-  bool wroteAny() const override { return wroteAny_ || !pending_.morse.empty(); }
-
- private:
-  std::string commit(std::size_t count) {
-    if (count == 0) return {};
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (wroteAny_ || i > 0) text += ' ';
-      text += upper(words_[i].text);
-    }
-    reviser_.commit(words_, count);
-    drop(words_[count - 1].end);
-    wroteAny_ = true;
-    return text;
-  }
-  // Symbols no words spell are written as the live copy writes them.
-  std::string giveUp() {
-    std::string text = wroteAny_ ? " " : "";
-    text += joined(copyPieces(pending_.morse, pending_.gapCosts, Alphabet::international(), speller_));
-    reviser_.restart();
-    drop(pending_.morse.size());
-    wroteAny_ = true;
-    return text;
-  }
-  void drop(std::size_t symbols) {
-    pending_.morse.erase(0, symbols);
-    pending_.gapCosts.erase(pending_.gapCosts.begin(),
-                            pending_.gapCosts.begin() + static_cast<std::ptrdiff_t>(std::min(symbols, pending_.gapCosts.size())));
-    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(symbols));
-    searched_ = false;
-  }
-  static std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  }
-
-  WordReviser reviser_;
-  const Speller* speller_;
-  Heard pending_;                  // the symbols after the committed words
-  std::vector<std::size_t> ends_;  // when each ended (ms)
-  std::vector<RevisedWord> words_;
-  bool searched_ = false;
-  bool wroteAny_ = false;
-};
 
 // --live: the copy written as the sound comes.
 int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "copy_writer.hpp"
+#include "live_listener.hpp"
+#include "search_options.hpp"
+#include "timing.hpp"
+#include "word_reviser.hpp"
+
+// With --revise, a word is written once this much settled sound follows
+// it: later symbols may still change it until then.
+inline constexpr std::size_t kReviseWindowMs = 3000;
+
+// A live copy: what each symbol heard writes, what the sound settled so
+// far writes, and the rest at the end.
+class LiveCopy {
+ public:
+  virtual ~LiveCopy() = default;
+  virtual std::string symbol(const HeardSymbol& symbol) = 0;
+  virtual std::string settled(const LiveListener& listener) = 0;
+  virtual std::string finish() = 0;
+  virtual bool wroteAny() const = 0;
+};
+
+// Each character as heard (CopyWriter).
+class CharacterCopy final : public LiveCopy {
+ public:
+  explicit CharacterCopy(const Speller* speller);
+  std::string symbol(const HeardSymbol& symbol) override;
+  // A character once the silence after it is long enough.
+  std::string settled(const LiveListener& listener) override;
+  std::string finish() override;
+  bool wroteAny() const override;
+
+ private:
+  CopyWriter copy_;
+};
+
+// --revise: the words the model judges most likely, each written once
+// kReviseWindowMs of settled sound follow it; symbols no words spell are
+// written as CharacterCopy writes them. The loaded model must outlive it.
+class RevisedCopy final : public LiveCopy {
+ public:
+  RevisedCopy(const ModelAndWords& loaded, const ScoringSettings& scoring);
+  std::string symbol(const HeardSymbol& symbol) override;
+  // The words the sound settled so far settles.
+  std::string settled(const LiveListener& listener) override;
+  std::string finish() override;
+  bool wroteAny() const override;
+
+ private:
+  std::string commit(std::size_t count);
+  std::string giveUp();
+  void drop(std::size_t symbols);
+
+  WordReviser reviser_;
+  const Speller* speller_;
+  Heard pending_;                  // the symbols after the committed words
+  std::vector<std::size_t> ends_;  // when each ended (ms)
+  std::vector<RevisedWord> words_;
+  bool searched_ = false;
+  bool wroteAny_ = false;
+};
