@@ -34,6 +34,26 @@ std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWi
   return peaks;
 }
 
+SecondSpectra::SecondSpectra(double rate)
+    : rate_(rate),
+      spectrum_(rate),
+      framesPerSecond_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / static_cast<double>(spectrum_.frameSize()))))),
+      power_(spectrum_.bins(), 0.0),
+      summing_(spectrum_.bins(), 0.0) {}
+
+bool SecondSpectra::push(float sample) {
+  frame_.push_back(sample);
+  if (frame_.size() < spectrum_.frameSize()) return false;
+  spectrum_.addFrame(frame_.data(), summing_);
+  frame_.clear();
+  if (++frames_ < framesPerSecond_) return false;
+  frames_ = 0;
+  power_.swap(summing_);
+  std::fill(summing_.begin(), summing_.end(), 0.0);
+  peaks_ = peakBins(power_, spectrum_.binWidth(), rate_);
+  return true;
+}
+
 void PeakCounts::add(const std::vector<std::size_t>& peaks, const std::vector<double>& spectrum, int sign) {
   for (const std::size_t k : peaks) {
     seconds[k] = static_cast<std::size_t>(static_cast<long long>(seconds[k]) + sign);

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "spectrum.hpp"
+
 // What both skimmers share: finding channels in the band's spectrum, and
 // mixing each channel down to a narrow band of its own.
 
@@ -35,6 +37,29 @@ inline constexpr double kSameMarkMs = 15;
 // sound of `rate`) that are peaks between 100 Hz and 4 kHz standing out
 // of that band's median by kLeastToneStrength.
 std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWidth, double rate);
+
+// The sound's power spectrum a second at a time (the FrameSpectrum frames
+// of about a second summed), and that second's peaks (peakBins).
+class SecondSpectra {
+ public:
+  explicit SecondSpectra(double rate);
+  // The next sample; true when it completes a second, whose spectrum and
+  // peaks then stand until the next call.
+  bool push(float sample);
+  const std::vector<double>& power() const { return power_; }
+  const std::vector<std::size_t>& peaks() const { return peaks_; }
+  std::size_t bins() const { return spectrum_.bins(); }
+  double binWidth() const { return spectrum_.binWidth(); }
+
+ private:
+  double rate_;
+  FrameSpectrum spectrum_;
+  std::size_t framesPerSecond_;
+  std::vector<float> frame_;
+  std::size_t frames_ = 0;
+  std::vector<double> power_, summing_;
+  std::vector<std::size_t> peaks_;
+};
 
 // How often each bin was a peak, and its power summed over those seconds.
 struct PeakCounts {

@@ -40,7 +40,7 @@ struct LiveSkimmer::Channel {
 
 namespace {
 
-// How a channel is read as it comes: see kChannelLive.
+// How a channel is read as it comes (see the kChannel constants).
 LiveSettings channelLive(LiveSettings live) {
   live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
   live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
@@ -59,11 +59,9 @@ ListenSettings channelListening() {
 LiveSkimmer::LiveSkimmer(double rate, LiveSettings live)
     : rate_(rate),
       live_(channelLive(live)),
-      spectrum_(rate),
-      segmentFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / static_cast<double>(spectrum_.frameSize()))))),
+      spectra_(rate),
       hop_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / 1000)))),
-      segmentPower_(spectrum_.bins(), 0.0),
-      counts_(spectrum_.bins()) {}
+      counts_(spectra_.bins()) {}
 
 LiveSkimmer::~LiveSkimmer() = default;
 
@@ -82,11 +80,7 @@ void LiveSkimmer::push(std::span<const float> samples, std::vector<ChannelSymbol
         ++historyStartMs_;
       }
     }
-    frame_.push_back(sample);
-    if (frame_.size() < spectrum_.frameSize()) continue;
-    spectrum_.addFrame(frame_.data(), segmentPower_);
-    frame_.clear();
-    if (++framesInSegment_ == segmentFrames_) segmentDone();
+    if (spectra_.push(sample)) secondDone();
   }
   readChannels(false, heard);
   for (auto it = channels_.begin(); it != channels_.end();) {
@@ -108,21 +102,18 @@ void LiveSkimmer::finish(std::vector<ChannelSymbol>& heard) {
 }
 
 // One second's peaks join the survey; the oldest leave it.
-void LiveSkimmer::segmentDone() {
-  std::vector<std::size_t> peaks = peakBins(segmentPower_, spectrum_.binWidth(), rate_);
-  counts_.add(peaks, segmentPower_);
-  seconds_.emplace_back(std::move(peaks), segmentPower_);
+void LiveSkimmer::secondDone() {
+  counts_.add(spectra_.peaks(), spectra_.power());
+  seconds_.emplace_back(spectra_.peaks(), spectra_.power());
   if (seconds_.size() > kSurveySeconds) {
     counts_.add(seconds_.front().first, seconds_.front().second, -1);
     seconds_.pop_front();
   }
-  std::fill(segmentPower_.begin(), segmentPower_.end(), 0.0);
-  framesInSegment_ = 0;
   openChannels();
 }
 
 void LiveSkimmer::openChannels() {
-  const double width = spectrum_.binWidth();
+  const double width = spectra_.binWidth();
   for (const double frequency : channelsOf(counts_, width)) {
     if (std::any_of(channels_.begin(), channels_.end(),
                     [&](const auto& open) { return std::abs(open->frequency - frequency) < kChannelSpacingHz; }))

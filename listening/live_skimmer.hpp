@@ -62,18 +62,15 @@ class LiveSkimmer {
  private:
   struct Channel;
 
-  void segmentDone();
+  void secondDone();
   void openChannels();
   void readChannels(bool ending, std::vector<ChannelSymbol>& heard);
   bool echoes(const Channel& channel) const;
 
   double rate_;
   LiveSettings live_;
-  FrameSpectrum spectrum_;
-  std::size_t segmentFrames_, hop_;
-  std::vector<float> frame_;
-  std::size_t framesInSegment_ = 0;
-  std::vector<double> segmentPower_;
+  SecondSpectra spectra_;
+  std::size_t hop_;
   std::deque<std::pair<std::vector<std::size_t>, std::vector<double>>> seconds_;  // peaks and their power
   PeakCounts counts_;
   std::deque<float> history_;  // the latest samples, from whole sums on

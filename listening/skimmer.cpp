@@ -10,29 +10,16 @@
 
 Skimmer::Skimmer(double rate)
     : rate_(rate),
-      spectrum_(rate),
-      segmentFrames_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / static_cast<double>(spectrum_.frameSize()))))),
-      segmentPower_(spectrum_.bins(), 0.0),
-      peaks_(spectrum_.bins()),
+      seconds_(rate),
+      peaks_(seconds_.bins()),
       hop_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / 1000)))) {}
 
 void Skimmer::survey(std::span<const float> samples) {
-  for (const float sample : samples) {
-    frame_.push_back(sample);
-    if (frame_.size() < spectrum_.frameSize()) continue;
-    spectrum_.addFrame(frame_.data(), segmentPower_);
-    frame_.clear();
-    if (++framesInSegment_ == segmentFrames_) segmentDone();
-  }
+  for (const float sample : samples)
+    if (seconds_.push(sample)) peaks_.add(seconds_.peaks(), seconds_.power());
 }
 
-void Skimmer::segmentDone() {
-  peaks_.add(peakBins(segmentPower_, spectrum_.binWidth(), rate_), segmentPower_);
-  std::fill(segmentPower_.begin(), segmentPower_.end(), 0.0);
-  framesInSegment_ = 0;
-}
-
-std::vector<double> Skimmer::channels() const { return channelsOf(peaks_, spectrum_.binWidth()); }
+std::vector<double> Skimmer::channels() const { return channelsOf(peaks_, seconds_.binWidth()); }
 
 void Skimmer::listen(std::span<const float> samples) {
   if (!listeningStarted_) {

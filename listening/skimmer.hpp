@@ -46,11 +46,7 @@ class Skimmer {
 
  private:
   double rate_;
-  FrameSpectrum spectrum_;
-  std::size_t segmentFrames_;
-  std::vector<float> frame_;
-  std::size_t framesInSegment_ = 0;
-  std::vector<double> segmentPower_;
+  SecondSpectra seconds_;
   PeakCounts peaks_;
   std::size_t hop_;
   struct Channel {
@@ -61,5 +57,4 @@ class Skimmer {
   std::vector<Channel> listening_;
   bool listeningStarted_ = false;
 
-  void segmentDone();
 };

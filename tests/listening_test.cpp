@@ -30,6 +30,19 @@ namespace {
 
 Heard hear(const Recording& recording) { return listenTo(recording.samples, recording.rate).heard; }
 
+// Writes `frames` (interleaved, `channels` of them) at 8 kHz, 16 bits, as
+// libsndfile's `format` (SF_FORMAT_WAV, ...); false when it cannot.
+bool writeSound(const std::string& path, int format, int channels, const std::vector<float>& frames) {
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = channels;
+  info.format = format | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) return false;
+  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size()) / channels);
+  return sf_close(file) == 0;
+}
+
 std::string codeOfText(const std::string& text) {
   std::string code;
   for (char letter : text)
@@ -309,14 +322,7 @@ TEST(Listening, ReadsTheFirstChannelOfAFlacFile) {
   std::normal_distribution<float> hiss(0.0f, 0.2f);
   for (float sample : keyed.samples) frames.insert(frames.end(), {sample, hiss(rng)});
   const std::string path = (dir.path() / "two.flac").string();
-  SF_INFO info{};
-  info.samplerate = 8000;
-  info.channels = 2;
-  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr);
-  sf_writef_float(file, frames.data(), static_cast<sf_count_t>(keyed.samples.size()));
-  sf_close(file);
+  ASSERT_TRUE(writeSound(path, SF_FORMAT_FLAC, 2, frames));
 
   const Recording recording = decodeRecording(readFile(path), "\"two.flac\"");
   EXPECT_EQ(recording.rate, 8000);
@@ -334,14 +340,7 @@ TEST(Listening, AStreamInAPipeIsReadAsItComes) {
   const std::vector<float> samples = keyText("cq de k1abc", settings).samples;
   for (const int format : {SF_FORMAT_WAV, SF_FORMAT_AU, SF_FORMAT_FLAC}) {
     const std::string path = (dir.path() / ("x" + std::to_string(format))).string();
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = 1;
-    info.format = format | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
+    ASSERT_TRUE(writeSound(path, format, 1, samples));
     const std::string bytes = readFile(path);
     const std::string fifo = path + ".fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
