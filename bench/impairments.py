@@ -74,10 +74,17 @@ def make(condition, env, other, rng, path):
     hearing.write_wav(path, [s + rng.gauss(0, sigma) for s in samples])
 
 
+def run_listen(options, path):
+    """morse_listen's standard output; stops on any status but 0 and 1."""
+    run = subprocess.run([PROGRAM, *options, path], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen {' '.join(options)} failed with status {run.returncode}: {run.stderr}")
+    return run.stdout
+
+
 def skimmed(path):
     """The copy of the station near 1 kHz, as morse_listen --all writes it."""
-    run = subprocess.run([PROGRAM, "--all", path], capture_output=True, text=True)
-    for line in run.stdout.splitlines():
+    for line in run_listen(["--all"], path).splitlines():
         m = re.match(r"\s*(\d+) Hz\s+\d+ wpm\s+-?\d+ dB  (.*)$", line)
         if m and abs(float(m.group(1)) - CARRIER) <= 30:
             return m.group(2)
@@ -85,8 +92,7 @@ def skimmed(path):
 
 
 def live(path):
-    run = subprocess.run([PROGRAM, "--live", path], capture_output=True, text=True)
-    return run.stdout.strip()
+    return run_listen(["--live"], path).strip()
 
 
 def main():

@@ -81,7 +81,8 @@ class LiveSkimmer {
 
 // How many seconds of peaks choose the channels, how much sound is kept
 // for a channel that opens, and how long a channel stays open without a
-// mark.
+// mark (chosen, not tuned: a survey as long as a few words, and a channel
+// kept through a pause between overs).
 inline constexpr std::size_t kSurveySeconds = 10;
 inline constexpr std::size_t kHistorySeconds = kSurveySeconds + 1;
 inline constexpr std::size_t kQuietChannelSeconds = 30;
@@ -94,7 +95,9 @@ inline constexpr std::size_t kQuietChannelSeconds = 30;
 inline constexpr std::size_t kChannelMarksToLearnTheSpeed = 40;
 inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
 // A channel's keying is read again each time this much more sound is in:
-// twice as seldom as a single station's, as a skimmer reads many.
+// twice as seldom as a single station's, as a skimmer reads many (set by
+// bench/skimmer.py dev --live --bands 2: every 100 ms, a real-time factor
+// of 0.19; every 200 ms, 0.11, and the band's CER no worse).
 inline constexpr std::size_t kChannelReadEveryMs = 200;
 // A channel that reads faster than this gives nothing: in a 20-minute
 // band (bench/skimmer.py's development band, looped), a channel 93 Hz from

@@ -54,5 +54,7 @@ class BandLines {
   bool heardAny_ = false;
 };
 
+// Chosen, not tuned: a pause longer than any word gap down to 5 wpm, and a
+// line that fits a terminal with its tag.
 inline constexpr std::size_t kLineEndsAfterQuietMs = 2000;
 inline constexpr std::size_t kLongestLine = 64;

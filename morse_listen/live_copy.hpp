@@ -11,7 +11,8 @@
 #include "word_reviser.hpp"
 
 // With --revise, a word is written once this much settled sound follows
-// it: later symbols may still change it until then.
+// it: later symbols may still change it until then (chosen, not tuned:
+// two or three words at 20 wpm, the reach of a trigram model's context).
 inline constexpr std::size_t kReviseWindowMs = 3000;
 
 // A live copy: what each symbol heard writes, what the sound settled so
