@@ -69,7 +69,7 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 constexpr std::pair<std::string_view, bool> kOptions[] = {
     {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
-    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true},
+    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true},
     {"--misses", false}};
 
 // The first argument after the sentences that is no option the tool knows, or null.
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     std::fclose(in);
   }
   const CharacterModel characters =
-      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", "1"), nullptr));
+      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", std::to_string(kWordFlattening).c_str()), nullptr));
   SpellingSettings spelling;
   if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
   const Speller speller(characters, spelling);
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
   SearchSettings settings;
   ScoringSettings scoring;
   if (const char* spelled = option(argc, argv, "--spelled", nullptr)) scoring.spelledTokenLogProb = std::strtof(spelled, nullptr);
+  if (const char* run = option(argc, argv, "--spelled-run", nullptr)) scoring.spelledRunLogProb = std::strtof(run, nullptr);
   scoring.wordBonus = std::strtof(option(argc, argv, "--bonus", "-1"), nullptr);
   if (const char* unknown = option(argc, argv, "--unknown", nullptr)) scoring.unknownWordLogProb = std::strtof(unknown, nullptr);
   settings.statesPerPosition = std::strtoul(option(argc, argv, "--states", "1000"), nullptr, 10);

@@ -4,7 +4,8 @@ float SentenceScorer::word(Vocabulary::Index word, const WordHistory& history, W
   const LanguageModel::WordId id =
       word == WordHistory::kUnknown || word == WordHistory::kSpelled ? LanguageModel::kNoWord : vocabulary_.modelId(word);
   float probability = 0.0f;
-  if (word == WordHistory::kSpelled) probability = settings_.spelledTokenLogProb;
+  if (word == WordHistory::kSpelled)
+    probability = history.last == WordHistory::kSpelled ? settings_.spelledRunLogProb : settings_.spelledTokenLogProb;
   else if (id == LanguageModel::kNoWord) probability = settings_.unknownWordLogProb;
   if (id == LanguageModel::kNoWord) {
     next = {word, {}};

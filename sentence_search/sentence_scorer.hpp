@@ -20,6 +20,15 @@ struct ScoringSettings {
   // the known sentences lose one in 150; at -5, 63% and one; at -6, 59.5%
   // and none).
   float spelledTokenLogProb = -5.0f;
+  // ln P that a spelled token follows a spelled token ("tnx fer", "pse
+  // qrs"): once off the model's words, the next token is likelier off them
+  // too, and the spellings, ends and starts, tell where one token ends.
+  // Tuned by tune_sentences --open --spelled-run on the development sets,
+  // copies with every letter gap and no word gap (radio_dev, dev_unknown,
+  // dev): at -5 (no run) top-1 8.3%, 63.3%, 96.7%; at -3 11.7%, 63.3%,
+  // 96.7%; at -2 15.0%, 62.0%, 96.7%; at -1 and 0 no better on the radio
+  // lines and worse on the others.
+  float spelledRunLogProb = -2.0f;
   SlipCosts slips;                    // of each slip a sentence assumes
 };
 

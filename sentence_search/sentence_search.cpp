@@ -68,12 +68,14 @@
 //
 // A spelled token may cover any stretch of up to the speller's longest
 // symbols, in its best spelling (the speller's table from each position
-// where states are kept). Its score does not depend on the words before it,
-// and every history ends alike after it (SentenceScorer::word), so all the
-// paths through one stretch go to one state: the n best of them come from
-// the n states at its start whose best partial sentences are best (a state
-// outside those has n better partial sentences before it, each with the
-// same step). Only those n are extended by spelled tokens.
+// where states are kept). Its score depends on the words before it only
+// through whether the last of them was spelled too (SentenceScorer::word),
+// and every history ends alike after it, so all the paths through one
+// stretch go to one state: the n best of them come from the n states at
+// its start whose best partial sentences, with the token's step added, are
+// best (a state outside those has n better partial sentences before it,
+// each as good once the token is added). Only those n are extended by
+// spelled tokens.
 
 namespace {
 
@@ -333,11 +335,19 @@ class SentenceSearch::Impl {
     from.leaders.resize(states.size());
     for (std::uint32_t i = 0; i < states.size(); ++i) from.leaders[i] = i;
     if (from.leaders.size() > settings_.best) {
-      const auto better = [&](std::uint32_t a, std::uint32_t b) { return states[a].best() > states[b].best(); };
+      const auto better = [&](std::uint32_t a, std::uint32_t b) {
+        return states[a].best() + spelledStep(states[a]) > states[b].best() + spelledStep(states[b]);
+      };
       std::nth_element(from.leaders.begin(), from.leaders.begin() + static_cast<std::ptrdiff_t>(settings_.best),
                        from.leaders.end(), better);
       from.leaders.resize(settings_.best);
     }
+  }
+
+  // What a spelled token adds after `state`, its spelling aside.
+  float spelledStep(const Kept& state) const {
+    WordHistory after;
+    return scorer_.word(WordHistory::kSpelled, state.key.history, after);
   }
 
   // The spelled tokens that end at `end`, from the leading states where they start.

@@ -630,7 +630,13 @@ class LiteralOpenScorer {
       std::vector<LanguageModel::WordId> next = ids;
       next.push_back(LanguageModel::kNoWord);
       tokens.push_back(text);
-      walk(end, next, score + scoring_.wordBonus + scoring_.spelledTokenLogProb + spelling, tokens);
+      const bool afterSpelled = !spelledAt_.empty() && spelledAt_.back() + 2 == tokens.size();
+      spelledAt_.push_back(tokens.size() - 1);
+      walk(end, next,
+           score + scoring_.wordBonus + (afterSpelled ? scoring_.spelledRunLogProb : scoring_.spelledTokenLogProb) +
+               spelling,
+           tokens);
+      spelledAt_.pop_back();
       tokens.pop_back();
     }
   }
@@ -642,6 +648,7 @@ class LiteralOpenScorer {
   const std::string& morse_;
   const GapEvidence& gaps_;
   std::vector<Scored> found_;
+  std::vector<std::size_t> spelledAt_;  // where the spelled tokens of the walk lie among its tokens
 };
 
 // Small random models, a character model trained on their words and a few
@@ -671,6 +678,7 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 3) - 1.0f;
     scoring.spelledTokenLogProb = -static_cast<float>(rng() % 6);
+    scoring.spelledRunLogProb = -static_cast<float>(rng() % 6);
 
     std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
     if (rng() % 2 == 0) morse += std::string(Alphabet::international().characterAt(std::to_string(rng() % 10))->code);
