@@ -69,7 +69,7 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 constexpr std::pair<std::string_view, bool> kOptions[] = {
     {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
-    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true},
+    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true}, {"--order", true},
     {"--misses", false}};
 
 // The first argument after the sentences that is no option the tool knows, or null.
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     std::fclose(in);
   }
   const CharacterModel characters =
-      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", std::to_string(kWordFlattening).c_str()), nullptr));
+      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", std::to_string(kWordFlattening).c_str()), nullptr),
+                         std::strtoul(option(argc, argv, "--order", std::to_string(kCharacterOrder).c_str()), nullptr, 10));
   SpellingSettings spelling;
   if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
   const Speller speller(characters, spelling);

@@ -18,16 +18,19 @@ struct ScoringSettings {
   // --spelled on the development sets dev.txt and dev_unknown.txt, copies
   // with every letter gap: at -4 the unknown words come back most, 71%, and
   // the known sentences lose one in 150; at -5, 63% and one; at -6, 59.5%
-  // and none).
+  // and none; with kCharacterOrder's spelling model: at -4, 82.3% and two;
+  // at -5, 81.0% and none; at -6, 75.9% and none).
   float spelledTokenLogProb = -5.0f;
   // ln P that a spelled token follows a spelled token ("tnx fer", "pse
   // qrs"): once off the model's words, the next token is likelier off them
   // too, and the spellings, ends and starts, tell where one token ends.
   // Tuned by tune_sentences --open --spelled-run on the development sets,
   // copies with every letter gap and no word gap (radio_dev, dev_unknown,
-  // dev): at -5 (no run) top-1 8.3%, 63.3%, 96.7%; at -3 11.7%, 63.3%,
-  // 96.7%; at -2 15.0%, 62.0%, 96.7%; at -1 and 0 no better on the radio
-  // lines and worse on the others.
+  // dev), with a trigram spelling model: at -5 (no run) top-1 8.3%,
+  // 63.3%, 96.7%; at -3 11.7%, 63.3%, 96.7%; at -2 15.0%, 62.0%, 96.7%; at
+  // -1 and 0 no better on the radio lines and worse on the others. With
+  // kCharacterOrder's: at -1 23.3%, 81.0%; at -2 25.0%, 81.0%; at -3 25.0%,
+  // 81.0%, the known sentences at 97.3% throughout.
   float spelledRunLogProb = -2.0f;
   SlipCosts slips;                    // of each slip a sentence assumes
 };

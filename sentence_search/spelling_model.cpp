@@ -5,7 +5,8 @@
 
 #include "on_air_tokens.hpp"
 
-CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageModel& model, double flattening) {
+CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageModel& model, double flattening,
+                                  std::size_t order) {
   std::vector<WeightedToken> tokens;
   double total = 0;
   for (Vocabulary::Index i = 0; i < vocabulary.size(); ++i) {
@@ -20,5 +21,5 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
   const std::vector<std::string> shapes = onAirShapes(kShapeTokens);
   for (const std::string& shape : shapes) tokens.push_back({shape, 1.0});
   for (std::string_view word : radioWords()) tokens.push_back({word, kRadioWordTokens});
-  return CharacterModel(vocabulary.alphabet(), tokens);
+  return CharacterModel(vocabulary.alphabet(), tokens, order);
 }

@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
-CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<WeightedToken>& tokens)
-    : alphabet_(alphabet), boundary_(static_cast<Symbol>(alphabet.characters().size())) {
+CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<WeightedToken>& tokens,
+                               std::size_t order)
+    : alphabet_(alphabet), boundary_(static_cast<Symbol>(alphabet.characters().size())), order_(order) {
+  if (order < 1 || order > kLongestOrder) throw std::invalid_argument("a character model's order must be 1 to 5");
+  if (alphabet.characters().size() > kMostCharacters)
+    throw std::length_error("an alphabet too large for a character model");
   std::vector<Symbol> symbols;
   for (const WeightedToken& token : tokens) {
     if (!(token.weight > 0) || !alphabet.spells(token.text)) continue;
@@ -23,18 +28,18 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
   }
 }
 
-// Orders 1 (no context), 2 (the last character) and 3 (the last two) each
-// have their own keys.
-std::uint64_t CharacterModel::contextKey(std::size_t order, State state) {
-  switch (order) {
-    case 1: return 1;
-    case 2: return 2 | std::uint64_t{state.last} << 2;
-    default: return 3 | std::uint64_t{state.last} << 2 | std::uint64_t{state.older} << 18;
-  }
+// Each order has its own keys: the order in the low 3 bits, then the
+// characters it looks back on, the last first, 10 bits each (boundary()
+// is at most kMostCharacters).
+std::uint64_t CharacterModel::contextKey(std::size_t order, const State& state) {
+  std::uint64_t key = order;
+  for (std::size_t back = 1; back < order; ++back)
+    key |= std::uint64_t{state.recent[state.recent.size() - back]} << (3 + 10 * (back - 1));
+  return key;
 }
 
 void CharacterModel::count(State state, Symbol next, double weight) {
-  for (std::size_t order = 1; order <= 3; ++order) {
+  for (std::size_t order = 1; order <= order_; ++order) {
     const std::uint64_t context = contextKey(order, state);
     double& seen = events_[eventKey(context, next)];
     Context& total = contexts_[context];
@@ -50,7 +55,7 @@ void CharacterModel::count(State state, Symbol next, double weight) {
 // context makes it.
 float CharacterModel::logProb(State state, Symbol next) const {
   double probability = 1.0 / (static_cast<double>(boundary_) + 1);
-  for (std::size_t order = 1; order <= 3; ++order) {
+  for (std::size_t order = 1; order <= order_; ++order) {
     const std::uint64_t context = contextKey(order, state);
     const auto found = contexts_.find(context);
     if (found == contexts_.end()) continue;

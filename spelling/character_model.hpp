@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +16,7 @@ struct WeightedToken {
   double weight;
 };
 
-// How tokens are spelled: a character trigram model over the characters of
+// How tokens are spelled: a character n-gram model over the characters of
 // an alphabet, with a boundary before a token's first character and after
 // its last, trained on weighted tokens and smoothed by Witten-Bell
 // interpolation down to a uniform choice among the characters (so every
@@ -22,22 +25,42 @@ class CharacterModel {
  public:
   // A character, by its index in the alphabet; boundary() is the token's edge.
   using Symbol = std::uint16_t;
-  // What the next character's probability depends on: the two before it.
+  // The longest order a model may have (see kCharacterOrder for the order
+  // the programs use).
+  static constexpr std::size_t kLongestOrder = 5;
+  // What the next character's probability depends on: the characters
+  // before it, the last at the back (the boundary before a token's first).
   struct State {
-    Symbol older;
-    Symbol last;
+    std::array<Symbol, kLongestOrder - 1> recent;
     friend bool operator==(const State&, const State&) = default;
   };
 
-  // Trains on `tokens`; a token the alphabet does not spell is skipped. The
-  // alphabet must outlive the model.
-  CharacterModel(const Alphabet& alphabet, const std::vector<WeightedToken>& tokens);
+  // Trains a model of `order` (1 to kLongestOrder: the character and the
+  // order - 1 before it) on `tokens`; a token the alphabet does not spell
+  // is skipped. The alphabet must outlive the model. Throws
+  // std::invalid_argument for another order, std::length_error for an
+  // alphabet of more than kMostCharacters.
+  CharacterModel(const Alphabet& alphabet, const std::vector<WeightedToken>& tokens, std::size_t order = 3);
+  static constexpr std::size_t kMostCharacters = 1000;
 
   const Alphabet& alphabet() const { return alphabet_; }
   Symbol boundary() const { return boundary_; }
   // The state before a token's first character.
-  State start() const { return {boundary_, boundary_}; }
-  static State then(State state, Symbol next) { return {state.last, next}; }
+  State start() const {
+    State state;
+    state.recent.fill(boundary_);
+    return state;
+  }
+  // The state after `next`; it keeps only the characters the model looks
+  // back on (the rest are boundary()), so that histories the model cannot
+  // tell apart are one state.
+  State then(State state, Symbol next) const {
+    std::copy(state.recent.begin() + 1, state.recent.end(), state.recent.begin());
+    state.recent.back() = next;
+    std::fill(state.recent.begin(), state.recent.end() - static_cast<std::ptrdiff_t>(order_ - 1), boundary_);
+    return state;
+  }
+  std::size_t order() const { return order_; }
 
   // ln P(next | state); `next` may be boundary(), the token's end.
   float logProb(State state, Symbol next) const;
@@ -51,12 +74,14 @@ class CharacterModel {
     double total = 0;  // weighted count of the characters seen after it
     std::uint32_t types = 0;  // distinct characters seen after it
   };
-  static std::uint64_t contextKey(std::size_t order, State state);
-  static std::uint64_t eventKey(std::uint64_t context, Symbol next) { return context << 16 | next; }
+  // A context's key: its order and its order - 1 characters, 10 bits each.
+  static std::uint64_t contextKey(std::size_t order, const State& state);
+  static std::uint64_t eventKey(std::uint64_t context, Symbol next) { return context << 10 | next; }
   void count(State state, Symbol next, double weight);
 
   const Alphabet& alphabet_;
   Symbol boundary_;
+  std::size_t order_;
   std::unordered_map<std::uint64_t, Context> contexts_;  // by contextKey
   std::unordered_map<std::uint64_t, double> events_;     // by eventKey
 };

@@ -87,7 +87,7 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
       for (std::uint32_t i = 0; i < here.size(); ++i) {
         const SpellingTable::Entry& from = here[i];
         const float score = from.score + model_.logProb(from.state, symbol) - letterGap - inside;
-        const CharacterModel::State state = CharacterModel::then(from.state, symbol);
+        const CharacterModel::State state = model_.then(from.state, symbol);
         const auto same = std::find_if(there.begin(), there.end(),
                                        [&](const SpellingTable::Entry& entry) { return entry.state == state; });
         const SpellingTable::Entry entry{state, score, static_cast<std::uint32_t>(offset), i, symbol};

@@ -577,7 +577,7 @@ class LiteralOpenScorer {
         double step = characters.logProb(state, static_cast<CharacterModel::Symbol>(c));
         if (at > begin) step -= gap(at, Gap::letter);
         for (std::size_t b = at + 1; b < at + character.code.size(); ++b) step -= gap(b, Gap::none);
-        self(self, at + character.code.size(), CharacterModel::then(state, static_cast<CharacterModel::Symbol>(c)),
+        self(self, at + character.code.size(), characters.then(state, static_cast<CharacterModel::Symbol>(c)),
              score + step, text + std::string(character.text));
       }
     };
@@ -669,7 +669,9 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     // Irregular weights, so that no two spellings tie (which one a tie
     // keeps is not part of the contract).
     for (const std::string& token : trainingText) training.push_back({token, 1.0 + (rng() % 100000) / 9973.0});
-    const CharacterModel characters(Alphabet::international(), training);
+    // Order 2 at least: with no context, "ei" and "ie" (both "...") tie.
+    const CharacterModel characters(Alphabet::international(), training,
+                                    2 + rng() % (CharacterModel::kLongestOrder - 1));
     SpellingSettings spelling;
     spelling.longestSymbols = 3 + rng() % 5;
     spelling.spellingsPerPosition = 0;
@@ -719,21 +721,52 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
 }
 
 // The character model gives every character and the end a probability, and
-// they add up to one after any two characters.
+// they add up to one after any characters, at every order.
 TEST(CharacterModel, EachContextSumsToOne) {
   const std::vector<WeightedToken> training{{"k1abc", 3}, {"599", 2}, {"the", 10}, {"<ar>", 1}};
-  const CharacterModel characters(Alphabet::international(), training);
   std::mt19937 rng(5);
-  for (int round = 0; round < 20; ++round) {
-    CharacterModel::State state = characters.start();
-    for (int i = round % 3; i > 0; --i) state = CharacterModel::then(state, static_cast<CharacterModel::Symbol>(rng() % characters.boundary()));
-    double total = 0;
-    for (CharacterModel::Symbol next = 0; next <= characters.boundary(); ++next) total += std::exp(characters.logProb(state, next));
-    EXPECT_NEAR(total, 1.0, 1e-4);
+  for (std::size_t order = 1; order <= CharacterModel::kLongestOrder; ++order) {
+    SCOPED_TRACE(order);
+    const CharacterModel characters(Alphabet::international(), training, order);
+    for (int round = 0; round < 20; ++round) {
+      CharacterModel::State state = characters.start();
+      for (int i = round % 6; i > 0; --i)
+        state = characters.then(state, static_cast<CharacterModel::Symbol>(rng() % characters.boundary()));
+      double total = 0;
+      for (CharacterModel::Symbol next = 0; next <= characters.boundary(); ++next)
+        total += std::exp(characters.logProb(state, next));
+      EXPECT_NEAR(total, 1.0, 1e-4);
+    }
+    if (order > 1) {
+      EXPECT_GT(characters.tokenLogProb("k1abc"), characters.tokenLogProb("c1kba"));
+      EXPECT_GT(characters.tokenLogProb("599"), characters.tokenLogProb("959"));
+    }
+    EXPECT_EQ(characters.tokenLogProb("caf\xc3\xa9"), -std::numeric_limits<double>::infinity());
   }
-  EXPECT_GT(characters.tokenLogProb("k1abc"), characters.tokenLogProb("c1kba"));
-  EXPECT_GT(characters.tokenLogProb("599"), characters.tokenLogProb("959"));
-  EXPECT_EQ(characters.tokenLogProb("caf\xc3\xa9"), -std::numeric_limits<double>::infinity());
+  EXPECT_THROW(CharacterModel(Alphabet::international(), training, 0), std::invalid_argument);
+  EXPECT_THROW(CharacterModel(Alphabet::international(), training, CharacterModel::kLongestOrder + 1),
+               std::invalid_argument);
+}
+
+// A model of four characters sees a short token whole: "pse" ends a token
+// far likelier than "pseudo" goes on from it, where a trigram model, seeing
+// only "se", ends it less likely than the words whose "se" goes on.
+TEST(CharacterModel, AHigherOrderSeesAShortTokensEnd) {
+  const std::vector<WeightedToken> training{{"pse", 5}, {"pseudo", 1}, {"set", 20}, {"base", 3}, {"sea", 20}};
+  const CharacterModel trigram(Alphabet::international(), training, 3);
+  const CharacterModel fourGram(Alphabet::international(), training, 4);
+  EXPECT_GT(fourGram.tokenLogProb("pse"), trigram.tokenLogProb("pse"));
+  EXPECT_GT(fourGram.tokenLogProb("pse"), fourGram.tokenLogProb("pseudo"));
+  // States the model cannot tell apart are one: a trigram model forgets
+  // the third character back.
+  const auto p = static_cast<CharacterModel::Symbol>(Alphabet::international().characterAt("p") -
+                                                     Alphabet::international().characters().data());
+  const auto s = static_cast<CharacterModel::Symbol>(Alphabet::international().characterAt("s") -
+                                                     Alphabet::international().characters().data());
+  EXPECT_EQ(trigram.then(trigram.then(trigram.start(), p), s),
+            trigram.then(trigram.then(trigram.then(trigram.start(), s), p), s));
+  EXPECT_NE(fourGram.then(fourGram.then(fourGram.start(), p), s),
+            fourGram.then(fourGram.then(fourGram.then(fourGram.start(), s), p), s));
 }
 
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
