@@ -22,16 +22,16 @@ struct ScoringSettings {
   // at -5, 81.0% and none; at -6, 75.9% and none).
   float spelledTokenLogProb = -5.0f;
   // ln P that a spelled token follows a spelled token ("tnx fer", "pse
-  // qrs"): once off the model's words, the next token is likelier off them
-  // too, and the spellings, ends and starts, tell where one token ends.
-  // Tuned by tune_sentences --open --spelled-run on the development sets,
-  // copies with every letter gap and no word gap (radio_dev, dev_unknown,
-  // dev), with a trigram spelling model: at -5 (no run) top-1 8.3%,
-  // 63.3%, 96.7%; at -3 11.7%, 63.3%, 96.7%; at -2 15.0%, 62.0%, 96.7%; at
-  // -1 and 0 no better on the radio lines and worse on the others. With
-  // kCharacterOrder's: at -1 23.3%, 81.0%; at -2 25.0%, 81.0%; at -3 25.0%,
-  // 81.0%, the known sentences at 97.3% throughout.
-  float spelledRunLogProb = -2.0f;
+  // qrs"; a word of the vocabulary may be spelled there too): once off the
+  // model's words, the next token is as likely off them, and the spellings,
+  // ends and starts, tell where one token ends. Tuned by tune_sentences
+  // --open --spelled-run on the development sets, copies with every letter
+  // gap and no word gap (top-1 on radio_dev, dev_unknown, dev): with words
+  // of the vocabulary spelled only outside runs, -5 (no run) 25.0%, 81.0%,
+  // 97.3%, and -3, -2, -1 no better than 25.0%; with them spelled in runs,
+  // -1 30.0%, 81.0%, 97.3%; 0 35.0%, 83.5%, 97.3%; +1 40.0%, 82.3%, 96.7%
+  // (and no probability).
+  float spelledRunLogProb = 0.0f;
   SlipCosts slips;                    // of each slip a sentence assumes
 };
 

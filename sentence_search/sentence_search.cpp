@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The search runs along the signal, one position at a time. An n-gram model
@@ -357,19 +358,32 @@ class SentenceSearch::Impl {
     for (std::size_t begin = std::max(start_, end - std::min(end, longest)); begin < end; ++begin) {
       const SpelledFrom& from = spelledFrom(begin);
       if (!from.ready) continue;
-      std::optional<Reach> reach = spelledReach(from.table, end);
+      std::optional<SpelledReach> reach = spelledReach(from.table, end);
       if (!reach) continue;
-      for (const std::uint32_t leader : from.leaders) extend(keptAt(begin)[leader], WordHistory::kSpelled, *reach, bucket);
+      if (reach->spellsAWord) {
+        for (const Kept& state : keptAt(begin))
+          if (afterSpelled(state)) extend(state, WordHistory::kSpelled, reach->reach, bucket);
+      } else {
+        for (const std::uint32_t leader : from.leaders)
+          extend(keptAt(begin)[leader], WordHistory::kSpelled, reach->reach, bucket);
+      }
     }
   }
 
-  // How a spelled token reaches `end` by `table`: nothing where the stretch
-  // cannot be spelled or its spelling is a word of the vocabulary.
-  std::optional<Reach> spelledReach(const SpellingTable& table, std::size_t end) const {
+  // How a spelled token reaches `end` by `table` (nothing where the stretch
+  // cannot be spelled), and whether its spelling is a word of the
+  // vocabulary: such a token is only spelled right after a spelled token
+  // ("tnx fer rpt"), where the model cannot tell its word in context.
+  struct SpelledReach {
+    Reach reach;
+    bool spellsAWord;
+  };
+  std::optional<SpelledReach> spelledReach(const SpellingTable& table, std::size_t end) const {
     const float spelling = table.score(end);
-    if (spelling == -std::numeric_limits<float>::infinity() || vocabulary_.holds(table.text(end))) return {};
-    return Reach{spelling, {}};
+    if (spelling == -std::numeric_limits<float>::infinity()) return {};
+    return SpelledReach{{spelling, {}}, vocabulary_.holds(table.text(end))};
   }
+  static bool afterSpelled(const Kept& state) { return state.key.history.last == WordHistory::kSpelled; }
 
   // Each position's states go forward along every word that fits there,
   // slips and all.
@@ -415,10 +429,11 @@ class SentenceSearch::Impl {
     if (speller_ == nullptr) return;
     speller_->spellFrom(morse_, pos, knownGaps(), table_);
     for (std::size_t end = pos + 1; end <= table_.lastEnd(); ++end) {
-      std::optional<Reach> reach = spelledReach(table_, end);
+      std::optional<SpelledReach> reach = spelledReach(table_, end);
       if (!reach) continue;
       Bucket& target = bucketAt(ahead, end);
-      for (const Kept& state : here) extend(state, WordHistory::kSpelled, *reach, target);
+      for (const Kept& state : here)
+        if (!reach->spellsAWord || afterSpelled(state)) extend(state, WordHistory::kSpelled, reach->reach, target);
       if (target.states.empty()) ahead.erase(end);
     }
   }
@@ -516,21 +531,40 @@ class SentenceSearch::Impl {
     return endings.empty() ? Lattice::kNone : lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
   }
 
-  // The best paths to the end node are the sentences. With slips, the same
-  // words may lie on the signal in more than one way: only the best way of
-  // each is a sentence of its own.
+  // The best paths to the end node are the sentences. The same text may
+  // come by more than one path: with slips, the same words laid on the
+  // signal in more than one way; with spelled tokens, a word of the
+  // vocabulary after a spelled token read as a word or spelled. Only the
+  // best path of each text is a sentence. Such paths differ only in their
+  // scores, so a signal with few texts could have very many paths: after
+  // kPathsPerSentence paths for each sentence wanted, the search gives
+  // what it has.
   std::vector<ScoredSentence> bestPathsTo(NodeId end) {
     PathRanking ranking(lattice_);
-    std::set<std::pair<std::vector<Index>, std::vector<std::string>>> seen;
+    std::unordered_set<std::string> seen;
     std::vector<ScoredSentence> sentences;
-    for (std::size_t rank = 0; sentences.size() < settings_.best; ++rank) {
+    const std::size_t mostPaths = settings_.best * kPathsPerSentence;
+    for (std::size_t rank = 0; sentences.size() < settings_.best && rank < mostPaths; ++rank) {
       const PathRanking::Step* path = ranking.path(end, rank);
       if (path == nullptr) break;
       ScoredSentence sentence = sentenceAlong(ranking.arcsOf(end, rank), path->score);
-      if (settings_.maxSlips == 0 || seen.emplace(sentence.words, sentence.spelled).second)
-        sentences.push_back(std::move(sentence));
+      if (!mayRepeat() || seen.insert(textOf(sentence)).second) sentences.push_back(std::move(sentence));
     }
     return sentences;
+  }
+  // Not tuned: no development sentence comes near it (a radio line
+  // with every gap written has its ten lines within the first 100 paths).
+  static constexpr std::size_t kPathsPerSentence = 1000;
+
+  // True when two paths may spell the same text.
+  bool mayRepeat() const { return settings_.maxSlips > 0 || speller_ != nullptr; }
+  std::string textOf(const ScoredSentence& sentence) const {
+    std::string text;
+    for (std::size_t i = 0; i < sentence.words.size(); ++i) {
+      if (i > 0) text += ' ';
+      text += sentence.token(i, vocabulary_);
+    }
+    return text;
   }
 
   // The sentence a path to the end node spells (its last arc is the end of

@@ -74,9 +74,10 @@ struct SearchSettings {
 // What a search knows before the first symbol: the words already decided
 // (by default, the start of a sentence), and the speller, when a stretch of
 // the signal may also be one token spelled out in its best way (see
-// SpellingTable), unless that spelling is a word of the vocabulary; it
-// scores ScoringSettings::spelledTokenLogProb plus the word bonus plus the
-// spelling's score. The speller must outlive the search.
+// SpellingTable), unless that spelling is a word of the vocabulary and the
+// token before is no spelled token; it scores
+// ScoringSettings::spelledTokenLogProb (spelledRunLogProb after a spelled
+// token) plus the word bonus plus the spelling's score. The speller must outlive the search.
 struct SearchStart {
   std::optional<WordHistory> history;  // of the first word; none: the start of a sentence
   const Speller* speller = nullptr;
@@ -130,8 +131,9 @@ struct SearchContext {
 // probability of the gaps its words need by the context's gap evidence,
 // minus the cost of every slip it assumes (at most `settings.maxSlips`:
 // flipped, dropped or added symbols, and gaps written where the words have
-// none); a spelled token assumes no slip. Two alignments of the same words
-// are one sentence. Empty when nothing
+// none); a spelled token assumes no slip. Two ways to the same text (two
+// alignments of the same words, or a word read as a word and spelled) are
+// one sentence, scored by the best. Empty when nothing
 // decodes the rest of the signal; one empty sentence, scored by the end of
 // sentence alone, when nothing of it is left.
 // `progress`, when given, hears how many positions are done. Throws

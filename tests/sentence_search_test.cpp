@@ -529,8 +529,9 @@ TEST(SentenceSearch, WithSlipsTheSecondSentenceIsNotCrowdedOutByLayings) {
 
 // Spelled tokens, literally: every reading of each stretch as characters
 // (each code read as the alphabet reads it), the best kept unless it is a
-// word of the vocabulary; every sentence of words and such tokens, scored
-// token by token.
+// word of the vocabulary and the token before is not spelled; every
+// sentence of words and such tokens, scored token by token, each text by
+// its best way.
 class LiteralOpenScorer {
  public:
   LiteralOpenScorer(const LanguageModel& model, const Vocabulary& vocabulary, const ScoringSettings& scoring,
@@ -626,11 +627,11 @@ class LiteralOpenScorer {
     }
     for (std::size_t end = pos + 1; end <= std::min(morse_.size(), pos + speller_.settings().longestSymbols); ++end) {
       const auto [spelling, text] = bestSpelling(pos, end);
-      if (std::isinf(spelling) || vocabulary_.holds(text)) continue;
+      const bool afterSpelled = !spelledAt_.empty() && spelledAt_.back() + 1 == tokens.size();
+      if (std::isinf(spelling) || (vocabulary_.holds(text) && !afterSpelled)) continue;
       std::vector<LanguageModel::WordId> next = ids;
       next.push_back(LanguageModel::kNoWord);
       tokens.push_back(text);
-      const bool afterSpelled = !spelledAt_.empty() && spelledAt_.back() + 2 == tokens.size();
       spelledAt_.push_back(tokens.size() - 1);
       walk(end, next,
            score + scoring_.wordBonus + (afterSpelled ? scoring_.spelledRunLogProb : scoring_.spelledTokenLogProb) +
