@@ -547,24 +547,39 @@ class SentenceSearch::Impl {
     for (std::size_t rank = 0; sentences.size() < settings_.best && rank < mostPaths; ++rank) {
       const PathRanking::Step* path = ranking.path(end, rank);
       if (path == nullptr) break;
-      ScoredSentence sentence = sentenceAlong(ranking.arcsOf(end, rank), path->score);
-      if (!mayRepeat() || seen.insert(textOf(sentence)).second) sentences.push_back(std::move(sentence));
+      const std::vector<std::uint32_t> arcs = ranking.arcsOf(end, rank);
+      if (!mayRepeat() || seen.insert(textAlong(arcs)).second) sentences.push_back(sentenceAlong(arcs, path->score));
     }
     return sentences;
   }
-  // Not tuned: no development sentence comes near it (a radio line
-  // with every gap written has its ten lines within the first 100 paths).
-  static constexpr std::size_t kPathsPerSentence = 1000;
+  // Set by tune_sentences on the development sets: their ten lines come
+  // within the first 28 paths, but for spaced radio lines, whose few texts
+  // each come by as many paths as there are ways to read their words in
+  // spelled runs (all of a line's paths, 2,305 at most, are drawn there).
+  // A long spaced copy so read has far more paths than texts: with 100
+  // paths a sentence, ten lines of a 0.5 MB copy of 40,000 on-air tokens
+  // ("tnx / fer / ...") take 6 s, one line 1 s (1,000 paths a sentence
+  // and no cap on the spellings took 10 minutes).
+  static constexpr std::size_t kPathsPerSentence = 100;
 
   // True when two paths may spell the same text.
   bool mayRepeat() const { return settings_.maxSlips > 0 || speller_ != nullptr; }
-  std::string textOf(const ScoredSentence& sentence) const {
+  // The text a path to the end node spells, its tokens between blanks.
+  std::string textAlong(const std::vector<std::uint32_t>& arcs) {
     std::string text;
-    for (std::size_t i = 0; i < sentence.words.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < arcs.size(); ++i) {
       if (i > 0) text += ' ';
-      text += sentence.token(i, vocabulary_);
+      text += tokenAt(lattice_.arc(arcs[i]), lattice_.node(lattice_.arc(arcs[i + 1]).from));
     }
     return text;
+  }
+  // The text of the token `arc` lays on the signal, into `reached`.
+  std::string_view tokenAt(const Lattice::Arc& arc, const Lattice::Node& reached) {
+    if (reached.word != WordHistory::kSpelled) return vocabulary_.word(reached.word);
+    const std::size_t begin = lattice_.node(arc.from).end;
+    auto [at, added] = drawnSpellings_.try_emplace(std::uint64_t{begin} << 32 | reached.end);
+    if (added) at->second = spellingsFrom(begin).text(reached.end);
+    return at->second;
   }
 
   // The sentence a path to the end node spells (its last arc is the end of
@@ -576,8 +591,7 @@ class SentenceSearch::Impl {
       const Lattice::Node& reached = lattice_.node(lattice_.arc(arcs[i + 1]).from);
       if (reached.word == WordHistory::kSpelled) {
         sentence.spelled.resize(arcs.size() - 1);
-        speller_->spellFrom(morse_, lattice_.node(arc.from).end, knownGaps(), table_);
-        sentence.spelled[i] = table_.text(reached.end);
+        sentence.spelled[i] = tokenAt(arc, reached);
       }
       sentence.words.push_back(reached.word);
       const auto slips = arc.slipCount == 0 ? std::span<const Slip>()
@@ -585,6 +599,16 @@ class SentenceSearch::Impl {
       sentence.placement.push_back({reached.end, {slips.begin(), slips.end()}});
     }
     return sentence;
+  }
+
+  // The spellings of the stretches from `begin` (those last asked for are
+  // kept).
+  const SpellingTable& spellingsFrom(std::size_t begin) {
+    if (drawnFrom_ != begin) {
+      speller_->spellFrom(morse_, begin, knownGaps(), table_);
+      drawnFrom_ = begin;
+    }
+    return table_;
   }
 
   const Vocabulary& vocabulary_;
@@ -616,7 +640,9 @@ class SentenceSearch::Impl {
   std::vector<Slip> arcSlips_;
   const Speller* speller_ = nullptr;       // null when no token may be spelled
   std::vector<SpelledFrom> spelledFrom_;   // by position, in a ring as kept_
-  SpellingTable table_;                    // reused by goForward and sentenceAlong
+  SpellingTable table_;                    // reused by goForward and spellingsFrom
+  std::size_t drawnFrom_ = SIZE_MAX;       // where table_'s stretches start, once sentences are drawn
+  std::unordered_map<std::uint64_t, std::string> drawnSpellings_;  // spelled tokens drawn, by begin << 32 | end
 };
 
 SentenceSearch::SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model,

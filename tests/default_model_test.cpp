@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "keyer.hpp"
@@ -72,6 +74,10 @@ TEST_P(OpenCopies, ComeBackAsWritten) {
   const RunResult run = runShell(open.command, dir.path(), "/dev/null");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.substr(0, run.out.find('\n')), open.firstLine) << run.out;
+  // A text read more than one way (a word read as a word or spelled) is one line.
+  std::istringstream lines(run.out);
+  std::set<std::string> seen;
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(seen.insert(line).second) << line << " twice";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "ur rst 599 name john qth boston"},
         OpenCopy{"a_procedural_sign", "sentence_decoder --best 3 copy",
                  "- -. -..- / ..-. . .-. / --.- ... --- / --... ...-- / ...-.-", "tnx fer qso 73 <sk>"},
+        OpenCopy{"on_air_words_with_letter_gaps_only", "sentence_decoder --best 10 copy",
+                 "- -. -..- ..-. . .-. .-. .--. -", "tnx fer rpt"},
+        OpenCopy{"a_run_of_q_codes_with_letter_gaps_only", "sentence_decoder --best 10 copy",
+                 ".--. ... . --.- .-. ... --.- .-. ...", "pse qrs qrs"},
         OpenCopy{"a_name_no_list_holds", "sentence_decoder --best 3 copy",
                  "-- -.-- / -. .- -- . / .. ... / -.- --- .-- .- .-.. -.-. --.. -.-- -.-", "my name is kowalczyk"},
         OpenCopy{"a_web_translator_copy_with_punctuation", "sentence_decoder --best 3 copy",
