@@ -3,11 +3,16 @@
 // Usage: tune_sentences SENTENCES [--bonus X] [--states N] [--width W] [--slips K]
 //                      [--costs FLIPPED,DROPPED,ADDED] [--growth G]
 //                      [--words FILE] [--unknown LOGPROB] [--reference-states N]
-//                      [--open] [--spelled LOGPROB] [--copy gapless|letters|spaced] [--misses]
+//                      [--open] [--spelled LOGPROB] [--spelled-run LOGPROB] [--order N]
+//                      [--flatten F] [--doubtful-gap NATS] [--unknown-gap NATS]
+//                      [--copy gapless|letters|spaced] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
 // sentence, a tab and the signal to decode (bench/slips.py writes those).
 // --open decodes in the whole international code with spelled tokens (as
-// sentence_decoder does by default), --spelled sets their log probability;
+// sentence_decoder does by default), --spelled sets their log probability,
+// --spelled-run that after a spelled token, --order the character model's
+// order, --flatten its word weights' flattening, --doubtful-gap and
+// --unknown-gap the cost of a boundary in doubt and of one nothing is known of;
 // --copy says which gaps the copy shows: none (the default), every letter
 // gap (one blank, word gaps not told apart) or letter and word gaps.
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
@@ -69,7 +74,7 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 constexpr std::pair<std::string_view, bool> kOptions[] = {
     {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
-    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true}, {"--order", true},
+    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true}, {"--unknown-gap", true}, {"--order", true},
     {"--misses", false}};
 
 // The first argument after the sentences that is no option the tool knows, or null.
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
                          std::strtoul(option(argc, argv, "--order", std::to_string(kCharacterOrder).c_str()), nullptr, 10));
   SpellingSettings spelling;
   if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
+  if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);
   const Speller speller(characters, spelling);
   const std::string copy = option(argc, argv, "--copy", "gapless");
   SearchSettings settings;
@@ -137,7 +143,7 @@ int main(int argc, char** argv) {
     if (tab == std::string::npos) {
       std::string written;
       for (const std::string& word : truth) {
-        if (!written.empty()) written += copy == "spaced" ? " / " : " ";
+        if (!written.empty() && copy != "gapless") written += copy == "spaced" ? " / " : " ";
         std::vector<std::uint32_t> starts;
         std::string code;
         vocabulary.alphabet().appendCode(word, code, &starts);

@@ -100,7 +100,8 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
   }
   float unknownInside = 0.0f;
   for (std::size_t offset = 1; offset <= length; ++offset) {
-    if (offset > 1 && (gaps == nullptr || gaps->gapInDoubt(begin + offset - 1))) unknownInside += settings_.doubtfulGapCost;
+    if (offset > 1 && gaps == nullptr) unknownInside += settings_.unknownGapCost;
+    if (offset > 1 && gaps != nullptr && gaps->gapInDoubt(begin + offset - 1)) unknownInside += settings_.doubtfulGapCost;
     const float wordGap = gapCost(gaps, begin + offset, Gap::word);
     if (wordGap == GapEvidence::kImpossible) continue;
     const std::vector<SpellingTable::Entry>& entries = table.byOffset_[offset];

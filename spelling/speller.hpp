@@ -18,14 +18,21 @@ struct SpellingSettings {
   // character model's histories that reach there); 0 keeps them all.
   std::size_t spellingsPerPosition = 16;
   // What a spelled token pays for each boundary inside it where it is in
-  // doubt whether a gap is there (GapEvidence::gapInDoubt; in a gapless
-  // copy, every boundary): there the best of many ways to spell it is
-  // taken, which makes it look likelier than it is.
+  // doubt whether a gap is there (GapEvidence::gapInDoubt: a recording's
+  // soft evidence): there the best of many ways to spell it is taken,
+  // which makes it look likelier than it is.
   // Tuned by tune_sentences --open --doubtful-gap on the development sets,
-  // gapless: from 0.25 on, gapless copies keep every first line they had
-  // without spelled tokens (a spelled guess at a gapless name is rarely
-  // right).
+  // gapless, with a character trigram: from 0.25 on, gapless copies keep
+  // every first line they had without spelled tokens (a spelled guess at
+  // a gapless name is rarely right). Recordings were measured with it
+  // (tables 11 and 12 of the README).
   float doubtfulGapCost = 0.5f;
+  // The same where nothing is known of any gap (a gapless copy). Tuned by
+  // tune_sentences --open --copy gapless --unknown-gap on dev_unknown and
+  // dev with the character 4-gram and spelled runs: word accuracy with an
+  // unknown word 74.0% at 0.5 and 0.25 (74.3% with words only), 74.9% at
+  // 0.1, 72.8% at 0.05; the known sentences' top-1 76.7% throughout.
+  float unknownGapCost = 0.1f;
 };
 
 // The best spelling of each stretch that starts at one position: for every

@@ -566,7 +566,8 @@ class LiteralOpenScorer {
       if (at == end) {
         double total = score + characters.logProb(state, characters.boundary()) - gap(end, Gap::word);
         for (std::size_t b = begin + 1; b < end; ++b)
-          if (gaps_.unknown() || gaps_.gapInDoubt(b)) total -= speller_.settings().doubtfulGapCost;
+          if (gaps_.unknown()) total -= speller_.settings().unknownGapCost;
+          else if (gaps_.gapInDoubt(b)) total -= speller_.settings().doubtfulGapCost;
         if (total > best.first) best = {total, text};
         return;
       }
@@ -677,6 +678,7 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     spelling.longestSymbols = 3 + rng() % 5;
     spelling.spellingsPerPosition = 0;
     spelling.doubtfulGapCost = rng() % 2 == 0 ? 0.0f : 0.5f;
+    spelling.unknownGapCost = rng() % 2 == 0 ? 0.1f : 0.5f;
     const Speller speller(characters, spelling);
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 3) - 1.0f;
