@@ -54,6 +54,18 @@ void CharacterModel::count(State state, Symbol next, double weight) {
 // there, with the weight of the types, and then as likely as the shorter
 // context makes it.
 float CharacterModel::logProb(State state, Symbol next) const {
+  const std::uint64_t key = contextKey(order_, state);
+  auto found = distributions_.find(key);
+  if (found == distributions_.end()) {
+    if (distributions_.size() >= kKeptDistributions) distributions_.clear();
+    std::vector<float> distribution(static_cast<std::size_t>(boundary_) + 1);
+    for (Symbol symbol = 0; symbol <= boundary_; ++symbol) distribution[symbol] = countedLogProb(state, symbol);
+    found = distributions_.emplace(key, std::move(distribution)).first;
+  }
+  return found->second[next];
+}
+
+float CharacterModel::countedLogProb(const State& state, Symbol next) const {
   double probability = 1.0 / (static_cast<double>(boundary_) + 1);
   for (std::size_t order = 1; order <= order_; ++order) {
     const std::uint64_t context = contextKey(order, state);

@@ -63,7 +63,11 @@ class CharacterModel {
   std::size_t order() const { return order_; }
 
   // ln P(next | state); `next` may be boundary(), the token's end.
+  // The distribution after each state is worked out once, when first
+  // asked for, and kept (up to kKeptDistributions of them), so a model is
+  // not to be shared between threads.
   float logProb(State state, Symbol next) const;
+  static constexpr std::size_t kKeptDistributions = 50000;
 
   // ln P of `token` spelled out, its end included; minus infinity when the
   // alphabet does not spell it.
@@ -84,4 +88,8 @@ class CharacterModel {
   std::size_t order_;
   std::unordered_map<std::uint64_t, Context> contexts_;  // by contextKey
   std::unordered_map<std::uint64_t, double> events_;     // by eventKey
+  // ln P of every character and the boundary, by the top order's contextKey.
+  mutable std::unordered_map<std::uint64_t, std::vector<float>> distributions_;
+  // ln P(next | state), worked out from the counts.
+  float countedLogProb(const State& state, Symbol next) const;
 };
