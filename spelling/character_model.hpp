@@ -67,6 +67,8 @@ class CharacterModel {
   // asked for, and kept (up to kKeptDistributions of them), so a model is
   // not to be shared between threads.
   float logProb(State state, Symbol next) const;
+  // Not tuned: about 12 MB of distributions with the international code;
+  // a gapless sentence of the held-out set asks for about 4,400.
   static constexpr std::size_t kKeptDistributions = 50000;
 
   // ln P of `token` spelled out, its end included; minus infinity when the
