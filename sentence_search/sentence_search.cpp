@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
