@@ -74,7 +74,8 @@ const char* option(int argc, char** argv, const char* name, const char* fallback
 constexpr std::pair<std::string_view, bool> kOptions[] = {
     {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
-    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true}, {"--spelled-run", true}, {"--unknown-gap", true}, {"--order", true},
+    {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true},
+    {"--spelled-run", true}, {"--unknown-gap", true}, {"--order", true},
     {"--misses", false}};
 
 // The first argument after the sentences that is no option the tool knows, or null.
@@ -103,9 +104,11 @@ int main(int argc, char** argv) {
     vocabulary.addWords(in);
     std::fclose(in);
   }
+  const char* flatten = option(argc, argv, "--flatten", nullptr);
+  const char* order = option(argc, argv, "--order", nullptr);
   const CharacterModel characters =
-      trainSpellingModel(vocabulary, model, std::strtod(option(argc, argv, "--flatten", std::to_string(kWordFlattening).c_str()), nullptr),
-                         std::strtoul(option(argc, argv, "--order", std::to_string(kCharacterOrder).c_str()), nullptr, 10));
+      trainSpellingModel(vocabulary, model, flatten ? std::strtod(flatten, nullptr) : kWordFlattening,
+                         order ? std::strtoul(order, nullptr, 10) : kCharacterOrder);
   SpellingSettings spelling;
   if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
   if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);

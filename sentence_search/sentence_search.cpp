@@ -577,7 +577,11 @@ class SentenceSearch::Impl {
     if (reached.word != WordHistory::kSpelled) return vocabulary_.word(reached.word);
     const std::size_t begin = lattice_.node(arc.from).end;
     auto [at, added] = drawnSpellings_.try_emplace(std::uint64_t{begin} << 32 | reached.end);
-    if (added) at->second = spellingsFrom(begin).text(reached.end);
+    if (added) {
+      if (drawnFrom_ != begin) speller_->spellFrom(morse_, begin, knownGaps(), drawnTable_);
+      drawnFrom_ = begin;
+      at->second = drawnTable_.text(reached.end);
+    }
     return at->second;
   }
 
@@ -598,16 +602,6 @@ class SentenceSearch::Impl {
       sentence.placement.push_back({reached.end, {slips.begin(), slips.end()}});
     }
     return sentence;
-  }
-
-  // The spellings of the stretches from `begin` (those last asked for are
-  // kept).
-  const SpellingTable& spellingsFrom(std::size_t begin) {
-    if (drawnFrom_ != begin) {
-      speller_->spellFrom(morse_, begin, knownGaps(), table_);
-      drawnFrom_ = begin;
-    }
-    return table_;
   }
 
   const Vocabulary& vocabulary_;
@@ -639,8 +633,9 @@ class SentenceSearch::Impl {
   std::vector<Slip> arcSlips_;
   const Speller* speller_ = nullptr;       // null when no token may be spelled
   std::vector<SpelledFrom> spelledFrom_;   // by position, in a ring as kept_
-  SpellingTable table_;                    // reused by goForward and spellingsFrom
-  std::size_t drawnFrom_ = SIZE_MAX;       // where table_'s stretches start, once sentences are drawn
+  SpellingTable table_;                    // reused by goForward
+  SpellingTable drawnTable_;               // the stretches from where the last spelled token drawn starts
+  std::optional<std::size_t> drawnFrom_;   // that start, once a spelled token is drawn
   std::unordered_map<std::uint64_t, std::string> drawnSpellings_;  // spelled tokens drawn, by begin << 32 | end
 };
 

@@ -60,7 +60,6 @@ class CharacterModel {
     std::fill(state.recent.begin(), state.recent.end() - static_cast<std::ptrdiff_t>(order_ - 1), boundary_);
     return state;
   }
-  std::size_t order() const { return order_; }
 
   // ln P(next | state); `next` may be boundary(), the token's end.
   // The distribution after each state is worked out once, when first

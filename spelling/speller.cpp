@@ -54,6 +54,11 @@ std::string SpellingTable::text(std::size_t end) const {
 // filled in order, each complete before it is extended (a character covers
 // at least one symbol); cutting each to the best spellingsPerPosition
 // makes it a beam, exact when nothing is cut.
+float Speller::boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const {
+  if (gaps == nullptr) return settings_.unknownGapCost;
+  return gaps->gapInDoubt(boundary) ? settings_.doubtfulGapCost : 0.0f;
+}
+
 void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps,
                         SpellingTable& table) const {
   const Alphabet& alphabet = model_.alphabet();
@@ -100,8 +105,7 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
   }
   float unknownInside = 0.0f;
   for (std::size_t offset = 1; offset <= length; ++offset) {
-    if (offset > 1 && gaps == nullptr) unknownInside += settings_.unknownGapCost;
-    if (offset > 1 && gaps != nullptr && gaps->gapInDoubt(begin + offset - 1)) unknownInside += settings_.doubtfulGapCost;
+    if (offset > 1) unknownInside += boundaryInDoubtCost(gaps, begin + offset - 1);
     const float wordGap = gapCost(gaps, begin + offset, Gap::word);
     if (wordGap == GapEvidence::kImpossible) continue;
     const std::vector<SpellingTable::Entry>& entries = table.byOffset_[offset];

@@ -22,10 +22,11 @@ struct SpellingSettings {
   // soft evidence): there the best of many ways to spell it is taken,
   // which makes it look likelier than it is.
   // Tuned by tune_sentences --open --doubtful-gap on the development sets,
-  // gapless, with a character trigram: from 0.25 on, gapless copies keep
-  // every first line they had without spelled tokens (a spelled guess at
-  // a gapless name is rarely right). Recordings were measured with it
-  // (tables 11 and 12 of the README).
+  // with a character trigram, on copies that wrote a blank between words
+  // and none inside them (every boundary inside a word in doubt): from
+  // 0.25 on, they kept every first line they had without spelled tokens (a
+  // spelled guess at a name written together is rarely right). Recordings
+  // were measured with it (tables 11 and 12 of the README).
   float doubtfulGapCost = 0.5f;
   // The same where nothing is known of any gap (a gapless copy). Tuned by
   // tune_sentences --open --copy gapless --unknown-gap on dev_unknown and
@@ -86,6 +87,9 @@ class Speller {
   void spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps, SpellingTable& table) const;
 
  private:
+  // What a spelled token pays for `boundary` inside it (`gaps` null: nothing known).
+  float boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const;
+
   const CharacterModel& model_;
   SpellingSettings settings_;
   CodeTrie codes_;  // the codes of the characters, each read as its alphabet reads it

@@ -541,7 +541,7 @@ class LiteralOpenScorer {
   std::vector<Scored> all() {
     found_.clear();
     std::vector<std::string> tokens;
-    walk(0, {LanguageModel::kNoWord, model_.sentenceStart()}, 0.0, tokens);
+    walk(0, {LanguageModel::kNoWord, model_.sentenceStart()}, 0.0, tokens, false);
     std::map<std::string, double> best;
     for (const Scored& s : found_)
       if (!best.count(s.text) || best[s.text] < s.score) best[s.text] = s.score;
@@ -605,7 +605,9 @@ class LiteralOpenScorer {
     return model_.logProb(id, newestFirst);
   }
 
-  void walk(std::size_t pos, std::vector<LanguageModel::WordId> ids, double score, std::vector<std::string>& tokens) {
+  // `afterSpelled`: the last of `tokens` is spelled.
+  void walk(std::size_t pos, std::vector<LanguageModel::WordId> ids, double score, std::vector<std::string>& tokens,
+            bool afterSpelled) {
     if (pos == morse_.size() && !tokens.empty()) {
       std::string text;
       for (const std::string& token : tokens) text += (text.empty() ? "" : " ") + token;
@@ -623,22 +625,19 @@ class LiteralOpenScorer {
       std::vector<LanguageModel::WordId> next = ids;
       next.push_back(id);
       tokens.emplace_back(vocabulary_.word(w));
-      walk(pos + code.size(), next, score + step, tokens);
+      walk(pos + code.size(), next, score + step, tokens, false);
       tokens.pop_back();
     }
     for (std::size_t end = pos + 1; end <= std::min(morse_.size(), pos + speller_.settings().longestSymbols); ++end) {
       const auto [spelling, text] = bestSpelling(pos, end);
-      const bool afterSpelled = !spelledAt_.empty() && spelledAt_.back() + 1 == tokens.size();
       if (std::isinf(spelling) || (vocabulary_.holds(text) && !afterSpelled)) continue;
       std::vector<LanguageModel::WordId> next = ids;
       next.push_back(LanguageModel::kNoWord);
       tokens.push_back(text);
-      spelledAt_.push_back(tokens.size() - 1);
       walk(end, next,
            score + scoring_.wordBonus + (afterSpelled ? scoring_.spelledRunLogProb : scoring_.spelledTokenLogProb) +
                spelling,
-           tokens);
-      spelledAt_.pop_back();
+           tokens, true);
       tokens.pop_back();
     }
   }
@@ -650,7 +649,6 @@ class LiteralOpenScorer {
   const std::string& morse_;
   const GapEvidence& gaps_;
   std::vector<Scored> found_;
-  std::vector<std::size_t> spelledAt_;  // where the spelled tokens of the walk lie among its tokens
 };
 
 // Small random models, a character model trained on their words and a few
