@@ -86,7 +86,7 @@ std::optional<ModelAndWords> loadModelAndWords(const Options& options, std::stri
   }
   if (!options.has("--words-only")) {
     loaded.characters = std::make_unique<CharacterModel>(trainSpellingModel(*loaded.vocabulary, *loaded.model));
-    loaded.speller = std::make_unique<Speller>(*loaded.characters, SpellingSettings{});
+    loaded.speller = std::make_unique<Speller>(onAirSpeller(*loaded.characters));
   }
   return loaded;
 }

@@ -23,3 +23,7 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
   for (std::string_view word : radioWords()) tokens.push_back({word, kRadioWordTokens});
   return CharacterModel(vocabulary.alphabet(), tokens, order);
 }
+
+Speller onAirSpeller(const CharacterModel& characters, SpellingSettings settings) {
+  return Speller(characters, settings, radioWords());
+}

@@ -2,6 +2,7 @@
 
 #include "character_model.hpp"
 #include "language_model.hpp"
+#include "speller.hpp"
 #include "vocabulary.hpp"
 
 // The mix of the training tokens; chosen so that neither the English words
@@ -34,3 +35,7 @@ inline constexpr std::size_t kCharacterOrder = 4;
 // `order` is the character model's.
 CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageModel& model,
                                   double flattening = kWordFlattening, std::size_t order = kCharacterOrder);
+
+// The programs' speller of `characters` (trainSpellingModel's): the on-air
+// words of radio_words.txt listed.
+Speller onAirSpeller(const CharacterModel& characters, SpellingSettings settings = {});

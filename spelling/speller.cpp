@@ -15,7 +15,8 @@ float gapCost(const GapEvidence* gaps, std::size_t boundary, Gap gap) {
 
 }  // namespace
 
-Speller::Speller(const CharacterModel& model, SpellingSettings settings) : model_(model), settings_(settings) {
+Speller::Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed)
+    : model_(model), settings_(settings) {
   const Alphabet& alphabet = model.alphabet();
   for (const MorseCharacter& character : alphabet.characters()) {
     if (alphabet.characterOf(character.code) != &character) continue;
@@ -23,6 +24,20 @@ Speller::Speller(const CharacterModel& model, SpellingSettings settings) : model
     if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model.boundary());
     symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
   }
+  for (const std::string_view word : listed) {
+    Listed entry{std::string(word), {}, {}, 0.0};
+    if (!alphabet.appendCode(word, entry.code, &entry.letterStarts) || !alphabet.spells(word)) continue;
+    if (std::any_of(listed_.begin(), listed_.end(), [&](const Listed& other) { return other.text == word; })) continue;
+    listed_.push_back(std::move(entry));
+  }
+  for (Listed& entry : listed_) entry.logProb = tokenLogProb(entry.text, model.tokenLogProb(entry.text));
+}
+
+double Speller::tokenLogProb(std::string_view token, double spellingLogProb) const {
+  const bool isListed =
+      std::any_of(listed_.begin(), listed_.end(), [&](const Listed& entry) { return entry.text == token; });
+  if (!isListed || !(settings_.listedShare > 0)) return spellingLogProb;
+  return std::log(std::exp(spellingLogProb) + settings_.listedShare / static_cast<double>(listed_.size()));
 }
 
 float SpellingTable::score(std::size_t end) const {
@@ -32,6 +47,7 @@ float SpellingTable::score(std::size_t end) const {
 
 std::string SpellingTable::text(std::size_t end) const {
   if (score(end) == kNone) return {};
+  if (listed(end)) return std::string(endingAt(end).listed);
   std::vector<CharacterModel::Symbol> symbols;
   std::size_t offset = end - begin_;
   std::uint32_t index = endings_[offset].index;
@@ -112,7 +128,27 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       const float score =
           entries[i].score + model_.logProb(entries[i].state, model_.boundary()) - wordGap - unknownInside;
-      if (score > table.endings_[offset].score) table.endings_[offset] = {score, i};
+      if (score > table.endings_[offset].score) table.endings_[offset] = {score, i, {}};
     }
+  }
+  layListedWords(morse, gaps, table);
+}
+
+// A listed word's spelling is one of those the search above weighs, so
+// the stretch's best is the better of the best there and the listed word
+// with its share added: where the search's best is that same word, its
+// share was missing there.
+void Speller::layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const {
+  const std::size_t begin = table.begin_;
+  const std::size_t length = table.endings_.size() - 1;
+  for (const Listed& word : listed_) {
+    const std::size_t offset = word.code.size();
+    if (offset > length || morse.compare(begin, offset, word.code) != 0) continue;
+    float cost = gaps == nullptr ? 0.0f : gaps->wordCost(begin, begin + offset, word.letterStarts);
+    if (cost == GapEvidence::kImpossible) continue;
+    for (std::size_t boundary = begin + 1; boundary < begin + offset; ++boundary)
+      cost += boundaryInDoubtCost(gaps, boundary);
+    const float score = static_cast<float>(word.logProb) - cost;
+    if (score > table.endings_[offset].score) table.endings_[offset] = {score, 0, word.text};
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,20 @@ struct SpellingSettings {
   // unknown word 74.0% at 0.5 and 0.25 (74.3% with words only), 74.9% at
   // 0.1, 72.8% at 0.05; the known sentences' top-1 76.7% throughout.
   float unknownGapCost = 0.1f;
+  // The share of spelled tokens that are the speller's listed words (the
+  // on-air abbreviations): each listed word has that share over their
+  // number added to its spelling's probability, so "de" is read apart
+  // from the callsign beside it ("qrz? de la2t", not "qrz? dela2t"). The character model alone
+  // learns a listed word as one token among a hundred thousand and the
+  // shapes of its characters; a heavier weight there skews every
+  // spelling. Tuned by tune_sentences --open --listed-share on the
+  // development sets, copies with letter gaps only (radio lines / unknown
+  // words / known words, top-1): 35.0 / 83.5 / 97.3% at 0, 43.3 / 82.3 /
+  // 97.3 at 0.1, 45.0 / 82.3 / 97.3 at 0.3, 48.3 / 82.3 / 97.3 at 0.6, 50.0 /
+  // 81.0 / 97.3 at 1; gapless, the word accuracy with an unknown word is
+  // 74.9, 74.9, 74.4, 74.2, 71.3%, and the known sentences lose 0.7 points
+  // top-1 at 1 only.
+  float listedShare = 0.3f;
 };
 
 // The best spelling of each stretch that starts at one position: for every
@@ -51,6 +66,8 @@ class SpellingTable {
   std::size_t begin() const { return begin_; }
   // The last end the table reaches.
   std::size_t lastEnd() const { return begin_ + byOffset_.size() - 1; }
+  // True when the stretch's best spelling is one of the speller's listed words.
+  bool listed(std::size_t end) const { return !endingAt(end).listed.empty(); }
 
  private:
   friend class Speller;
@@ -64,7 +81,9 @@ class SpellingTable {
   struct Ending {
     float score = -std::numeric_limits<float>::infinity();
     std::uint32_t index = 0;  // the entry it ends
+    std::string_view listed;  // else the listed word it is (the speller's)
   };
+  const Ending& endingAt(std::size_t end) const { return endings_[end - begin_]; }
   std::size_t begin_ = 0;
   const Alphabet* alphabet_ = nullptr;
   std::vector<std::vector<Entry>> byOffset_;  // entries ending `offset` symbols after begin
@@ -74,11 +93,18 @@ class SpellingTable {
 // Spells stretches of a signal by a character model.
 class Speller {
  public:
-  // The model must outlive the speller.
-  Speller(const CharacterModel& model, SpellingSettings settings);
+  // The model must outlive the speller. `listed`: words a spelled token
+  // is often (see SpellingSettings::listedShare); those the model's
+  // alphabet does not spell are left out, and so is a second of the same.
+  Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed = {});
 
   const SpellingSettings& settings() const { return settings_; }
   const CharacterModel& model() const { return model_; }
+
+  // ln P of `token` as a spelled token whose spelling the character model
+  // gives `spellingLogProb`: that, with listedShare's part added for a
+  // listed word.
+  double tokenLogProb(std::string_view token, double spellingLogProb) const;
 
   // The best spellings of the stretches of `morse` from `begin`, up to
   // settings().longestSymbols symbols long (fewer at the end of the
@@ -89,9 +115,20 @@ class Speller {
  private:
   // What a spelled token pays for `boundary` inside it (`gaps` null: nothing known).
   float boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const;
+  // Lays each listed word whose code starts the table's stretch, where it
+  // beats the spelling there.
+  void layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+
+  struct Listed {
+    std::string text;
+    std::string code;
+    std::vector<std::uint32_t> letterStarts;  // GapEvidence::wordCost's
+    double logProb;  // its spelling's, with listedShare's part
+  };
 
   const CharacterModel& model_;
   SpellingSettings settings_;
   CodeTrie codes_;  // the codes of the characters, each read as its alphabet reads it
   std::vector<CharacterModel::Symbol> symbolAt_;  // by node of codes_
+  std::vector<Listed> listed_;
 };

@@ -561,10 +561,12 @@ class LiteralOpenScorer {
     const CharacterModel& characters = speller_.model();
     const Alphabet& alphabet = characters.alphabet();
     std::pair<double, std::string> best{-std::numeric_limits<double>::infinity(), ""};
-    const auto read = [&](const auto& self, std::size_t at, CharacterModel::State state, double score,
-                          const std::string& text) -> void {
+    // `spelling`: the character model's log probability so far; `gaps`: the gaps' cost so far.
+    const auto read = [&](const auto& self, std::size_t at, CharacterModel::State state, double spelling,
+                          double gaps, const std::string& text) -> void {
       if (at == end) {
-        double total = score + characters.logProb(state, characters.boundary()) - gap(end, Gap::word);
+        double total = speller_.tokenLogProb(text, spelling + characters.logProb(state, characters.boundary())) -
+                       gaps - gap(end, Gap::word);
         for (std::size_t b = begin + 1; b < end; ++b)
           if (gaps_.unknown()) total -= speller_.settings().unknownGapCost;
           else if (gaps_.gapInDoubt(b)) total -= speller_.settings().doubtfulGapCost;
@@ -576,14 +578,14 @@ class LiteralOpenScorer {
         if (alphabet.characterOf(character.code) != &character || at + character.code.size() > end ||
             morse_.compare(at, character.code.size(), character.code) != 0)
           continue;
-        double step = characters.logProb(state, static_cast<CharacterModel::Symbol>(c));
-        if (at > begin) step -= gap(at, Gap::letter);
-        for (std::size_t b = at + 1; b < at + character.code.size(); ++b) step -= gap(b, Gap::none);
+        double gapsHere = at > begin ? gap(at, Gap::letter) : 0.0;
+        for (std::size_t b = at + 1; b < at + character.code.size(); ++b) gapsHere += gap(b, Gap::none);
         self(self, at + character.code.size(), characters.then(state, static_cast<CharacterModel::Symbol>(c)),
-             score + step, text + std::string(character.text));
+             spelling + characters.logProb(state, static_cast<CharacterModel::Symbol>(c)), gaps + gapsHere,
+             text + std::string(character.text));
       }
     };
-    read(read, begin, characters.start(), 0.0, "");
+    read(read, begin, characters.start(), 0.0, 0.0, "");
     return best;
   }
 
@@ -652,10 +654,11 @@ class LiteralOpenScorer {
 };
 
 // Small random models, a character model trained on their words and a few
-// digits, random gap evidence in half the rounds: with nothing pruned, the
-// search with spelled tokens returns what the literal scorer does, the same
-// sentences with the same scores in the same order; and so with slips
-// allowed, when the signal needs none.
+// digits, some of them listed with a random share, random gap evidence in
+// half the rounds: with nothing pruned, the search with spelled tokens
+// returns what the literal scorer does, the same sentences with the same
+// scores in the same order; and so with slips allowed, when the signal
+// needs none.
 TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
   std::mt19937 rng(4242);
   TempDir dir;
@@ -677,7 +680,12 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     spelling.spellingsPerPosition = 0;
     spelling.doubtfulGapCost = rng() % 2 == 0 ? 0.0f : 0.5f;
     spelling.unknownGapCost = rng() % 2 == 0 ? 0.1f : 0.5f;
-    const Speller speller(characters, spelling);
+    spelling.listedShare = 0.5f * static_cast<float>(rng() % 3);
+    // Listed: some of the words and numbers trained on, and a token of neither.
+    std::vector<std::string_view> listed{"qth"};
+    for (const std::string& token : trainingText)
+      if (rng() % 3 == 0) listed.push_back(token);
+    const Speller speller(characters, spelling, listed);
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 3) - 1.0f;
     scoring.spelledTokenLogProb = -static_cast<float>(rng() % 6);

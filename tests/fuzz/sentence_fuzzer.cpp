@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const LanguageModel model(TEST_DATA "/tiny.arpa");
   static const Vocabulary vocabulary(model, Alphabet::international());
   static const CharacterModel characters = trainSpellingModel(vocabulary, model);
-  static const Speller speller(characters, SpellingSettings{});
+  static const Speller speller = onAirSpeller(characters);
   if (size == 0) return 0;
   // The first byte chooses the settings; the rest is the copy.
   const std::uint8_t choice = data[0];
