@@ -38,16 +38,16 @@ struct SpellingSettings {
   // The share of spelled tokens that are the speller's listed words (the
   // on-air abbreviations): each listed word has that share over their
   // number added to its spelling's probability, so "de" is read apart
-  // from the callsign beside it ("qrz? de la2t", not "qrz? dela2t"). The character model alone
-  // learns a listed word as one token among a hundred thousand and the
-  // shapes of its characters; a heavier weight there skews every
-  // spelling. Tuned by tune_sentences --open --listed-share on the
-  // development sets, copies with letter gaps only (radio lines / unknown
-  // words / known words, top-1): 35.0 / 83.5 / 97.3% at 0, 43.3 / 82.3 /
-  // 97.3 at 0.1, 45.0 / 82.3 / 97.3 at 0.3, 48.3 / 82.3 / 97.3 at 0.6, 50.0 /
-  // 81.0 / 97.3 at 1; gapless, the word accuracy with an unknown word is
-  // 74.9, 74.9, 74.4, 74.2, 71.3%, and the known sentences lose 0.7 points
-  // top-1 at 1 only.
+  // from the callsign beside it ("qrz? de la2t", not "qrz? dela2t"). The
+  // character model alone learns a listed word as one token among a
+  // hundred thousand and the shapes of its characters; a heavier weight
+  // there skews every spelling. Tuned by tune_sentences --open
+  // --listed-share on the development sets, copies with letter gaps only
+  // (radio lines / unknown words / known words, top-1): 35.0 / 83.5 /
+  // 97.3% at 0, 43.3 / 82.3 / 97.3 at 0.1, 45.0 / 82.3 / 97.3 at 0.3,
+  // 48.3 / 82.3 / 97.3 at 0.6, 50.0 / 81.0 / 97.3 at 1; gapless, the word
+  // accuracy with an unknown word is 74.9, 74.9, 74.4, 74.2, 71.3%, and
+  // the known sentences lose 0.7 points top-1 at 1 only.
   float listedShare = 0.3f;
 };
 
