@@ -5,7 +5,7 @@
 //                      [--words FILE] [--unknown LOGPROB] [--reference-states N]
 //                      [--open] [--spelled LOGPROB] [--spelled-run LOGPROB] [--order N]
 //                      [--flatten F] [--doubtful-gap NATS] [--unknown-gap NATS]
-//                      [--listed-share S] [--copy gapless|letters|spaced] [--misses]
+//                      [--listed-share S] [--callsign-share S] [--copy gapless|letters|spaced] [--misses]
 // A line of SENTENCES is a sentence, decoded from its own code, or a
 // sentence, a tab and the signal to decode (bench/slips.py writes those).
 // --open decodes in the whole international code with spelled tokens (as
@@ -13,7 +13,8 @@
 // --spelled-run that after a spelled token, --order the character model's
 // order, --flatten its word weights' flattening, --doubtful-gap and
 // --unknown-gap the cost of a boundary in doubt and of one nothing is known of,
-// --listed-share the on-air words' share of spelled tokens;
+// --listed-share and --callsign-share the on-air words' and the callsigns'
+// share of spelled tokens;
 // --copy says which gaps the copy shows: none (the default), every letter
 // gap (one blank, word gaps not told apart) or letter and word gaps.
 // Prints: sentences, top-1 %, top-10 %, word accuracy % of the first line.
@@ -76,7 +77,7 @@ constexpr std::pair<std::string_view, bool> kOptions[] = {
     {"--bonus", true},  {"--states", true},  {"--width", true},     {"--slips", true},
     {"--costs", true},  {"--growth", true},  {"--words", true},     {"--unknown", true}, {"--reference-states", true},
     {"--open", false},  {"--spelled", true}, {"--copy", true},      {"--flatten", true}, {"--doubtful-gap", true},
-    {"--spelled-run", true}, {"--unknown-gap", true}, {"--order", true}, {"--listed-share", true},
+    {"--spelled-run", true}, {"--unknown-gap", true}, {"--order", true}, {"--listed-share", true}, {"--callsign-share", true},
     {"--misses", false}};
 
 // The first argument after the sentences that is no option the tool knows, or null.
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   if (const char* cost = option(argc, argv, "--doubtful-gap", nullptr)) spelling.doubtfulGapCost = std::strtof(cost, nullptr);
   if (const char* cost = option(argc, argv, "--unknown-gap", nullptr)) spelling.unknownGapCost = std::strtof(cost, nullptr);
   if (const char* share = option(argc, argv, "--listed-share", nullptr)) spelling.listedShare = std::strtof(share, nullptr);
+  if (const char* share = option(argc, argv, "--callsign-share", nullptr)) spelling.callsignShare = std::strtof(share, nullptr);
   const Speller speller = onAirSpeller(characters, spelling);
   const std::string copy = option(argc, argv, "--copy", "gapless");
   SearchSettings settings;

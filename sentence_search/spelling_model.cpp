@@ -25,5 +25,5 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
 }
 
 Speller onAirSpeller(const CharacterModel& characters, SpellingSettings settings) {
-  return Speller(characters, settings, radioWords());
+  return Speller(characters, settings, radioWords(), onAirShapes(kShapeTokens));
 }

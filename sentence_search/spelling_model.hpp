@@ -37,5 +37,6 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
                                   double flattening = kWordFlattening, std::size_t order = kCharacterOrder);
 
 // The programs' speller of `characters` (trainSpellingModel's): the on-air
-// words of radio_words.txt listed.
+// words of radio_words.txt listed, its callsign model learnt from the
+// callsigns among the on-air shapes trainSpellingModel learns from.
 Speller onAirSpeller(const CharacterModel& characters, SpellingSettings settings = {});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "callsign_model.hpp"
 #include "radio_words_text.hpp"
 
 std::vector<std::string_view> radioWords() {
@@ -84,26 +85,7 @@ std::vector<std::string> onAirShapes(std::size_t count) {
 }
 
 bool hasCallsignShape(std::string_view token) {
-  const std::size_t slash = token.find('/');
-  if (slash != std::string_view::npos) {
-    const std::string_view mark = token.substr(slash + 1);
-    if (mark.empty() || mark.size() > 4) return false;
-    for (const char c : mark)
-      if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    token = token.substr(0, slash);
-  }
-  // The suffix: the letters at the end; the digit before them; the prefix.
-  std::size_t suffix = token.size();
-  while (suffix > 0 && std::isalpha(static_cast<unsigned char>(token[suffix - 1]))) --suffix;
-  const std::size_t letters = token.size() - suffix;
-  if (letters < 1 || letters > 4 || suffix < 2 || !std::isdigit(static_cast<unsigned char>(token[suffix - 1])))
-    return false;
-  const std::string_view prefix = token.substr(0, suffix - 1);
-  if (prefix.empty() || prefix.size() > 3) return false;
-  bool letter = false;
-  for (const char c : prefix) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    letter = letter || std::isalpha(static_cast<unsigned char>(c));
-  }
-  return letter;
+  std::string lowered(token);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return callsignParts(lowered).has_value();
 }

@@ -14,8 +14,6 @@ std::vector<std::string_view> radioWords();
 // numbers of one to four digits. `count` of them.
 std::vector<std::string> onAirShapes(std::size_t count);
 
-// True when `token` (either case) has a callsign's shape: a prefix of one
-// to three letters or digits, a digit, a suffix of one to four letters,
-// and maybe a portable mark after a "/" ("k1abc", "2e0xyz", "kh6o/qrp");
-// a report ("5nn"), a number or a word has not.
+// True when `token` (either case) has a callsign's shape (callsignParts'):
+// "k1abc", "2e0xyz", "kh6o/qrp"; a report ("5nn"), a number or a word has not.
 bool hasCallsignShape(std::string_view token);

@@ -1,6 +1,8 @@
 #include "speller.hpp"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <cmath>
 #include <limits>
 
@@ -15,8 +17,9 @@ float gapCost(const GapEvidence* gaps, std::size_t boundary, Gap gap) {
 
 }  // namespace
 
-Speller::Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed)
-    : model_(model), settings_(settings) {
+Speller::Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed,
+                 const std::vector<std::string>& callsigns)
+    : model_(model), settings_(settings), callsigns_(callsigns) {
   const Alphabet& alphabet = model.alphabet();
   for (const MorseCharacter& character : alphabet.characters()) {
     if (alphabet.characterOf(character.code) != &character) continue;
@@ -24,20 +27,40 @@ Speller::Speller(const CharacterModel& model, SpellingSettings settings, const s
     if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model.boundary());
     symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
   }
-  for (const std::string_view word : listed) {
-    Listed entry{std::string(word), {}, {}, 0.0};
-    if (!alphabet.appendCode(word, entry.code, &entry.letterStarts) || !alphabet.spells(word)) continue;
-    if (std::any_of(listed_.begin(), listed_.end(), [&](const Listed& other) { return other.text == word; })) continue;
-    listed_.push_back(std::move(entry));
+  for (const MorseCharacter& character : alphabet.characters())
+    suffixLetter_.push_back(character.text.size() == 1 && character.text[0] >= 'a' && character.text[0] <= 'z');
+  const auto coded = [&](std::string_view text, double logProb) -> std::optional<Coded> {
+    Coded entry{std::string(text), {}, {}, logProb};
+    if (!alphabet.spells(text) || !alphabet.appendCode(text, entry.code, &entry.letterStarts)) return std::nullopt;
+    return entry;
+  };
+  if (settings.listedShare > 0) {
+    std::vector<std::string_view> distinct;
+    for (const std::string_view word : listed)
+      if (alphabet.spells(word) && std::find(distinct.begin(), distinct.end(), word) == distinct.end())
+        distinct.push_back(word);
+    for (const std::string_view word : distinct)
+      listed_.push_back(*coded(word, std::log(settings.listedShare / static_cast<double>(distinct.size()))));
   }
-  for (Listed& entry : listed_) entry.logProb = tokenLogProb(entry.text, model.tokenLogProb(entry.text));
+  if (settings.callsignShare > 0) {
+    for (const CallsignModel::Part& head : callsigns_.heads())
+      if (auto entry = coded(head.text, head.logProb + std::log(settings.callsignShare))) heads_.push_back(*entry);
+    for (const CallsignModel::Part& mark : callsigns_.marks()) {
+      if (mark.text.empty()) {
+        marks_.push_back({"", "", {}, mark.logProb});
+      } else if (auto entry = coded("/" + mark.text, mark.logProb)) {
+        marks_.push_back(*entry);
+      }
+    }
+  }
 }
 
 double Speller::tokenLogProb(std::string_view token, double spellingLogProb) const {
-  const bool isListed =
-      std::any_of(listed_.begin(), listed_.end(), [&](const Listed& entry) { return entry.text == token; });
-  if (!isListed || !(settings_.listedShare > 0)) return spellingLogProb;
-  return std::log(std::exp(spellingLogProb) + settings_.listedShare / static_cast<double>(listed_.size()));
+  double best = spellingLogProb;
+  for (const Coded& word : listed_)
+    if (word.text == token) best = std::max(best, word.logProb);
+  if (!heads_.empty()) best = std::max(best, std::log(settings_.callsignShare) + callsigns_.logProb(token));
+  return best;
 }
 
 float SpellingTable::score(std::size_t end) const {
@@ -47,7 +70,7 @@ float SpellingTable::score(std::size_t end) const {
 
 std::string SpellingTable::text(std::size_t end) const {
   if (score(end) == kNone) return {};
-  if (listed(end)) return std::string(endingAt(end).listed);
+  if (endings_[end - begin_].written >= 0) return written_[static_cast<std::size_t>(endings_[end - begin_].written)];
   std::vector<CharacterModel::Symbol> symbols;
   std::size_t offset = end - begin_;
   std::uint32_t index = endings_[offset].index;
@@ -84,6 +107,7 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
   table.byOffset_.resize(length + 1);
   for (auto& entries : table.byOffset_) entries.clear();
   table.endings_.assign(length + 1, {});
+  table.written_.clear();
   if (gaps != nullptr && gaps->unknown()) gaps = nullptr;
   table.byOffset_[0].push_back({model_.start(), 0.0f, 0, 0, model_.boundary()});
   const auto better = [](const SpellingTable::Entry& a, const SpellingTable::Entry& b) { return a.score > b.score; };
@@ -128,27 +152,104 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       const float score =
           entries[i].score + model_.logProb(entries[i].state, model_.boundary()) - wordGap - unknownInside;
-      if (score > table.endings_[offset].score) table.endings_[offset] = {score, i, {}};
+      if (score > table.endings_[offset].score) table.endings_[offset] = {score, i, -1};
     }
   }
   layListedWords(morse, gaps, table);
+  layCallsigns(morse, gaps, table);
 }
 
-// A listed word's spelling is one of those the search above weighs, so
-// the stretch's best is the better of the best there and the listed word
-// with its share added: where the search's best is that same word, its
-// share was missing there.
+void Speller::layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text) {
+  if (!(score > table.endings_[offset].score)) return;
+  table.endings_[offset] = {score, 0, static_cast<std::int32_t>(table.written_.size())};
+  table.written_.push_back(text);
+}
+
 void Speller::layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const {
   const std::size_t begin = table.begin_;
   const std::size_t length = table.endings_.size() - 1;
-  for (const Listed& word : listed_) {
+  for (const Coded& word : listed_) {
     const std::size_t offset = word.code.size();
     if (offset > length || morse.compare(begin, offset, word.code) != 0) continue;
     float cost = gaps == nullptr ? 0.0f : gaps->wordCost(begin, begin + offset, word.letterStarts);
     if (cost == GapEvidence::kImpossible) continue;
     for (std::size_t boundary = begin + 1; boundary < begin + offset; ++boundary)
       cost += boundaryInDoubtCost(gaps, boundary);
-    const float score = static_cast<float>(word.logProb) - cost;
-    if (score > table.endings_[offset].score) table.endings_[offset] = {score, 0, word.text};
+    layWritten(table, offset, static_cast<float>(word.logProb) - cost, word.text);
+  }
+}
+
+// A Viterbi search of its own over a callsign's parts: a head the model
+// knows whose code starts the stretch, then its suffix's letters one at a
+// time (any letter alike, so of all the ways to reach an offset with k
+// letters only the one whose gaps cost least need be kept), then a mark or
+// none. Every callsign reading of a stretch is one such path, and its
+// probability is the head's, the suffix's and the mark's together.
+void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const {
+  if (heads_.empty()) return;
+  const std::size_t begin = table.begin_;
+  const std::size_t length = table.endings_.size() - 1;
+  std::vector<float> inDoubt(length + 1, 0.0f);  // of the boundaries inside [begin, begin + offset)
+  for (std::size_t offset = 2; offset <= length; ++offset)
+    inDoubt[offset] = inDoubt[offset - 1] + boundaryInDoubtCost(gaps, begin + offset - 1);
+  struct Step {
+    float score = kNone;
+    std::uint32_t from = 0;  // the offset before (or, with no letter yet, the head)
+    CharacterModel::Symbol letter = 0;
+  };
+  constexpr std::size_t kSteps = CallsignModel::kLongestSuffix + 1;
+  std::vector<std::array<Step, kSteps>> steps(length + 1);  // by offset, then letters so far
+  for (std::uint32_t h = 0; h < heads_.size(); ++h) {
+    const Coded& head = heads_[h];
+    const std::size_t offset = head.code.size();
+    if (offset >= length || morse.compare(begin, offset, head.code) != 0) continue;
+    const float cost = gaps == nullptr ? 0.0f : gaps->insideCost(begin, begin + offset, head.letterStarts);
+    if (cost == GapEvidence::kImpossible) continue;
+    const float score = static_cast<float>(head.logProb) - cost;
+    if (score > steps[offset][0].score) steps[offset][0] = {score, h, 0};
+  }
+  const std::string_view stretch = morse.substr(0, begin + length);
+  for (std::size_t offset = 1; offset < length; ++offset) {
+    const float letterGap = gapCost(gaps, begin + offset, Gap::letter);
+    if (letterGap == GapEvidence::kImpossible) continue;
+    for (std::size_t letters = 0; letters + 1 < kSteps; ++letters) {
+      const Step& from = steps[offset][letters];
+      if (from.score == kNone) continue;
+      codes_.forEachPrefix(stretch, begin + offset, [&](std::size_t codeLength, CodeTrie::Node node) {
+        if (codes_.ends(node) == 0 || !suffixLetter_[symbolAt_[node]]) return;
+        const std::size_t at = begin + offset;
+        const float inside = gaps == nullptr ? 0.0f : gaps->insideCost(at, at + codeLength, {});
+        if (inside == GapEvidence::kImpossible) return;
+        Step& to = steps[offset + codeLength][letters + 1];
+        const float score = from.score - letterGap - inside;
+        if (score > to.score) to = {score, static_cast<std::uint32_t>(offset), symbolAt_[node]};
+      });
+    }
+  }
+  const auto textOf = [&](std::size_t offset, std::size_t letters, const Coded& mark) {
+    std::string suffix;
+    for (; letters > 0; --letters) {
+      const Step& step = steps[offset][letters];
+      suffix.insert(0, model_.alphabet().characters()[step.letter].text);
+      offset = step.from;
+    }
+    return heads_[steps[offset][0].from].text + suffix + mark.text;
+  };
+  for (std::size_t offset = 1; offset <= length; ++offset) {
+    for (std::size_t letters = 1; letters < kSteps; ++letters) {
+      if (steps[offset][letters].score == kNone) continue;
+      const float suffix = steps[offset][letters].score + static_cast<float>(callsigns_.suffixLogProb(letters));
+      for (const Coded& mark : marks_) {
+        const std::size_t end = offset + mark.code.size();
+        if (end > length || morse.compare(begin + offset, mark.code.size(), mark.code) != 0) continue;
+        float cost = gapCost(gaps, begin + end, Gap::word) + inDoubt[end];
+        if (!mark.code.empty() && gaps != nullptr)
+          cost += gapCost(gaps, begin + offset, Gap::letter) +
+                  gaps->insideCost(begin + offset, begin + end, mark.letterStarts);
+        if (!(cost < GapEvidence::kImpossible)) continue;
+        const float score = suffix + static_cast<float>(mark.logProb) - cost;
+        if (score > table.endings_[end].score) layWritten(table, end, score, textOf(offset, letters, mark));
+      }
+    }
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "callsign_model.hpp"
 #include "character_model.hpp"
 #include "code_trie.hpp"
 #include "gap_evidence.hpp"
@@ -35,20 +36,31 @@ struct SpellingSettings {
   // unknown word 74.0% at 0.5 and 0.25 (74.3% with words only), 74.9% at
   // 0.1, 72.8% at 0.05; the known sentences' top-1 76.7% throughout.
   float unknownGapCost = 0.1f;
-  // The share of spelled tokens that are the speller's listed words (the
-  // on-air abbreviations): each listed word has that share over their
-  // number added to its spelling's probability, so "de" is read apart
-  // from the callsign beside it ("qrz? de la2t", not "qrz? dela2t"). The
-  // character model alone learns a listed word as one token among a
-  // hundred thousand and the shapes of its characters; a heavier weight
-  // there skews every spelling. Tuned by tune_sentences --open
-  // --listed-share on the development sets, copies with letter gaps only
-  // (radio lines / unknown words / known words, top-1): 35.0 / 83.5 /
-  // 97.3% at 0, 43.3 / 82.3 / 97.3 at 0.1, 45.0 / 82.3 / 97.3 at 0.3,
-  // 48.3 / 82.3 / 97.3 at 0.6, 50.0 / 81.0 / 97.3 at 1; gapless, the word
-  // accuracy with an unknown word is 74.9, 74.9, 74.4, 74.2, 71.3%, and
-  // the known sentences lose 0.7 points top-1 at 1 only.
-  float listedShare = 0.3f;
+  // A spelled token is read three ways, and scores the likeliest: spelled
+  // by the character model; as one of the speller's listed words (the
+  // on-air abbreviations), each with listedShare over their number; as a
+  // callsign, with callsignShare times the callsign model's probability.
+  // The character model alone learns a listed word as one token among a
+  // hundred thousand, and cannot count a callsign's parts; a heavier
+  // weight there skews every spelling.
+  // listedShare reads "de" apart from the callsign beside it ("qrz? de
+  // la2t", not "qrz? dela2t"); callsignShare counts a callsign's parts
+  // ("tu pa4t", not "tupa4t"; "cq de m2ogk", not "cq de m2og k"). Tuned
+  // together by tune_sentences --open --listed-share --callsign-share on
+  // the development sets, copies with letter gaps only (radio lines /
+  // unknown words / known words, top-1) and gapless (word accuracy with an
+  // unknown word / known words' top-1), listed and callsign share:
+  //   0, 0:       35.0 / 83.5 / 97.3%,  74.9 / 76.7%
+  //   0.3, 0:     43.3 / 82.3 / 97.3,   74.7 / 76.7
+  //   0.3, 0.1:   53.3 / 82.3 / 97.3,   74.7 / 76.7
+  //   0.4, 0.1:   55.0 / 82.3 / 97.3,   74.2 / 76.7
+  //   0.6, 0.1:   63.3 / 82.3 / 97.3,   74.0 / 76.7
+  //   1, 0.1:     63.3 / 81.0 / 97.3,   71.3 / 76.0
+  //   0.6, 0.3:   66.7 / 82.3 / 97.3,   73.9 / 76.7
+  //   0.8, 0.3:   66.7 / 82.3 / 97.3,   72.8 / 76.7
+  //   0.6, 1:     66.7 / 82.3 / 97.3,   73.6 / 76.7
+  float listedShare = 0.6f;
+  float callsignShare = 0.3f;
 };
 
 // The best spelling of each stretch that starts at one position: for every
@@ -57,8 +69,8 @@ struct SpellingSettings {
 class SpellingTable {
  public:
   // The score of [begin, end) spelled as one token: the log probability of
-  // its characters and its end by the character model, plus that of the
-  // gaps it needs (none inside a character, a letter gap between two, a
+  // its likeliest reading (see SpellingSettings::listedShare), plus that of
+  // the gaps it needs (none inside a character, a letter gap between two, a
   // word gap where it ends); minus infinity where it cannot be spelled.
   float score(std::size_t end) const;
   // Its spelling; empty where it cannot be spelled.
@@ -66,8 +78,6 @@ class SpellingTable {
   std::size_t begin() const { return begin_; }
   // The last end the table reaches.
   std::size_t lastEnd() const { return begin_ + byOffset_.size() - 1; }
-  // True when the stretch's best spelling is one of the speller's listed words.
-  bool listed(std::size_t end) const { return !endingAt(end).listed.empty(); }
 
  private:
   friend class Speller;
@@ -81,13 +91,13 @@ class SpellingTable {
   struct Ending {
     float score = -std::numeric_limits<float>::infinity();
     std::uint32_t index = 0;  // the entry it ends
-    std::string_view listed;  // else the listed word it is (the speller's)
+    std::int32_t written = -1;  // else its text's index in written_ (a listed word, a callsign)
   };
-  const Ending& endingAt(std::size_t end) const { return endings_[end - begin_]; }
   std::size_t begin_ = 0;
   const Alphabet* alphabet_ = nullptr;
   std::vector<std::vector<Entry>> byOffset_;  // entries ending `offset` symbols after begin
   std::vector<Ending> endings_;               // by offset
+  std::vector<std::string> written_;
 };
 
 // Spells stretches of a signal by a character model.
@@ -96,14 +106,16 @@ class Speller {
   // The model must outlive the speller. `listed`: words a spelled token
   // is often (see SpellingSettings::listedShare); those the model's
   // alphabet does not spell are left out, and so is a second of the same.
-  Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed = {});
+  // `callsigns`: examples the callsign model learns from.
+  Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed = {},
+          const std::vector<std::string>& callsigns = {});
 
   const SpellingSettings& settings() const { return settings_; }
   const CharacterModel& model() const { return model_; }
 
   // ln P of `token` as a spelled token whose spelling the character model
-  // gives `spellingLogProb`: that, with listedShare's part added for a
-  // listed word.
+  // gives `spellingLogProb`: that, or what its reading as a listed word or
+  // as a callsign gives, whichever is more.
   double tokenLogProb(std::string_view token, double spellingLogProb) const;
 
   // The best spellings of the stretches of `morse` from `begin`, up to
@@ -118,17 +130,26 @@ class Speller {
   // Lays each listed word whose code starts the table's stretch, where it
   // beats the spelling there.
   void layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+  // Lays the best callsign reading of each stretch, where it beats the spelling there.
+  void layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+  // Sets the table's ending `offset` to `text` with `score` when that is better.
+  static void layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text);
 
-  struct Listed {
+  // A text with its code.
+  struct Coded {
     std::string text;
     std::string code;
     std::vector<std::uint32_t> letterStarts;  // GapEvidence::wordCost's
-    double logProb;  // its spelling's, with listedShare's part
+    double logProb;
   };
 
   const CharacterModel& model_;
   SpellingSettings settings_;
   CodeTrie codes_;  // the codes of the characters, each read as its alphabet reads it
   std::vector<CharacterModel::Symbol> symbolAt_;  // by node of codes_
-  std::vector<Listed> listed_;
+  std::vector<Coded> listed_;  // logProb: listedShare's part
+  CallsignModel callsigns_;
+  std::vector<Coded> heads_;  // callsigns_'s, with callsignShare's part
+  std::vector<Coded> marks_;  // callsigns_'s with their "/", none first
+  std::vector<bool> suffixLetter_;  // by symbol: a letter a callsign's suffix may hold
 };

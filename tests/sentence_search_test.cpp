@@ -18,6 +18,7 @@
 
 #include "language_model.hpp"
 #include "alphabet.hpp"
+#include "callsign_model.hpp"
 #include "character_model.hpp"
 #include "sentence_search.hpp"
 #include "word_reviser.hpp"
@@ -654,8 +655,9 @@ class LiteralOpenScorer {
 };
 
 // Small random models, a character model trained on their words and a few
-// digits, some of them listed with a random share, random gap evidence in
-// half the rounds: with nothing pruned, the search with spelled tokens
+// digits, some of them listed and a few callsigns learnt, each with a random
+// share, a callsign in half the signals, random gap evidence in half the
+// rounds: with nothing pruned, the search with spelled tokens
 // returns what the literal scorer does, the same sentences with the same
 // scores in the same order; and so with slips allowed, when the signal
 // needs none.
@@ -676,16 +678,26 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     const CharacterModel characters(Alphabet::international(), training,
                                     2 + rng() % (CharacterModel::kLongestOrder - 1));
     SpellingSettings spelling;
-    spelling.longestSymbols = 3 + rng() % 5;
+    spelling.longestSymbols = 3 + rng() % 7;
     spelling.spellingsPerPosition = 0;
     spelling.doubtfulGapCost = rng() % 2 == 0 ? 0.0f : 0.5f;
     spelling.unknownGapCost = rng() % 2 == 0 ? 0.1f : 0.5f;
     spelling.listedShare = 0.5f * static_cast<float>(rng() % 3);
+    spelling.callsignShare = 0.5f * static_cast<float>(rng() % 3);
     // Listed: some of the words and numbers trained on, and a token of neither.
     std::vector<std::string_view> listed{"qth"};
     for (const std::string& token : trainingText)
       if (rng() % 3 == 0) listed.push_back(token);
-    const Speller speller(characters, spelling, listed);
+    // Callsigns of the shortest codes: a head of e, t or i and 5 or 0, a
+    // suffix of one or two of e and t.
+    const auto callsign = [&] {
+      std::string call{"eti"[rng() % 3], "50"[rng() % 2]};
+      for (std::size_t i = 0, n = 1 + rng() % 2; i < n; ++i) call += "et"[rng() % 2];
+      return call;
+    };
+    std::vector<std::string> callsigns;
+    for (int i = 0; i < 4; ++i) callsigns.push_back(callsign());
+    const Speller speller(characters, spelling, listed, callsigns);
     ScoringSettings scoring;
     scoring.wordBonus = static_cast<float>(rng() % 3) - 1.0f;
     scoring.spelledTokenLogProb = -static_cast<float>(rng() % 6);
@@ -693,6 +705,7 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
 
     std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
     if (rng() % 2 == 0) morse += std::string(Alphabet::international().characterAt(std::to_string(rng() % 10))->code);
+    if (rng() % 2 == 0) morse += codeOf(callsign());
     GapEvidence gaps;
     if (rng() % 2 == 0) {
       std::vector<GapEvidence::Costs> costs(morse.size() - 1);
@@ -727,6 +740,26 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
       EXPECT_THROW(stream.push('.'), std::logic_error);
     }
   }
+}
+
+// The callsign model counts the parts of the callsigns it learns from
+// apart: the head, the suffix's length (its letters any alike), the mark;
+// what it makes sums to one, and a part it never saw is impossible.
+TEST(CallsignModel, CountsTheParts) {
+  const CallsignModel callsigns({"k1abc", "k1ab", "w2xy/p", "k1a", "hello", "599"});
+  const double impossible = -std::numeric_limits<double>::infinity();
+  EXPECT_NEAR(callsigns.logProb("k1xyz"), std::log(0.75) + std::log(0.25) - 3 * std::log(26.0) + std::log(0.75), 1e-9);
+  EXPECT_NEAR(callsigns.logProb("w2q/p"), std::log(0.25) + std::log(0.25) - std::log(26.0) + std::log(0.25), 1e-9);
+  for (const char* never : {"n1abc", "k1abcd", "k1ab/m", "599", "hello", "k1", "k1ab/"})
+    EXPECT_EQ(callsigns.logProb(never), impossible) << never;
+  double total = 0;
+  for (const CallsignModel::Part& head : callsigns.heads())
+    for (std::size_t letters = 1; letters <= CallsignModel::kLongestSuffix; ++letters)
+      for (const CallsignModel::Part& mark : callsigns.marks())
+        total += std::exp(head.logProb + callsigns.suffixLogProb(letters) + mark.logProb) *
+                 std::pow(26.0, static_cast<double>(letters));
+  EXPECT_NEAR(total, 1.0, 1e-9);
+  EXPECT_EQ(CallsignModel().logProb("k1abc"), impossible);
 }
 
 // The character model gives every character and the end a probability, and
