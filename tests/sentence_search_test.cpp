@@ -552,11 +552,6 @@ class LiteralOpenScorer {
     return sorted;
   }
 
- private:
-  float gap(std::size_t boundary, Gap kind) const {
-    return gaps_.unknown() || boundary == 0 || boundary >= morse_.size() ? 0.0f : gaps_.cost(boundary, kind);
-  }
-
   // The best reading of [begin, end) as characters: its score and text.
   std::pair<double, std::string> bestSpelling(std::size_t begin, std::size_t end) const {
     const CharacterModel& characters = speller_.model();
@@ -589,6 +584,12 @@ class LiteralOpenScorer {
     read(read, begin, characters.start(), 0.0, 0.0, "");
     return best;
   }
+ private:
+  float gap(std::size_t boundary, Gap kind) const {
+    return gaps_.unknown() || boundary == 0 || boundary >= morse_.size() ? 0.0f : gaps_.cost(boundary, kind);
+  }
+
+
 
   // The gap cost of a word of the vocabulary laid on [begin, end).
   double wordGaps(Vocabulary::Index word, std::size_t begin, std::size_t end) const {
@@ -715,6 +716,23 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
       gaps = GapEvidence(std::move(costs));
     }
     LiteralOpenScorer literal(model, vocabulary, scoring, speller, morse, gaps);
+    // Each stretch's best reading, by the speller: the literal best score
+    // (two readings may tie, so of its text only that it spells the stretch).
+    SpellingTable table;
+    for (std::size_t begin = 0; begin < morse.size(); ++begin) {
+      speller.spellFrom(morse, begin, &gaps, table);
+      for (std::size_t end = begin + 1; end <= table.lastEnd(); ++end) {
+        const auto [score, text] = literal.bestSpelling(begin, end);
+        if (std::isinf(score)) {
+          EXPECT_TRUE(std::isinf(table.score(end)));
+          continue;
+        }
+        EXPECT_NEAR(table.score(end), score, 1e-3) << text;
+        std::string code;
+        EXPECT_TRUE(Alphabet::international().appendCode(table.text(end), code));
+        EXPECT_EQ(code, morse.substr(begin, end - begin));
+      }
+    }
     const std::vector<Scored> expected = literal.all();
     SearchSettings settings = unprunedSettings(1 + rng() % 10);
     const SearchContext context{0, {}, &gaps, &speller};
@@ -760,6 +778,29 @@ TEST(CallsignModel, CountsTheParts) {
                  std::pow(26.0, static_cast<double>(letters));
   EXPECT_NEAR(total, 1.0, 1e-9);
   EXPECT_EQ(CallsignModel().logProb("k1abc"), impossible);
+}
+
+// A callsign with a mark, its letter gaps written: read as the callsign
+// model makes it, with its share, where the character model, which never
+// saw one, makes it far less likely.
+TEST(Speller, ReadsACallsignWithItsMark) {
+  const CharacterModel characters(Alphabet::international(), {{"the", 10}, {"and", 5}}, 3);
+  SpellingSettings settings;
+  settings.callsignShare = 0.5f;
+  const std::vector<std::string> callsigns{"k1a/p", "k1bc", "w2xy/p", "w2z"};
+  const Speller speller(characters, settings, {}, callsigns);
+  std::string code;
+  std::vector<std::uint32_t> starts;
+  ASSERT_TRUE(Alphabet::international().appendCode("k1a/p", code, &starts));
+  std::vector<GapEvidence::Costs> costs(code.size() - 1, {0, GapEvidence::kImpossible, GapEvidence::kImpossible});
+  for (const std::uint32_t start : starts) costs[start - 1] = {GapEvidence::kImpossible, 0, GapEvidence::kImpossible};
+  const GapEvidence gaps(std::move(costs));
+  SpellingTable table;
+  speller.spellFrom(code, 0, &gaps, table);
+  EXPECT_EQ(table.text(code.size()), "k1a/p");
+  const double expected = std::log(0.5) + CallsignModel(callsigns).logProb("k1a/p");
+  EXPECT_NEAR(table.score(code.size()), expected, 1e-4);
+  EXPECT_GT(expected, characters.tokenLogProb("k1a/p") + 5);
 }
 
 // The character model gives every character and the end a probability, and
