@@ -10,15 +10,11 @@ namespace {
 
 constexpr double kImpossible = -std::numeric_limits<double>::infinity();
 constexpr double kSuffixLetters = 26;
+constexpr double kDigits = 10;
+constexpr double kPrefixCharacters = 36;  // letters and digits
 
 bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::vector<CallsignModel::Part> partsByFrequency(const std::map<std::string, double>& counts, double total) {
-  std::vector<CallsignModel::Part> parts;
-  for (const auto& [text, count] : counts) parts.push_back({text, std::log(count / total)});
-  return parts;
-}
 
 }  // namespace
 
@@ -44,24 +40,40 @@ std::optional<CallsignParts> callsignParts(std::string_view token) {
 }
 
 CallsignModel::CallsignModel(const std::vector<std::string>& examples)
-    : suffixLengthLogProb_(kLongestSuffix + 1, kImpossible) {
+    : newHeadLogProb_(kLongestPrefix + 1, kImpossible), suffixLengthLogProb_(kLongestSuffix + 1, kImpossible) {
   std::map<std::string, double> heads;
   std::map<std::string, double> marks{{"", 0}};
-  std::vector<double> lengths(kLongestSuffix + 1, 0);
+  std::vector<double> prefixLengths(kLongestPrefix + 1, 0);
+  std::vector<double> suffixLengths(kLongestSuffix + 1, 0);
   double total = 0;
   for (const std::string& example : examples) {
     const std::optional<CallsignParts> parts = callsignParts(example);
     if (!parts) continue;
     ++heads[std::string(parts->head)];
     ++marks[std::string(parts->mark)];
-    ++lengths[parts->suffix.size()];
+    ++prefixLengths[parts->head.size() - 1];
+    ++suffixLengths[parts->suffix.size()];
     ++total;
   }
   if (total == 0) return;
-  heads_ = partsByFrequency(heads, total);
-  marks_ = partsByFrequency(marks, total);  // "" sorts first
+  const double kinds = static_cast<double>(heads.size());
+  const double newHead = kinds / (total + kinds);
+  for (std::size_t length = 1; length <= kLongestPrefix; ++length) {
+    // Prefixes of `length` letters and digits with a letter among them, then the digit.
+    const double prefixes = std::pow(kPrefixCharacters, length) - std::pow(kDigits, length);
+    if (prefixLengths[length] > 0)
+      newHeadLogProb_[length] = std::log(newHead * prefixLengths[length] / total / prefixes / kDigits);
+  }
+  for (const auto& [text, count] : heads)
+    heads_.push_back(
+        {text, std::log((1 - newHead) * count / total + std::exp(newHeadLogProb(text.size() - 1)))});
+  for (const auto& [text, count] : marks) marks_.push_back({text, std::log(count / total)});  // "" sorts first
   for (std::size_t length = 1; length <= kLongestSuffix; ++length)
-    if (lengths[length] > 0) suffixLengthLogProb_[length] = std::log(lengths[length] / total);
+    if (suffixLengths[length] > 0) suffixLengthLogProb_[length] = std::log(suffixLengths[length] / total);
+}
+
+double CallsignModel::newHeadLogProb(std::size_t characters) const {
+  return characters > kLongestPrefix ? kImpossible : newHeadLogProb_[characters];
 }
 
 double CallsignModel::suffixLogProb(std::size_t letters) const {
@@ -71,10 +83,10 @@ double CallsignModel::suffixLogProb(std::size_t letters) const {
 
 double CallsignModel::logProb(std::string_view token) const {
   const std::optional<CallsignParts> parts = callsignParts(token);
-  if (!parts) return kImpossible;
-  const auto find = [](const std::vector<Part>& in, std::string_view text) {
-    const auto found = std::find_if(in.begin(), in.end(), [&](const Part& part) { return part.text == text; });
-    return found == in.end() ? kImpossible : found->logProb;
-  };
-  return find(heads_, parts->head) + suffixLogProb(parts->suffix.size()) + find(marks_, parts->mark);
+  if (!parts || marks_.empty()) return kImpossible;
+  const auto head = std::find_if(heads_.begin(), heads_.end(), [&](const Part& part) { return part.text == parts->head; });
+  const auto mark = std::find_if(marks_.begin(), marks_.end(), [&](const Part& part) { return part.text == parts->mark; });
+  if (mark == marks_.end()) return kImpossible;
+  return (head == heads_.end() ? newHeadLogProb(parts->head.size() - 1) : head->logProb) +
+         suffixLogProb(parts->suffix.size()) + mark->logProb;
 }

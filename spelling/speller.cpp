@@ -27,8 +27,13 @@ Speller::Speller(const CharacterModel& model, SpellingSettings settings, const s
     if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model.boundary());
     symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
   }
-  for (const MorseCharacter& character : alphabet.characters())
-    suffixLetter_.push_back(character.text.size() == 1 && character.text[0] >= 'a' && character.text[0] <= 'z');
+  for (const MorseCharacter& character : alphabet.characters()) {
+    const bool one = character.text.size() == 1;
+    const bool letter = one && character.text[0] >= 'a' && character.text[0] <= 'z';
+    const bool digit = one && character.text[0] >= '0' && character.text[0] <= '9';
+    callsignCharacter_.push_back(letter ? CallsignCharacter::letter
+                                        : digit ? CallsignCharacter::digit : CallsignCharacter::other);
+  }
   const auto coded = [&](std::string_view text, double logProb) -> std::optional<Coded> {
     Coded entry{std::string(text), {}, {}, logProb};
     if (!alphabet.spells(text) || !alphabet.appendCode(text, entry.code, &entry.letterStarts)) return std::nullopt;
@@ -43,8 +48,11 @@ Speller::Speller(const CharacterModel& model, SpellingSettings settings, const s
       listed_.push_back(*coded(word, std::log(settings.listedShare / static_cast<double>(distinct.size()))));
   }
   if (settings.callsignShare > 0) {
+    const double share = std::log(settings.callsignShare);
     for (const CallsignModel::Part& head : callsigns_.heads())
-      if (auto entry = coded(head.text, head.logProb + std::log(settings.callsignShare))) heads_.push_back(*entry);
+      if (auto entry = coded(head.text, head.logProb + share)) heads_.push_back(*entry);
+    for (std::size_t characters = 0; characters <= CallsignModel::kLongestPrefix; ++characters)
+      newHeadLogProb_.push_back(callsigns_.newHeadLogProb(characters) + share);
     for (const CallsignModel::Part& mark : callsigns_.marks()) {
       if (mark.text.empty()) {
         marks_.push_back({"", "", {}, mark.logProb});
@@ -179,12 +187,15 @@ void Speller::layListedWords(std::string_view morse, const GapEvidence* gaps, Sp
   }
 }
 
-// A Viterbi search of its own over a callsign's parts: a head the model
-// knows whose code starts the stretch, then its suffix's letters one at a
-// time (any letter alike, so of all the ways to reach an offset with k
-// letters only the one whose gaps cost least need be kept), then a mark or
-// none. Every callsign reading of a stretch is one such path, and its
-// probability is the head's, the suffix's and the mark's together.
+// A Viterbi search of its own over a callsign's parts: its head, a head
+// the model knows whose code starts the stretch or a new one (a prefix's
+// characters one at a time, then a digit); then its suffix's letters one
+// at a time; then a mark or none. A new head's characters, and a suffix's
+// letters, are any alike, so of all the ways to reach an offset with as
+// many characters (and, in a prefix, a letter among them or not) only the
+// one whose gaps cost least need be kept. Every callsign reading of a
+// stretch is one such path, and its probability is the head's (a known
+// head's includes a new one's part), the suffix's and the mark's together.
 void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const {
   if (heads_.empty()) return;
   const std::size_t begin = table.begin_;
@@ -194,11 +205,28 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
     inDoubt[offset] = inDoubt[offset - 1] + boundaryInDoubtCost(gaps, begin + offset - 1);
   struct Step {
     float score = kNone;
-    std::uint32_t from = 0;  // the offset before (or, with no letter yet, the head)
-    CharacterModel::Symbol letter = 0;
+    std::uint32_t from = 0;  // the offset before; with no letter yet, the head (see headText)
+    CharacterModel::Symbol symbol = 0;
+    bool fromLetter = false;  // in a prefix: a letter came before
   };
   constexpr std::size_t kSteps = CallsignModel::kLongestSuffix + 1;
+  constexpr std::size_t kPrefixSteps = CallsignModel::kLongestPrefix * 2;  // by characters - 1, then a letter among them
   std::vector<std::array<Step, kSteps>> steps(length + 1);  // by offset, then letters so far
+  std::vector<std::array<Step, kPrefixSteps>> prefixes(length + 1);
+  std::vector<std::string> newHeads;
+  const auto headText = [&](std::uint32_t from) -> const std::string& {
+    return from < heads_.size() ? heads_[from].text : newHeads[from - heads_.size()];
+  };
+  const auto prefixText = [&](std::size_t offset, std::size_t characters, bool letter) {
+    std::string text;
+    for (; characters > 0; --characters) {
+      const Step& step = prefixes[offset][(characters - 1) * 2 + letter];
+      text.insert(0, model_.alphabet().characters()[step.symbol].text);
+      offset = step.from;
+      letter = step.fromLetter;
+    }
+    return text;
+  };
   for (std::uint32_t h = 0; h < heads_.size(); ++h) {
     const Coded& head = heads_[h];
     const std::size_t offset = head.code.size();
@@ -206,23 +234,57 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
     const float cost = gaps == nullptr ? 0.0f : gaps->insideCost(begin, begin + offset, head.letterStarts);
     if (cost == GapEvidence::kImpossible) continue;
     const float score = static_cast<float>(head.logProb) - cost;
-    if (score > steps[offset][0].score) steps[offset][0] = {score, h, 0};
+    if (score > steps[offset][0].score) steps[offset][0] = {score, h, 0, false};
   }
   const std::string_view stretch = morse.substr(0, begin + length);
+  // Calls `next(codeLength, symbol, score)` for each character of a callsign
+  // that can follow at `offset`, its gaps' cost taken from `score`.
+  const auto forEachCharacter = [&](std::size_t offset, float score, auto next) {
+    const float letterGap = offset == 0 ? 0.0f : gapCost(gaps, begin + offset, Gap::letter);
+    if (letterGap == GapEvidence::kImpossible) return;
+    codes_.forEachPrefix(stretch, begin + offset, [&](std::size_t codeLength, CodeTrie::Node node) {
+      if (codes_.ends(node) == 0 || callsignCharacter_[symbolAt_[node]] == CallsignCharacter::other) return;
+      const std::size_t at = begin + offset;
+      const float inside = gaps == nullptr ? 0.0f : gaps->insideCost(at, at + codeLength, {});
+      if (inside == GapEvidence::kImpossible) return;
+      next(codeLength, symbolAt_[node], score - letterGap - inside);
+    });
+  };
+  forEachCharacter(0, 0.0f, [&](std::size_t codeLength, CharacterModel::Symbol symbol, float score) {
+    const bool letter = callsignCharacter_[symbol] == CallsignCharacter::letter;
+    Step& to = prefixes[codeLength][letter];
+    if (score > to.score) to = {score, 0, symbol, false};
+  });
   for (std::size_t offset = 1; offset < length; ++offset) {
-    const float letterGap = gapCost(gaps, begin + offset, Gap::letter);
-    if (letterGap == GapEvidence::kImpossible) continue;
+    for (std::size_t characters = 1; characters <= CallsignModel::kLongestPrefix; ++characters) {
+      for (const bool letter : {false, true}) {
+        const Step& from = prefixes[offset][(characters - 1) * 2 + letter];
+        if (from.score == kNone) continue;
+        forEachCharacter(offset, from.score, [&](std::size_t codeLength, CharacterModel::Symbol symbol, float score) {
+          const std::size_t next = offset + codeLength;
+          const bool isLetter = callsignCharacter_[symbol] == CallsignCharacter::letter;
+          if (!isLetter && letter && next < length) {
+            const float head = score + static_cast<float>(newHeadLogProb_[characters]);
+            if (head > steps[next][0].score) {
+              steps[next][0] = {head, static_cast<std::uint32_t>(heads_.size() + newHeads.size()), 0, false};
+              newHeads.push_back(prefixText(offset, characters, letter));
+              newHeads.back() += model_.alphabet().characters()[symbol].text;
+            }
+          }
+          if (characters < CallsignModel::kLongestPrefix) {
+            Step& to = prefixes[next][characters * 2 + (letter || isLetter)];
+            if (score > to.score) to = {score, static_cast<std::uint32_t>(offset), symbol, letter};
+          }
+        });
+      }
+    }
     for (std::size_t letters = 0; letters + 1 < kSteps; ++letters) {
       const Step& from = steps[offset][letters];
       if (from.score == kNone) continue;
-      codes_.forEachPrefix(stretch, begin + offset, [&](std::size_t codeLength, CodeTrie::Node node) {
-        if (codes_.ends(node) == 0 || !suffixLetter_[symbolAt_[node]]) return;
-        const std::size_t at = begin + offset;
-        const float inside = gaps == nullptr ? 0.0f : gaps->insideCost(at, at + codeLength, {});
-        if (inside == GapEvidence::kImpossible) return;
+      forEachCharacter(offset, from.score, [&](std::size_t codeLength, CharacterModel::Symbol symbol, float score) {
+        if (callsignCharacter_[symbol] != CallsignCharacter::letter) return;
         Step& to = steps[offset + codeLength][letters + 1];
-        const float score = from.score - letterGap - inside;
-        if (score > to.score) to = {score, static_cast<std::uint32_t>(offset), symbolAt_[node]};
+        if (score > to.score) to = {score, static_cast<std::uint32_t>(offset), symbol, false};
       });
     }
   }
@@ -230,10 +292,10 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
     std::string suffix;
     for (; letters > 0; --letters) {
       const Step& step = steps[offset][letters];
-      suffix.insert(0, model_.alphabet().characters()[step.letter].text);
+      suffix.insert(0, model_.alphabet().characters()[step.symbol].text);
       offset = step.from;
     }
-    return heads_[steps[offset][0].from].text + suffix + mark.text;
+    return headText(steps[offset][0].from) + suffix + mark.text;
   };
   for (std::size_t offset = 1; offset <= length; ++offset) {
     for (std::size_t letters = 1; letters < kSteps; ++letters) {

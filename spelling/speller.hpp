@@ -150,6 +150,8 @@ class Speller {
   std::vector<Coded> listed_;  // logProb: listedShare's part
   CallsignModel callsigns_;
   std::vector<Coded> heads_;  // callsigns_'s, with callsignShare's part
+  std::vector<double> newHeadLogProb_;  // callsigns_'s, by prefix length, with callsignShare's part
   std::vector<Coded> marks_;  // callsigns_'s with their "/", none first
-  std::vector<bool> suffixLetter_;  // by symbol: a letter a callsign's suffix may hold
+  enum class CallsignCharacter : std::uint8_t { letter, digit, other };
+  std::vector<CallsignCharacter> callsignCharacter_;  // by symbol
 };

@@ -761,22 +761,32 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
 }
 
 // The callsign model counts the parts of the callsigns it learns from
-// apart: the head, the suffix's length (its letters any alike), the mark;
-// what it makes sums to one, and a part it never saw is impossible.
+// apart: the head (a new one as often as Witten-Bell says, its characters
+// any alike), the suffix's length (its letters any alike), the mark; what
+// it makes sums to one, and a part's kind it never saw is impossible.
 TEST(CallsignModel, CountsTheParts) {
   const CallsignModel callsigns({"k1abc", "k1ab", "w2xy/p", "k1a", "hello", "599"});
   const double impossible = -std::numeric_limits<double>::infinity();
-  EXPECT_NEAR(callsigns.logProb("k1xyz"), std::log(0.75) + std::log(0.25) - 3 * std::log(26.0) + std::log(0.75), 1e-9);
-  EXPECT_NEAR(callsigns.logProb("w2q/p"), std::log(0.25) + std::log(0.25) - std::log(26.0) + std::log(0.25), 1e-9);
-  for (const char* never : {"n1abc", "k1abcd", "k1ab/m", "599", "hello", "k1", "k1ab/"})
+  // Two distinct heads in four callsigns: a new head a third of the time;
+  // every prefix one character long, one of the 26 letters, then a digit.
+  const double newHead = 1.0 / 3 / 26 / 10;
+  EXPECT_NEAR(callsigns.logProb("k1xyz"),
+              std::log(2.0 / 3 * 0.75 + newHead) + std::log(0.25) - 3 * std::log(26.0) + std::log(0.75), 1e-9);
+  EXPECT_NEAR(callsigns.logProb("w2q/p"),
+              std::log(2.0 / 3 * 0.25 + newHead) + std::log(0.25) - std::log(26.0) + std::log(0.25), 1e-9);
+  EXPECT_NEAR(callsigns.logProb("n7ab"), std::log(newHead) + std::log(0.5) - 2 * std::log(26.0) + std::log(0.75),
+              1e-9);
+  for (const char* never : {"kh1abc", "k1abcd", "k1ab/m", "599", "hello", "k1", "k1ab/"})
     EXPECT_EQ(callsigns.logProb(never), impossible) << never;
-  double total = 0;
-  for (const CallsignModel::Part& head : callsigns.heads())
-    for (std::size_t letters = 1; letters <= CallsignModel::kLongestSuffix; ++letters)
-      for (const CallsignModel::Part& mark : callsigns.marks())
-        total += std::exp(head.logProb + callsigns.suffixLogProb(letters) + mark.logProb) *
-                 std::pow(26.0, static_cast<double>(letters));
-  EXPECT_NEAR(total, 1.0, 1e-9);
+  // Every head: the known ones, and the new ones of one letter and a digit.
+  double heads = (26 * 10 - static_cast<double>(callsigns.heads().size())) * std::exp(callsigns.newHeadLogProb(1));
+  for (const CallsignModel::Part& head : callsigns.heads()) heads += std::exp(head.logProb);
+  double suffixes = 0;
+  for (std::size_t letters = 1; letters <= CallsignModel::kLongestSuffix; ++letters)
+    suffixes += std::exp(callsigns.suffixLogProb(letters)) * std::pow(26.0, static_cast<double>(letters));
+  double marks = 0;
+  for (const CallsignModel::Part& mark : callsigns.marks()) marks += std::exp(mark.logProb);
+  EXPECT_NEAR(heads * suffixes * marks, 1.0, 1e-9);
   EXPECT_EQ(CallsignModel().logProb("k1abc"), impossible);
 }
 
