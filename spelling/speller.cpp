@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <cmath>
 #include <limits>
-
 
 namespace {
 
@@ -20,45 +18,53 @@ float gapCost(const GapEvidence* gaps, std::size_t boundary, Gap gap) {
 Speller::Speller(const CharacterModel& model, SpellingSettings settings, const std::vector<std::string_view>& listed,
                  const std::vector<std::string>& callsigns)
     : model_(model), settings_(settings), callsigns_(callsigns) {
-  const Alphabet& alphabet = model.alphabet();
-  for (const MorseCharacter& character : alphabet.characters()) {
-    if (alphabet.characterOf(character.code) != &character) continue;
-    const CodeTrie::Node node = codes_.insert(character.code);
-    if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model.boundary());
-    symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
-  }
+  indexCharacters();
+  if (settings.listedShare > 0) listWords(listed);
+  if (settings.callsignShare > 0) codeCallsignParts();
+}
+
+void Speller::indexCharacters() {
+  const Alphabet& alphabet = model_.alphabet();
   for (const MorseCharacter& character : alphabet.characters()) {
     const bool one = character.text.size() == 1;
     const bool letter = one && character.text[0] >= 'a' && character.text[0] <= 'z';
     const bool digit = one && character.text[0] >= '0' && character.text[0] <= '9';
     callsignCharacter_.push_back(letter ? CallsignCharacter::letter
                                         : digit ? CallsignCharacter::digit : CallsignCharacter::other);
+    if (alphabet.characterOf(character.code) != &character) continue;
+    const CodeTrie::Node node = codes_.insert(character.code);
+    if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model_.boundary());
+    symbolAt_[node] = static_cast<CharacterModel::Symbol>(&character - alphabet.characters().data());
   }
-  const auto coded = [&](std::string_view text, double logProb) -> std::optional<Coded> {
-    Coded entry{std::string(text), {}, {}, logProb};
-    if (!alphabet.spells(text) || !alphabet.appendCode(text, entry.code, &entry.letterStarts)) return std::nullopt;
-    return entry;
-  };
-  if (settings.listedShare > 0) {
-    std::vector<std::string_view> distinct;
-    for (const std::string_view word : listed)
-      if (alphabet.spells(word) && std::find(distinct.begin(), distinct.end(), word) == distinct.end())
-        distinct.push_back(word);
-    for (const std::string_view word : distinct)
-      listed_.push_back(*coded(word, std::log(settings.listedShare / static_cast<double>(distinct.size()))));
-  }
-  if (settings.callsignShare > 0) {
-    const double share = std::log(settings.callsignShare);
-    for (const CallsignModel::Part& head : callsigns_.heads())
-      if (auto entry = coded(head.text, head.logProb + share)) heads_.push_back(*entry);
-    for (std::size_t characters = 0; characters <= CallsignModel::kLongestPrefix; ++characters)
-      newHeadLogProb_.push_back(callsigns_.newHeadLogProb(characters) + share);
-    for (const CallsignModel::Part& mark : callsigns_.marks()) {
-      if (mark.text.empty()) {
-        marks_.push_back({"", "", {}, mark.logProb});
-      } else if (auto entry = coded("/" + mark.text, mark.logProb)) {
-        marks_.push_back(*entry);
-      }
+}
+
+std::optional<Speller::Coded> Speller::coded(std::string_view text, double logProb) const {
+  Coded entry{std::string(text), {}, {}, logProb};
+  if (!model_.alphabet().spells(text) || !model_.alphabet().appendCode(text, entry.code, &entry.letterStarts))
+    return std::nullopt;
+  return entry;
+}
+
+void Speller::listWords(const std::vector<std::string_view>& listed) {
+  std::vector<std::string_view> distinct;
+  for (const std::string_view word : listed)
+    if (model_.alphabet().spells(word) && std::find(distinct.begin(), distinct.end(), word) == distinct.end())
+      distinct.push_back(word);
+  const double each = std::log(settings_.listedShare / static_cast<double>(distinct.size()));
+  for (const std::string_view word : distinct) listed_.push_back(*coded(word, each));
+}
+
+void Speller::codeCallsignParts() {
+  const double share = std::log(settings_.callsignShare);
+  for (const CallsignModel::Part& head : callsigns_.heads())
+    if (std::optional<Coded> entry = coded(head.text, head.logProb + share)) heads_.push_back(*entry);
+  for (std::size_t characters = 0; characters <= CallsignModel::kLongestPrefix; ++characters)
+    newHeadLogProb_.push_back(callsigns_.newHeadLogProb(characters) + share);
+  for (const CallsignModel::Part& mark : callsigns_.marks()) {
+    if (mark.text.empty()) {
+      marks_.push_back({"", "", {}, mark.logProb});
+    } else if (std::optional<Coded> entry = coded("/" + mark.text, mark.logProb)) {
+      marks_.push_back(*entry);
     }
   }
 }

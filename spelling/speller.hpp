@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,14 +128,6 @@ class Speller {
  private:
   // What a spelled token pays for `boundary` inside it (`gaps` null: nothing known).
   float boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const;
-  // Lays each listed word whose code starts the table's stretch, where it
-  // beats the spelling there.
-  void layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
-  // Lays the best callsign reading of each stretch, where it beats the spelling there.
-  void layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
-  // Sets the table's ending `offset` to `text` with `score` when that is better.
-  static void layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text);
-
   // A text with its code.
   struct Coded {
     std::string text;
@@ -142,6 +135,19 @@ class Speller {
     std::vector<std::uint32_t> letterStarts;  // GapEvidence::wordCost's
     double logProb;
   };
+
+  void indexCharacters();
+  void listWords(const std::vector<std::string_view>& listed);
+  void codeCallsignParts();
+  // `text` with its code and `logProb`, or nothing when the alphabet does not spell it.
+  std::optional<Coded> coded(std::string_view text, double logProb) const;
+  // Lays each listed word whose code starts the table's stretch, where it
+  // beats the spelling there.
+  void layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+  // Lays the best callsign reading of each stretch, where it beats the spelling there.
+  void layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+  // Sets the table's ending `offset` to `text` with `score` when that is better.
+  static void layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text);
 
   const CharacterModel& model_;
   SpellingSettings settings_;
