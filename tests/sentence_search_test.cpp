@@ -633,7 +633,9 @@ class LiteralOpenScorer {
       tokens.pop_back();
     }
     for (std::size_t end = pos + 1; end <= std::min(morse_.size(), pos + speller_.settings().longestSymbols); ++end) {
-      const auto [spelling, text] = bestSpelling(pos, end);
+      auto known = spellings_.find({pos, end});
+      if (known == spellings_.end()) known = spellings_.emplace(std::make_pair(pos, end), bestSpelling(pos, end)).first;
+      const auto& [spelling, text] = known->second;
       if (std::isinf(spelling) || (vocabulary_.holds(text) && !afterSpelled)) continue;
       std::vector<LanguageModel::WordId> next = ids;
       next.push_back(LanguageModel::kNoWord);
@@ -653,6 +655,8 @@ class LiteralOpenScorer {
   const std::string& morse_;
   const GapEvidence& gaps_;
   std::vector<Scored> found_;
+  // bestSpelling's answers, each worked out once: the walk asks for a stretch on every path that reaches it.
+  std::map<std::pair<std::size_t, std::size_t>, std::pair<double, std::string>> spellings_;
 };
 
 // Small random models, a character model trained on their words and a few
