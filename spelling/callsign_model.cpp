@@ -1,7 +1,6 @@
 #include "callsign_model.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -15,15 +14,22 @@ constexpr double kPrefixCharacters = 36;  // letters and digits
 
 bool isLetter(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetterOrDigit(char c) { return isLetter(c) || isDigit(c); }
 
 }  // namespace
+
+CallsignCharacter callsignCharacterOf(std::string_view character) {
+  if (character.size() != 1) return CallsignCharacter::other;
+  return isLetter(character[0]) ? CallsignCharacter::letter
+         : isDigit(character[0]) ? CallsignCharacter::digit
+                                 : CallsignCharacter::other;
+}
 
 std::optional<CallsignParts> callsignParts(std::string_view token) {
   std::string_view mark;
   if (const std::size_t slash = token.find('/'); slash != std::string_view::npos) {
     mark = token.substr(slash + 1);
-    if (mark.empty() || mark.size() > 4 ||
-        !std::all_of(mark.begin(), mark.end(), [](char c) { return isLetter(c) || isDigit(c); }))
+    if (mark.empty() || mark.size() > CallsignModel::kLongestMark || !std::all_of(mark.begin(), mark.end(), isLetterOrDigit))
       return std::nullopt;
     token = token.substr(0, slash);
   }
@@ -33,7 +39,7 @@ std::optional<CallsignParts> callsignParts(std::string_view token) {
   if (letters < 1 || letters > CallsignModel::kLongestSuffix || suffix < 2 || !isDigit(token[suffix - 1]))
     return std::nullopt;
   const std::string_view prefix = token.substr(0, suffix - 1);
-  if (prefix.size() > 3 || !std::all_of(prefix.begin(), prefix.end(), [](char c) { return isLetter(c) || isDigit(c); }) ||
+  if (prefix.size() > CallsignModel::kLongestPrefix || !std::all_of(prefix.begin(), prefix.end(), isLetterOrDigit) ||
       std::none_of(prefix.begin(), prefix.end(), isLetter))
     return std::nullopt;
   return CallsignParts{token.substr(0, suffix), token.substr(suffix), mark};

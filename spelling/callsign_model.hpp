@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What a character (its text) may be in a callsign: a letter (a-z), a
+// digit, or neither ("/" stands only before a mark).
+enum class CallsignCharacter : std::uint8_t { letter, digit, other };
+CallsignCharacter callsignCharacterOf(std::string_view character);
 
 // A callsign cut into its parts: the head (the prefix and the digit that
 // ends it, "k1", "kh6", "2e0"), the suffix (one to four letters) and the
@@ -55,6 +61,7 @@ class CallsignModel {
   double suffixLogProb(std::size_t letters) const;
   static constexpr std::size_t kLongestPrefix = 3;
   static constexpr std::size_t kLongestSuffix = 4;
+  static constexpr std::size_t kLongestMark = 4;
 
  private:
   std::vector<Part> heads_;

@@ -26,11 +26,7 @@ Speller::Speller(const CharacterModel& model, SpellingSettings settings, const s
 void Speller::indexCharacters() {
   const Alphabet& alphabet = model_.alphabet();
   for (const MorseCharacter& character : alphabet.characters()) {
-    const bool one = character.text.size() == 1;
-    const bool letter = one && character.text[0] >= 'a' && character.text[0] <= 'z';
-    const bool digit = one && character.text[0] >= '0' && character.text[0] <= '9';
-    callsignCharacter_.push_back(letter ? CallsignCharacter::letter
-                                        : digit ? CallsignCharacter::digit : CallsignCharacter::other);
+    callsignCharacter_.push_back(callsignCharacterOf(character.text));
     if (alphabet.characterOf(character.code) != &character) continue;
     const CodeTrie::Node node = codes_.insert(character.code);
     if (symbolAt_.size() <= node) symbolAt_.resize(node + 1, model_.boundary());
@@ -100,6 +96,11 @@ std::string SpellingTable::text(std::size_t end) const {
   return spelled;
 }
 
+float Speller::boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const {
+  if (gaps == nullptr) return settings_.unknownGapCost;
+  return gaps->gapInDoubt(boundary) ? settings_.doubtfulGapCost : 0.0f;
+}
+
 // A Viterbi search over the characters' codes laid end to end from
 // `begin`: an entry is the best spelling so far that ends at an offset in a
 // character model state, and every spelling that ends there in that state
@@ -107,11 +108,6 @@ std::string SpellingTable::text(std::size_t end) const {
 // filled in order, each complete before it is extended (a character covers
 // at least one symbol); cutting each to the best spellingsPerPosition
 // makes it a beam, exact when nothing is cut.
-float Speller::boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary) const {
-  if (gaps == nullptr) return settings_.unknownGapCost;
-  return gaps->gapInDoubt(boundary) ? settings_.doubtfulGapCost : 0.0f;
-}
-
 void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps,
                         SpellingTable& table) const {
   const Alphabet& alphabet = model_.alphabet();
@@ -123,6 +119,9 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
   table.endings_.assign(length + 1, {});
   table.written_.clear();
   if (gaps != nullptr && gaps->unknown()) gaps = nullptr;
+  table.inDoubt_.assign(length + 1, 0.0f);
+  for (std::size_t offset = 2; offset <= length; ++offset)
+    table.inDoubt_[offset] = table.inDoubt_[offset - 1] + boundaryInDoubtCost(gaps, begin + offset - 1);
   table.byOffset_[0].push_back({model_.start(), 0.0f, 0, 0, model_.boundary()});
   const auto better = [](const SpellingTable::Entry& a, const SpellingTable::Entry& b) { return a.score > b.score; };
   for (std::size_t offset = 0; offset < length; ++offset) {
@@ -157,15 +156,13 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
       }
     });
   }
-  float unknownInside = 0.0f;
   for (std::size_t offset = 1; offset <= length; ++offset) {
-    if (offset > 1) unknownInside += boundaryInDoubtCost(gaps, begin + offset - 1);
     const float wordGap = gapCost(gaps, begin + offset, Gap::word);
     if (wordGap == GapEvidence::kImpossible) continue;
     const std::vector<SpellingTable::Entry>& entries = table.byOffset_[offset];
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
       const float score =
-          entries[i].score + model_.logProb(entries[i].state, model_.boundary()) - wordGap - unknownInside;
+          entries[i].score + model_.logProb(entries[i].state, model_.boundary()) - wordGap - table.inDoubt_[offset];
       if (score > table.endings_[offset].score) table.endings_[offset] = {score, i, -1};
     }
   }
@@ -185,11 +182,9 @@ void Speller::layListedWords(std::string_view morse, const GapEvidence* gaps, Sp
   for (const Coded& word : listed_) {
     const std::size_t offset = word.code.size();
     if (offset > length || morse.compare(begin, offset, word.code) != 0) continue;
-    float cost = gaps == nullptr ? 0.0f : gaps->wordCost(begin, begin + offset, word.letterStarts);
+    const float cost = gaps == nullptr ? 0.0f : gaps->wordCost(begin, begin + offset, word.letterStarts);
     if (cost == GapEvidence::kImpossible) continue;
-    for (std::size_t boundary = begin + 1; boundary < begin + offset; ++boundary)
-      cost += boundaryInDoubtCost(gaps, boundary);
-    layWritten(table, offset, static_cast<float>(word.logProb) - cost, word.text);
+    layWritten(table, offset, static_cast<float>(word.logProb) - cost - table.inDoubt_[offset], word.text);
   }
 }
 
@@ -206,9 +201,6 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
   if (heads_.empty()) return;
   const std::size_t begin = table.begin_;
   const std::size_t length = table.endings_.size() - 1;
-  std::vector<float> inDoubt(length + 1, 0.0f);  // of the boundaries inside [begin, begin + offset)
-  for (std::size_t offset = 2; offset <= length; ++offset)
-    inDoubt[offset] = inDoubt[offset - 1] + boundaryInDoubtCost(gaps, begin + offset - 1);
   struct Step {
     float score = kNone;
     std::uint32_t from = 0;  // the offset before; with no letter yet, the head (see headText)
@@ -219,6 +211,9 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
   constexpr std::size_t kPrefixSteps = CallsignModel::kLongestPrefix * 2;  // by characters - 1, then a letter among them
   std::vector<std::array<Step, kSteps>> steps(length + 1);  // by offset, then letters so far
   std::vector<std::array<Step, kPrefixSteps>> prefixes(length + 1);
+  const auto prefixAt = [&](std::size_t offset, std::size_t characters, bool letter) -> Step& {
+    return prefixes[offset][(characters - 1) * 2 + letter];
+  };
   std::vector<std::string> newHeads;
   const auto headText = [&](std::uint32_t from) -> const std::string& {
     return from < heads_.size() ? heads_[from].text : newHeads[from - heads_.size()];
@@ -226,7 +221,7 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
   const auto prefixText = [&](std::size_t offset, std::size_t characters, bool letter) {
     std::string text;
     for (; characters > 0; --characters) {
-      const Step& step = prefixes[offset][(characters - 1) * 2 + letter];
+      const Step& step = prefixAt(offset, characters, letter);
       text.insert(0, model_.alphabet().characters()[step.symbol].text);
       offset = step.from;
       letter = step.fromLetter;
@@ -258,13 +253,13 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
   };
   forEachCharacter(0, 0.0f, [&](std::size_t codeLength, CharacterModel::Symbol symbol, float score) {
     const bool letter = callsignCharacter_[symbol] == CallsignCharacter::letter;
-    Step& to = prefixes[codeLength][letter];
+    Step& to = prefixAt(codeLength, 1, letter);
     if (score > to.score) to = {score, 0, symbol, false};
   });
   for (std::size_t offset = 1; offset < length; ++offset) {
     for (std::size_t characters = 1; characters <= CallsignModel::kLongestPrefix; ++characters) {
       for (const bool letter : {false, true}) {
-        const Step& from = prefixes[offset][(characters - 1) * 2 + letter];
+        const Step& from = prefixAt(offset, characters, letter);
         if (from.score == kNone) continue;
         forEachCharacter(offset, from.score, [&](std::size_t codeLength, CharacterModel::Symbol symbol, float score) {
           const std::size_t next = offset + codeLength;
@@ -278,7 +273,7 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
             }
           }
           if (characters < CallsignModel::kLongestPrefix) {
-            Step& to = prefixes[next][characters * 2 + (letter || isLetter)];
+            Step& to = prefixAt(next, characters + 1, letter || isLetter);
             if (score > to.score) to = {score, static_cast<std::uint32_t>(offset), symbol, letter};
           }
         });
@@ -310,7 +305,7 @@ void Speller::layCallsigns(std::string_view morse, const GapEvidence* gaps, Spel
       for (const Coded& mark : marks_) {
         const std::size_t end = offset + mark.code.size();
         if (end > length || morse.compare(begin + offset, mark.code.size(), mark.code) != 0) continue;
-        float cost = gapCost(gaps, begin + end, Gap::word) + inDoubt[end];
+        float cost = gapCost(gaps, begin + end, Gap::word) + table.inDoubt_[end];
         if (!mark.code.empty() && gaps != nullptr)
           cost += gapCost(gaps, begin + offset, Gap::letter) +
                   gaps->insideCost(begin + offset, begin + end, mark.letterStarts);

@@ -99,6 +99,7 @@ class SpellingTable {
   std::vector<std::vector<Entry>> byOffset_;  // entries ending `offset` symbols after begin
   std::vector<Ending> endings_;               // by offset
   std::vector<std::string> written_;
+  std::vector<float> inDoubt_;  // by offset: what the boundaries in doubt inside the stretch cost
 };
 
 // Spells stretches of a signal by a character model.
@@ -158,6 +159,5 @@ class Speller {
   std::vector<Coded> heads_;  // callsigns_'s, with callsignShare's part
   std::vector<double> newHeadLogProb_;  // callsigns_'s, by prefix length, with callsignShare's part
   std::vector<Coded> marks_;  // callsigns_'s with their "/", none first
-  enum class CallsignCharacter : std::uint8_t { letter, digit, other };
   std::vector<CallsignCharacter> callsignCharacter_;  // by symbol
 };
