@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gap_certainty.hpp"
 #include "signal.hpp"
 
 namespace {
@@ -63,11 +64,7 @@ float GapEvidence::unspelledWordCost(std::size_t begin, std::size_t end) const {
 }
 
 bool GapEvidence::gapInDoubt(std::size_t boundary) const {
-  const Costs& here = costs_[boundary - 1];
-  const double none = std::exp(-static_cast<double>(here[0]));
-  const double some = std::exp(-static_cast<double>(here[1])) + std::exp(-static_cast<double>(here[2]));
-  const double noGap = none / (none + some);
-  return noGap >= kDoubt && noGap <= 1 - kDoubt;
+  return sureGapOf(costs_[boundary - 1]) == SureGap::unsure;
 }
 
 bool GapEvidence::allowsGapAt(std::size_t boundary) const {

@@ -45,11 +45,10 @@ class GapEvidence {
   std::size_t symbols() const { return symbols_; }
 
   float cost(std::size_t boundary, Gap gap) const { return costs_[boundary - 1][static_cast<int>(gap)]; }
-  // True when it is in doubt whether `boundary` holds a gap at all: no gap
-  // and some gap each keep at least kDoubt of the probability (the costs
-  // of a boundary taken as the odds of its kinds: a boundary nothing is
-  // known of is in doubt, one a copy writes or rules out is not).
-  static constexpr float kDoubt = 0.05f;
+  const Costs& costs(std::size_t boundary) const { return costs_[boundary - 1]; }
+  // True when it is in doubt whether `boundary` holds a gap at all
+  // (SureGap::unsure: a boundary nothing is known of is in doubt, one a
+  // copy writes or rules out is not).
   bool gapInDoubt(std::size_t boundary) const;
 
   // The cost of a word whose code covers symbols [begin, end) and whose

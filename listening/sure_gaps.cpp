@@ -9,21 +9,12 @@
 
 namespace {
 
-// What the recording is sure of at a boundary: a word gap, or some gap
-// (of a letter or a word), by the probability left for the other readings.
-enum class SureGap { none, some, word };
-SureGap sureGapOf(const GapEvidence::Costs& costs) {
-  if (std::exp(-costs[2]) > 1 - 2 * kDoubtLeft) return SureGap::word;
-  if (std::exp(-costs[0]) < kDoubtLeft) return SureGap::some;
-  return SureGap::none;
-}
-
 // The runs of marks between sure gaps (and the ends): [begin, end) each.
 std::vector<std::pair<std::size_t, std::size_t>> runsBetweenSureGaps(const Heard& heard) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   std::size_t begin = 0;
   for (std::size_t i = 1; i <= heard.morse.size(); ++i)
-    if (i == heard.morse.size() || sureGapOf(heard.gapCosts[i - 1]) != SureGap::none) {
+    if (i == heard.morse.size() || isGap(sureGapOf(heard.gapCosts[i - 1]))) {
       runs.emplace_back(begin, i);
       begin = i;
     }
@@ -38,20 +29,20 @@ std::string signalWithSureGaps(const Heard& heard) {
     if (i > 0) {
       const SureGap sure = sureGapOf(heard.gapCosts[i - 1]);
       if (sure == SureGap::word) text += " / ";
-      else if (sure == SureGap::some) text += " ";
+      else if (isGap(sure)) text += " ";
     }
     text.push_back(heard.morse[i]);
   }
   return text;
 }
 
-std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard) {
+std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard, Holding holding) {
   std::vector<GapEvidence::Costs> costs = heard.gapCosts;
-  const auto atLeast = [](float& cost) { cost = std::max(cost, kSureGapCost); };
+  const auto atLeast = [](float& cost, float least) { cost = std::max(cost, least); };
   for (GapEvidence::Costs& gap : costs) {
     const SureGap sure = sureGapOf(gap);
-    if (sure != SureGap::none) atLeast(gap[0]);
-    if (sure == SureGap::word) atLeast(gap[1]);
+    if (isGap(sure)) atLeast(gap[static_cast<int>(Gap::none)], kSureGapCost);
+    if (sure == SureGap::word) atLeast(gap[static_cast<int>(Gap::letter)], kSureGapCost);
   }
   const auto runs = runsBetweenSureGaps(heard);
   const auto isCharacter = [&](const std::pair<std::size_t, std::size_t>& run) {
@@ -60,11 +51,15 @@ std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard) {
   };
   const auto characters = static_cast<double>(std::count_if(runs.begin(), runs.end(), isCharacter));
   if (characters < kRunsThatAreCharacters * static_cast<double>(runs.size())) return costs;
+  // The sender's letter gaps stand apart, so one heard surely is one.
+  const float held = holding == Holding::firmly ? GapEvidence::kImpossible : kSureGapCost;
+  for (std::size_t b = 1; b < heard.morse.size(); ++b)
+    if (sureGapOf(heard.gapCosts[b - 1]) == SureGap::letter) atLeast(costs[b - 1][static_cast<int>(Gap::word)], held);
   for (const auto& run : runs)
     if (isCharacter(run))
       for (std::size_t inside = run.first + 1; inside < run.second; ++inside) {
-        atLeast(costs[inside - 1][1]);
-        atLeast(costs[inside - 1][2]);
+        atLeast(costs[inside - 1][static_cast<int>(Gap::letter)], held);
+        atLeast(costs[inside - 1][static_cast<int>(Gap::word)], held);
       }
   return costs;
 }

@@ -3,28 +3,38 @@
 #include <string>
 #include <vector>
 
+#include "gap_certainty.hpp"
 #include "gap_evidence.hpp"
 #include "timing.hpp"
 
-// How sure a gap must be to be written in a copy: no more than this
-// probability left for the other readings (the reading of spaces never
-// gives a kind less than 2%).
-constexpr float kDoubtLeft = 0.05f;
-
-// The signal heard with the gaps that are sure: " " for a gap (of a letter
-// or a word), " / " for a word gap.
+// The signal heard with the gaps that are sure (sureGapOf): " / " for a
+// word gap, " " for any other gap.
 std::string signalWithSureGaps(const Heard& heard);
 
-// What the recording is sure of, as signalWithSureGaps writes it, the
-// other readings costing at least kSureGapCost; and, where the runs of
-// marks between sure gaps are nearly all one character's code (at least
-// kRunsThatAreCharacters of them, as in a written copy: the sender's
-// letter gaps stand apart), each such run held as that character. So the
+// How firmly a search is held to what the recording is sure of.
+enum class Holding {
+  // A run between sure gaps held as its character, and a sure letter gap
+  // held as no word gap, cannot be read otherwise; every other sure
+  // reading costs the others kSureGapCost. A spelled token runs on over
+  // sure letter gaps however long it is, so a search so held finds the
+  // literal reading wherever every run is a character's code.
+  firmly,
+  // Every sure reading costs the others kSureGapCost: for a search the
+  // firm holding leaves without a reading.
+  softly,
+};
+
+// What the recording is sure of (sureGapOf), as a search is to hold to
+// it: a gap where one is sure, no letter gap where a word gap is; and,
+// where the runs of marks between sure gaps are nearly all one
+// character's code (at least kRunsThatAreCharacters of them, as in a
+// written copy: the sender's letter gaps stand apart), each such run held
+// as that character and no word gap where a letter gap is sure. So the
 // characters heard come back, and the model decides only where the spacing
 // is doubtful. (From a hurried hand a letter gap may pass unseen inside a
 // run: "on" run together reads as the code of 9, and most runs are no
 // character at all.)
-std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard);
+std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard, Holding holding = Holding::firmly);
 
 // Set on development recordings: radio lines of radio_dev.txt keyed by
 // ebook2cw at 25 and 35 wpm (bench/radio.py dev), where holding to the

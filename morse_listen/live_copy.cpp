@@ -42,7 +42,7 @@ std::string RevisedCopy::symbol(const HeardSymbol& symbol) {
 std::string RevisedCopy::settled(const LiveListener& listener) {
   if (pending_.morse.empty()) return {};
   if (!searched_) {
-    words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
+    words_ = revised();
     searched_ = true;
   }
   const auto settledBy = [&](std::size_t end) { return ends_[end - 1] + kReviseWindowMs <= listener.settledMs(); };
@@ -54,8 +54,13 @@ std::string RevisedCopy::settled(const LiveListener& listener) {
 
 std::string RevisedCopy::finish() {
   if (pending_.morse.empty()) return {};
-  words_ = reviser_.best(pending_.morse, honouringSureGaps(pending_));
+  words_ = revised();
   return words_.empty() ? giveUp() : commit(words_.size());
+}
+
+std::vector<RevisedWord> RevisedCopy::revised() const {
+  std::vector<RevisedWord> words = reviser_.best(pending_.morse, honouringSureGaps(pending_, Holding::firmly));
+  return words.empty() ? reviser_.best(pending_.morse, honouringSureGaps(pending_, Holding::softly)) : words;
 }
 
 bool RevisedCopy::wroteAny() const { return wroteAny_ || !pending_.morse.empty(); }

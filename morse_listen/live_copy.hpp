@@ -53,6 +53,9 @@ class RevisedCopy final : public LiveCopy {
   bool wroteAny() const override;
 
  private:
+  // The best reading of the pending symbols, held firmly to what is sure
+  // where it can be, else softly.
+  std::vector<RevisedWord> revised() const;
   std::string commit(std::size_t count);
   std::string giveUp();
   void drop(std::size_t symbols);

@@ -433,7 +433,6 @@ int run(const Options& options, const std::optional<RawFormat>& raw, const Searc
   }
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  const GapEvidence gaps(honouringSureGaps(heard));
   ScoringSettings scoring;
   SearchSettings search = settings;
   std::size_t doubtful = 0;
@@ -446,11 +445,13 @@ int run(const Options& options, const std::optional<RawFormat>& raw, const Searc
       if (cost > kDoubtfulFlip) cost = GapEvidence::kImpossible;
   }
   std::vector<ScoredSentence> sentences;
-  {
+  for (const Holding holding : {Holding::firmly, Holding::softly}) {
     Progress searching(kProgram, "searching");
+    const GapEvidence gaps(honouringSureGaps(heard, holding));
     const SearchContext start{0, {}, &gaps, loaded->speller.get()};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
                               searching.report());
+    if (!sentences.empty()) break;
   }
   return printSentences(sentences, *loaded->vocabulary, heard.morse, options, console, kProgram,
                         "no decoding: no sequence of the vocabulary's words spells the signal heard, " + heard.morse);

@@ -205,6 +205,14 @@ class SentenceSearch::Impl {
     while (exactDone_ + ahead < morse_.size()) exactStep(exactDone_ + 1, false);
   }
 
+  // The next symbol of a signal given whole: searched at finish(), when
+  // a spelled token may run past the longest stretch (Speller::spellFrom's
+  // wholeSignal).
+  void append(char symbol, const GapEvidence::Costs& gapBefore) {
+    if (finished_) throw std::logic_error("a symbol pushed after the search finished");
+    addSymbol(symbol, gapBefore);
+  }
+
   std::size_t pushed() const { return morse_.size() - start_; }
 
   std::vector<ScoredSentence> finish() {
@@ -307,6 +315,7 @@ class SentenceSearch::Impl {
         }
     }
     addSpelledTokensEndingAt(end, bucket);
+    addTokensPastReachEndingAt(end, bucket);
     if (last) return endNode(bucket);
     keptAt(end) = survivors(bucket, end);
     prepareSpelling(end);
@@ -331,7 +340,7 @@ class SentenceSearch::Impl {
     const std::vector<Kept>& states = keptAt(pos);
     from.ready = !states.empty();
     if (!from.ready) return;
-    speller_->spellFrom(morse_, pos, knownGaps(), from.table);
+    speller_->spellFrom(morse_, pos, knownGaps(), from.table, finished_);
     from.leaders.resize(states.size());
     for (std::uint32_t i = 0; i < states.size(); ++i) from.leaders[i] = i;
     if (from.leaders.size() > settings_.best) {
@@ -342,6 +351,32 @@ class SentenceSearch::Impl {
                        from.leaders.end(), better);
       from.leaders.resize(settings_.best);
     }
+    holdTokensPastReach(pos, from);
+  }
+
+  // The spelled tokens from `pos` that end past the reach of the ring of
+  // kept states, held with the states they go on from until the search
+  // gets to their ends.
+  void holdTokensPastReach(std::size_t pos, const SpelledFrom& from) {
+    const std::vector<Kept>& states = keptAt(pos);
+    for (std::size_t end = pos + speller_->settings().longestSymbols + 1; end <= from.table.lastEnd(); ++end) {
+      std::optional<SpelledReach> reach = spelledReach(from.table, end);
+      if (!reach) continue;
+      std::vector<HeldToken>& held = tokensPastReach_[end];
+      if (reach->spellsAWord) {
+        for (const Kept& state : states)
+          if (afterSpelled(state)) held.push_back({state, reach->reach});
+      } else {
+        for (const std::uint32_t leader : from.leaders) held.push_back({states[leader], reach->reach});
+      }
+    }
+  }
+
+  void addTokensPastReachEndingAt(std::size_t end, Bucket& bucket) {
+    const auto found = tokensPastReach_.find(end);
+    if (found == tokensPastReach_.end()) return;
+    for (HeldToken& token : found->second) extend(token.from, WordHistory::kSpelled, token.reach, bucket);
+    tokensPastReach_.erase(found);
   }
 
   // What a spelled token adds after `state`, its spelling aside.
@@ -426,7 +461,7 @@ class SentenceSearch::Impl {
       if (target.states.empty()) ahead.erase(code.end);
     }
     if (speller_ == nullptr) return;
-    speller_->spellFrom(morse_, pos, knownGaps(), table_);
+    speller_->spellFrom(morse_, pos, knownGaps(), table_, true);
     for (std::size_t end = pos + 1; end <= table_.lastEnd(); ++end) {
       std::optional<SpelledReach> reach = spelledReach(table_, end);
       if (!reach) continue;
@@ -578,7 +613,7 @@ class SentenceSearch::Impl {
     const std::size_t begin = lattice_.node(arc.from).end;
     auto [at, added] = drawnSpellings_.try_emplace(std::uint64_t{begin} << 32 | reached.end);
     if (added) {
-      if (drawnFrom_ != begin) speller_->spellFrom(morse_, begin, knownGaps(), drawnTable_);
+      if (drawnFrom_ != begin) speller_->spellFrom(morse_, begin, knownGaps(), drawnTable_, true);
       drawnFrom_ = begin;
       at->second = drawnTable_.text(reached.end);
     }
@@ -633,6 +668,11 @@ class SentenceSearch::Impl {
   std::vector<Slip> arcSlips_;
   const Speller* speller_ = nullptr;       // null when no token may be spelled
   std::vector<SpelledFrom> spelledFrom_;   // by position, in a ring as kept_
+  struct HeldToken {
+    Kept from;
+    Reach reach;
+  };
+  std::map<std::size_t, std::vector<HeldToken>> tokensPastReach_;  // by end: see holdTokensPastReach
   SpellingTable table_;                    // reused by goForward
   SpellingTable drawnTable_;               // the stretches from where the last spelled token drawn starts
   std::optional<std::size_t> drawnFrom_;   // that start, once a spelled token is drawn
@@ -663,7 +703,7 @@ std::unique_ptr<SentenceSearch::Impl> searchOver(std::string_view morse, const V
   search->startAfter(morse.substr(0, context.pos), context.gaps);
   search->expect(morse.size(), progress);
   for (std::size_t i = context.pos; i < morse.size(); ++i)
-    search->push(morse[i], SentenceSearch::Impl::boundaryCosts(context.gaps, i));
+    search->append(morse[i], SentenceSearch::Impl::boundaryCosts(context.gaps, i));
   return search;
 }
 

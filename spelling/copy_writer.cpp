@@ -6,15 +6,6 @@
 
 namespace {
 
-// The probability of each kind of gap at a boundary of these costs.
-std::array<double, 3> oddsOf(const GapEvidence::Costs& costs) {
-  std::array<double, 3> odds{};
-  double total = 0;
-  for (std::size_t k = 0; k < 3; ++k) total += odds[k] = std::exp(-static_cast<double>(costs[k]));
-  for (double& odd : odds) odd = total > 0 ? odd / total : 1.0 / 3;
-  return odds;
-}
-
 std::string upper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -28,15 +19,16 @@ CopyWriter::CopyWriter(const Alphabet& alphabet, const Speller* speller) : alpha
 
 std::string CopyWriter::push(char symbol, const GapEvidence::Costs& gapBefore) {
   std::string text;
-  const std::array<double, 3> odds = oddsOf(gapBefore);
-  if (odds[static_cast<int>(Gap::none)] <= kSureGapDoubt) {
+  const std::array<double, 3> odds = gapOdds(gapBefore);
+  const SureGap sure = sureGapOf(gapBefore);
+  if (isGap(sure)) {
     // Silence may have written the run already; the gap still tells
     // whether a word ended.
     if (!run_.empty()) text = writeRun();
     if (anyWritten_ && odds[static_cast<int>(Gap::word)] > odds[static_cast<int>(Gap::letter)]) wordEnded_ = true;
   } else if (!run_.empty()) {
     inside_.push_back(gapBefore);
-    doubtful_ = doubtful_ || odds[static_cast<int>(Gap::none)] < 1 - kSureGapDoubt;
+    doubtful_ = doubtful_ || sure != SureGap::none;
   }
   run_.push_back(symbol);
   return text;

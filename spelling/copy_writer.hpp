@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "alphabet.hpp"
+#include "gap_certainty.hpp"
 #include "gap_evidence.hpp"
 #include "speller.hpp"
-
-// How sure a gap must be for the characters before it to be written: the
-// other readings of the boundary keep no more than this probability.
-inline constexpr double kSureGapDoubt = 0.05;
 
 // The silence after the last symbol, in dots, that ends its character (a
 // letter gap is three, a gap inside a letter one) and its word (seven).
@@ -19,8 +16,8 @@ inline constexpr double kWordEndsAfterDots = 5.0;
 
 // Writes a copy of symbols heard as they come, in uppercase, procedural
 // signs in angle brackets ("<AR>"), a blank between words. A character is
-// written as soon as a sure gap follows it (the symbol after a sure gap
-// came, or silence long enough). The symbols between two sure gaps that
+// written as soon as a sure gap follows it (sureGapOf: the symbol after a
+// sure gap came, or silence long enough). The symbols between two sure gaps that
 // are one character's code are that character; those that are not (a
 // letter gap that passed unseen, a doubtful gap inside) are spelled as the
 // speller spells them, the gaps inside them weighed as heard.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gap_certainty.hpp"
+
 namespace {
 
 constexpr float kNone = -std::numeric_limits<float>::infinity();
@@ -108,8 +110,8 @@ float Speller::boundaryInDoubtCost(const GapEvidence* gaps, std::size_t boundary
 // filled in order, each complete before it is extended (a character covers
 // at least one symbol); cutting each to the best spellingsPerPosition
 // makes it a beam, exact when nothing is cut.
-void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps,
-                        SpellingTable& table) const {
+void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps, SpellingTable& table,
+                        bool wholeSignal) const {
   const Alphabet& alphabet = model_.alphabet();
   const std::size_t length = std::min(settings_.longestSymbols, morse.size() - std::min(begin, morse.size()));
   table.begin_ = begin;
@@ -168,6 +170,51 @@ void Speller::spellFrom(std::string_view morse, std::size_t begin, const GapEvid
   }
   layListedWords(morse, gaps, table);
   layCallsigns(morse, gaps, table);
+  if (wholeSignal && gaps != nullptr) layLiteralPastLongest(morse, *gaps, table);
+}
+
+// The walk goes on only over boundaries sure to hold no gap or a letter
+// gap, so the stretch it reads has one reading that honours its gaps: the
+// runs between gaps, each the character whose code it is. The token may
+// end at each letter gap past the longest (paying its word gap there) and
+// at the boundary that stops the walk, where a word gap may be.
+void Speller::layLiteralPastLongest(std::string_view morse, const GapEvidence& gaps, SpellingTable& table) const {
+  const std::size_t begin = table.begin_;
+  const std::size_t longest = table.endings_.size() - 1;
+  if (begin + longest >= morse.size()) return;
+  if (begin > 0 && insideToken(sureGapOf(gaps.costs(begin)))) return;
+  const Alphabet& alphabet = model_.alphabet();
+  std::string text;
+  CharacterModel::State state = model_.start();
+  double spelling = 0;  // of the characters so far
+  double gapCost = 0;   // of the boundaries inside the stretch so far
+  std::size_t runStart = begin;
+  for (std::size_t b = begin + 1; b <= morse.size(); ++b) {
+    const SureGap sure = b == morse.size() ? SureGap::word : sureGapOf(gaps.costs(b));
+    if (sure == SureGap::unsure) return;
+    if (sure == SureGap::none) {
+      gapCost += gaps.cost(b, Gap::none);
+      continue;
+    }
+    const MorseCharacter* character = alphabet.characterOf(morse.substr(runStart, b - runStart));
+    if (character == nullptr) return;
+    const auto symbol = static_cast<CharacterModel::Symbol>(character - alphabet.characters().data());
+    spelling += model_.logProb(state, symbol);
+    state = model_.then(state, symbol);
+    text += character->text;
+    runStart = b;
+    if (b - begin > longest) {
+      const float wordGap = b < morse.size() ? gaps.cost(b, Gap::word) : 0.0f;
+      if (wordGap != GapEvidence::kImpossible) {
+        const double score =
+            tokenLogProb(text, spelling + model_.logProb(state, model_.boundary())) - gapCost - wordGap;
+        table.endings_.resize(b - begin + 1);
+        layWritten(table, b - begin, static_cast<float>(score), text);
+      }
+    }
+    if (!insideToken(sure)) return;
+    gapCost += gaps.cost(b, Gap::letter);
+  }
 }
 
 void Speller::layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text) {

@@ -78,7 +78,7 @@ class SpellingTable {
   std::string text(std::size_t end) const;
   std::size_t begin() const { return begin_; }
   // The last end the table reaches.
-  std::size_t lastEnd() const { return begin_ + byOffset_.size() - 1; }
+  std::size_t lastEnd() const { return begin_ + endings_.size() - 1; }
 
  private:
   friend class Speller;
@@ -124,7 +124,15 @@ class Speller {
   // settings().longestSymbols symbols long (fewer at the end of the
   // signal). `gaps` (null: nothing known) covers the whole signal. Fills
   // `table`, reusing its memory.
-  void spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps, SpellingTable& table) const;
+  // With `wholeSignal` (no symbol will follow `morse`), a stretch whose
+  // every boundary is sure (sureGapOf) runs on past the longest over no
+  // gap and sure letter gaps, read as it is written: its runs between gaps
+  // each a character, as long as they are, up to the first boundary where
+  // a word gap may be. Such a stretch starts only where a word gap may be,
+  // so the stretches read this way do not overlap, and reading them costs
+  // time in the signal's length, not its square.
+  void spellFrom(std::string_view morse, std::size_t begin, const GapEvidence* gaps, SpellingTable& table,
+                 bool wholeSignal = false) const;
 
  private:
   // What a spelled token pays for `boundary` inside it (`gaps` null: nothing known).
@@ -147,6 +155,9 @@ class Speller {
   void layListedWords(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
   // Lays the best callsign reading of each stretch, where it beats the spelling there.
   void layCallsigns(std::string_view morse, const GapEvidence* gaps, SpellingTable& table) const;
+  // Lays the literal readings of the stretch from the table's begin that
+  // run past the longest (see spellFrom's `wholeSignal`).
+  void layLiteralPastLongest(std::string_view morse, const GapEvidence& gaps, SpellingTable& table) const;
   // Sets the table's ending `offset` to `text` with `score` when that is better.
   static void layWritten(SpellingTable& table, std::size_t offset, float score, const std::string& text);
 

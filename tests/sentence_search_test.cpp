@@ -973,3 +973,32 @@ TEST(LanguageModelFile, MissingAndUnreadableFilesAreNamed) {
 }
 
 }  // namespace
+
+// A stretch whose every gap is sure runs past the longest a spelling
+// covers when the signal is whole, read as written, and only from where a
+// word gap may be: a ten-digit number between word gaps, its letter gaps
+// written.
+TEST(Speller, ReadsASureStretchPastTheLongestAsWritten) {
+  const CharacterModel characters(Alphabet::international(), {{"the", 10}, {"599", 5}}, 3);
+  SpellingSettings settings;
+  settings.longestSymbols = 12;
+  const Speller speller(characters, settings);
+  std::string morse;
+  std::vector<std::uint32_t> starts;
+  ASSERT_TRUE(Alphabet::international().appendCode("e1234567890", morse, &starts));
+  std::vector<GapEvidence::Costs> costs(morse.size() - 1, {0, GapEvidence::kImpossible, GapEvidence::kImpossible});
+  for (const std::uint32_t start : starts) costs[start - 1] = {GapEvidence::kImpossible, 0, GapEvidence::kImpossible};
+  costs[0] = {GapEvidence::kImpossible, GapEvidence::kImpossible, 0};  // a word gap after the e
+  const GapEvidence gaps(std::move(costs));
+  SpellingTable table;
+  speller.spellFrom(morse, 1, &gaps, table, true);
+  EXPECT_EQ(table.lastEnd(), morse.size());
+  EXPECT_EQ(table.text(morse.size()), "1234567890");
+  EXPECT_NEAR(table.score(morse.size()), characters.tokenLogProb("1234567890"), 1e-3);
+  for (std::size_t end = 14; end < morse.size(); ++end) EXPECT_TRUE(std::isinf(table.score(end))) << end;
+  // Not while more symbols may come, nor from inside the number.
+  speller.spellFrom(morse, 1, &gaps, table, false);
+  EXPECT_EQ(table.lastEnd(), 13u);
+  speller.spellFrom(morse, 6, &gaps, table, true);
+  EXPECT_EQ(table.lastEnd(), 18u);
+}
