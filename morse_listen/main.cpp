@@ -29,6 +29,7 @@
 #include "spectrogram.hpp"
 #include "station_trace.hpp"
 #include "waterfall_picture.hpp"
+#include "whole_file.hpp"
 #include "mark_doubt.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
@@ -335,16 +336,12 @@ bool sameFile(const std::string& a, const std::string& b) {
 int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
   const std::string& name = options.operands().front();
   const std::string pictureName = options.value("--waterfall", "");
-  OutputFile picture;
   if (!pictureName.empty()) {
     if (sameFile(pictureName, name))
       return usageError(kProgram, "--waterfall would write over the recording " + quoted(name));
-    if (!picture.open(pictureName.c_str())) return reportFailures(kProgram, {&picture});
+    if (const std::optional<std::string> why = cannotWriteWhole(pictureName)) return reportError(kProgram, *why);
   }
-  const auto failStart = [&](const std::string& why) {
-    picture.discardIfCreated();
-    return reportError(kProgram, why);
-  };
+  const auto failStart = [&](const std::string& why) { return reportError(kProgram, why); };
   std::vector<Station> stations;
   std::optional<Skimmer> skimmer;
   std::optional<Spectrogram> spectrogram;
@@ -369,10 +366,7 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
   }
   if (stations.empty()) return failStart(quoted(name) + " holds no keyed signal");
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) {
-    picture.discardIfCreated();
-    return kFailed;
-  }
+  if (!loaded) return kFailed;
   const bool spots = options.has("--spots");
   for (const Station& station : stations) {
     const std::string copy = copyOf(station.heard, loaded->speller.get());
@@ -407,12 +401,14 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
       console.close();
       return failStart(drawn.error);
     }
-    picture.empty();
-    picture.write(drawn.png);
-    picture.close();
+    if (const std::optional<std::string> why = writeWhole(pictureName, drawn.png)) {
+      console.close();
+      reportFailures(kProgram, {&console});
+      return reportError(kProgram, *why);
+    }
   }
   console.close();
-  return reportFailures(kProgram, {&console, &picture});
+  return reportFailures(kProgram, {&console});
 }
 
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,

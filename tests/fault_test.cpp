@@ -389,6 +389,47 @@ TEST(ResultFiles, TwoNamesForOneFileAreRefusedLeavingItAsItWas) {
   }
 }
 
+// A picture is written whole or not at all: a write that fails part way
+// (files limited in size, as a full disk) leaves the old picture as it was
+// and no temporary file; one that succeeds replaces it, through a link
+// the file the link names.
+TEST(ResultFiles, APictureIsReplacedWholeOrNotAtAll) {
+  const fs::path recording = fs::path(TEST_DATA) / ".." / ".." / "examples" / "recordings" / "call.flac";
+  for (const bool full : {true, false}) {
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE(std::string(full ? "full disk" : "room") + (link ? ", through a link" : ""));
+      TempDir dir;
+      fs::copy_file(recording, dir.path() / "call.flac");
+      writeFile(dir.path() / "old.png", "the old picture\n");
+      if (link) fs::create_symlink("old.png", dir.path() / "link.png");
+      Launch launch;
+      launch.arguments = {"--all", "--waterfall", link ? "link.png" : "old.png", "--model",
+                          std::string(TEST_DATA) + "/tiny.arpa", "call.flac"};
+      launch.inFile = "/dev/null";
+      launch.outFile = "console";
+      launch.errFile = "errors";
+      if (full) launch.fileSize = 4096;
+      EXPECT_EQ(waitFor(spawnWith(programPath("morse_listen"), dir.path(), launch).pid).status, full ? 1 : 0);
+      std::set<std::string> names{"call.flac", "console", "errors", "old.png"};
+      if (link) names.insert("link.png");
+      EXPECT_EQ(namesIn(dir.path()), names);
+      if (link) {
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "link.png"));
+      }
+      const std::string picture = readFile(dir.path() / "old.png");
+      if (full) {
+        EXPECT_EQ(picture, "the old picture\n");
+        EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: cannot write \"" +
+                                                       std::string(link ? "link.png" : "old.png") +
+                                                       "\": File too large\n");
+      } else {
+        EXPECT_EQ(picture.substr(1, 3), "PNG");
+        EXPECT_EQ(readFile(dir.path() / "errors"), "");
+      }
+    }
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define MORSE_UNDER_ASAN 1
 #elif defined(__has_feature)

@@ -1,5 +1,6 @@
 #include "process.hpp"
 
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -26,6 +27,12 @@ Spawned spawnWith(const std::string& program, const fs::path& dir, const Launch&
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
     const rlimit limit{launch.addressSpace, launch.addressSpace};
     setrlimit(RLIMIT_AS, &limit);
+    if (launch.fileSize != RLIM_INFINITY) {
+      // A file that grows past it fails to grow, as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{launch.fileSize, launch.fileSize};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -25,6 +25,7 @@ struct Launch {
   const char* errFile = nullptr;
   int outFd = -1;                // used as standard output when no outFile is named
   rlim_t addressSpace = RLIM_INFINITY;
+  rlim_t fileSize = RLIM_INFINITY;  // the largest file it may write, in bytes
 };
 
 struct Ended {
