@@ -89,6 +89,13 @@ bool showsGaps(std::string_view text) {
 // and a few hundred MB.
 constexpr std::size_t kLongestSignalBytes = 1u << 20;
 
+// True when `before`, all a text holds before its first NUL byte, is how
+// UTF-16 text starts: a byte-order mark, or one byte or none (a character
+// of ASCII is a NUL byte and its own, in either order).
+bool looksLikeUtf16(std::string_view before) {
+  return before.starts_with("\xff\xfe") || before.starts_with("\xfe\xff") || before.size() <= 1;
+}
+
 // Reads the signal, in any common notation, from the file named on the
 // command line ("-" for standard input), or else from "signs.txt". False,
 // with the message written, when the file cannot be read, the signal holds
@@ -103,7 +110,8 @@ bool readTheSignal(const Options& options, std::string& morse, GapEvidence& gaps
   if (in != stdin) std::fclose(in);
   const std::string source = name == "-" ? "standard input" : "\"" + name + "\"";
   if (read.nulByte) {
-    reportError(kProgram, source + " holds a NUL byte: it is no signal");
+    reportError(kProgram, looksLikeUtf16(text) ? source + " is UTF-16 text: save the signal as UTF-8 or ASCII"
+                                               : source + " holds a NUL byte: it is no signal");
     return false;
   }
   if (read.tooLong) {

@@ -133,7 +133,11 @@ void warnIfNothingDecodesAll(std::string_view morse, const Dictionary& words) {
   const std::string_view rest = morse.substr(reach, kShown);
   warn(kProgram, "no sequence of the dictionary's words spells the whole signal: none goes past symbol " +
                      std::to_string(reach) + " of " + std::to_string(morse.size()) + ", where \"" +
-                     escapedForTerminal(rest) + (morse.size() - reach > kShown ? "...\"" : "\"") +
+                     escapedForTerminal(rest) + "\"" +
+                     (morse.size() - reach > kShown
+                          ? " (the first " + std::to_string(kShown) + " of its " + std::to_string(morse.size() - reach) +
+                                " symbols)"
+                          : "") +
                      " begins; it may hold digits, punctuation or a word the dictionary lacks"
                      " (sentence_decoder spells those out)");
 }
