@@ -51,8 +51,8 @@ constexpr std::string_view kUsage =
     "                    [--words-only]\n"
     "       morse_listen --all [--spots] [--live | --waterfall FILE.png]\n"
     "                    [--model FILE] [--words-only] RECORDING\n"
-    "Prints the most likely sentences behind a Morse recording, best first, one\n"
-    "per line, as judged by a word n-gram language model, in the whole\n"
+    "Prints the most likely sentence behind a Morse recording (with --best, the\n"
+    "most likely sentences, best first, one per line), as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
     "no word list holds (callsigns, names) spelled out. The recording (WAV,\n"
     "FLAC, Ogg and other formats; any sample rate; the first channel) is read\n"
@@ -60,7 +60,7 @@ constexpr std::string_view kUsage =
     "speed and the sender's spacing are learnt from the recording itself; the\n"
     "spaces count only as far as they can be trusted. Writes no file but\n"
     "the --waterfall picture.\n"
-    "  --best N      how many sentences to print, 1 to 10000 (default 10)\n"
+    "  --best N      how many sentences to print, 1 to 10000 (default 1)\n"
     "  --model FILE  the language model (ARPA text or Sphinx binary; default\n"
     "                /usr/share/pocketsphinx/model/en-us/en-us.lm.bin)\n"
     "  --words FILE  more words that the model lacks, tried at the cost of an\n"
@@ -449,6 +449,9 @@ int run(const Options& options, const std::optional<RawFormat>& raw, const Searc
                               searching.report());
     if (!sentences.empty()) break;
   }
+  // A listener wants one copy; the search still keeps as much as for ten
+  // lines, so the first is the same either way.
+  if (!options.has("--best") && sentences.size() > 1) sentences.resize(1);
   return printSentences(sentences, *loaded->vocabulary, heard.morse, options, console, kProgram,
                         "no decoding: no sequence of the vocabulary's words spells the signal heard, " + heard.morse);
 }

@@ -90,10 +90,11 @@ bool showsGaps(std::string_view text) {
 constexpr std::size_t kLongestSignalBytes = 1u << 20;
 
 // True when `before`, all a text holds before its first NUL byte, is how
-// UTF-16 text starts: a byte-order mark, or one byte or none (a character
-// of ASCII is a NUL byte and its own, in either order).
+// UTF-16 text starts: a byte-order mark, or one byte (a character of ASCII
+// in little-endian order is its own byte and a NUL byte; a text that starts
+// with a NUL byte may be anything, /dev/zero among them).
 bool looksLikeUtf16(std::string_view before) {
-  return before.starts_with("\xff\xfe") || before.starts_with("\xfe\xff") || before.size() <= 1;
+  return before.starts_with("\xff\xfe") || before.starts_with("\xfe\xff") || before.size() == 1;
 }
 
 // Reads the signal, in any common notation, from the file named on the
