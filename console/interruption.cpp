@@ -47,11 +47,33 @@ std::string_view signalName(int signal) {
   _exit(128 + signal);
 }
 
+volatile std::sig_atomic_t inputEndsFirst = 0;
+
 void onSignal(int signal) {
-  if (holdDepth > 0)
-    heldSignal = signal;
-  else
-    endInterrupted(signal);
+  if (holdDepth == 0) endInterrupted(signal);
+  heldSignal = signal;
+  if (inputEndsFirst != 0) alarm(InterruptionsEndInput::kInputGraceSeconds);
+}
+
+// The grace an interruption gives the input to end has run out.
+void onAlarm(int) {
+  if (heldSignal != 0) endInterrupted(heldSignal);
+}
+
+// The handler for the interruptions; `flags` SA_RESTART, or 0 for a read
+// waiting for input to end with EINTR.
+void installHandlers(int flags) {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    // A signal ignored from the start (nohup) stays ignored.
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace
@@ -62,17 +84,7 @@ void endCleanlyOnInterruption(std::string_view program, std::string_view whereRe
     programName = program;
     resultsNote = whereResultsAre;
   }
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction before {};
-    // A signal ignored from the start (nohup) stays ignored.
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  installHandlers(SA_RESTART);
   std::signal(SIGPIPE, SIG_DFL);
 }
 
@@ -84,6 +96,21 @@ AllowInterruptions::AllowInterruptions() : savedDepth_(holdDepth) {
 AllowInterruptions::~AllowInterruptions() { holdDepth = savedDepth_; }
 
 bool interruptionPending() { return heldSignal != 0; }
+
+InterruptionsEndInput::InterruptionsEndInput() {
+  struct sigaction action {};
+  action.sa_handler = onAlarm;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
+  sigaction(SIGALRM, &action, nullptr);
+  inputEndsFirst = 1;
+  installHandlers(0);
+}
+
+InterruptionsEndInput::~InterruptionsEndInput() {
+  installHandlers(SA_RESTART);
+  inputEndsFirst = 0;
+}
 
 HoldInterruptions::HoldInterruptions() { holdDepth = holdDepth + 1; }
 

@@ -49,6 +49,28 @@ class AllowInterruptions {
   int savedDepth_;
 };
 
+// While one of these exists, an interruption ends the input instead of the
+// program at once: it is held (interruptionPending() turns true), and the
+// program is to stop reading, write out what it heard and let this end,
+// which ends the program as the interruption would have (its message, 128
+// + the signal number). A read waiting for input meanwhile returns with
+// EINTR, which an input reader takes as the end of its input. A read that
+// has not returned kInputGraceSeconds
+// after the interruption (a writer holding a pipe open and sending
+// nothing) is not waited for: the program ends then, its outputs' pending
+// text written out.
+class InterruptionsEndInput {
+ public:
+  static constexpr unsigned kInputGraceSeconds = 2;
+  InterruptionsEndInput();
+  ~InterruptionsEndInput();
+  InterruptionsEndInput(const InterruptionsEndInput&) = delete;
+  InterruptionsEndInput& operator=(const InterruptionsEndInput&) = delete;
+
+ private:
+  HoldInterruptions hold_;
+};
+
 // True when an interruption is held back, waiting for the hold to end.
 // Async-signal-safe.
 bool interruptionPending();

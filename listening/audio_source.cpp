@@ -76,7 +76,9 @@ sf_count_t streamTake(Stream& stream, char* out, sf_count_t count) {
     const auto want = static_cast<std::size_t>(std::min<sf_count_t>(count - got, out ? count - got : sizeof buffer));
     char* into = out ? out + got : buffer;
     const ssize_t read = ::read(stream.in, into, want);
-    if (read < 0 && errno == EINTR) continue;
+    // Only an interruption that ends the input breaks a read (see
+    // InterruptionsEndInput): the stream ends there.
+    if (read < 0 && errno == EINTR) break;
     if (read <= 0) {
       if (read < 0) stream.error = errno;
       break;
@@ -190,7 +192,8 @@ struct AudioSource::State {
     const std::size_t width = raw->encoding == RawFormat::Encoding::s16 ? 2 : raw->encoding == RawFormat::Encoding::u8 ? 1 : 4;
     rawBytes.resize(most * width);
     const std::size_t got = std::fread(rawBytes.data(), width, most, rawIn);
-    if (got == 0 && std::ferror(rawIn)) throw AudioError(readError(label, errno));
+    // An interrupted read ends the samples there, as for a pipe above.
+    if (got == 0 && std::ferror(rawIn) && errno != EINTR) throw AudioError(readError(label, errno));
     block.clear();
     for (std::size_t i = 0; i < got; ++i) {
       const unsigned char* b = rawBytes.data() + i * width;

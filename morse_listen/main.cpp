@@ -210,10 +210,12 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
   };
   std::vector<ChannelSymbol> heard;
   std::vector<std::size_t> closed;
+  const InterruptionsEndInput ending;
   try {
     std::vector<float> block;
     const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
-    for (audio->read(block, blockSamples); !block.empty(); audio->read(block, blockSamples)) {
+    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
+         audio->read(block, blockSamples)) {
       skimmer.push(block, heard, closed);
       write(band.update(heard, closed, skimmer.channels()));
       heard.clear();
@@ -246,6 +248,7 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
   else
     copy = std::make_unique<CharacterCopy>(loaded->speller.get());
   LineEndOnInterruption lineEnd;
+  const InterruptionsEndInput ending;
   const auto write = [&](const std::string& text) {
     if (text.empty()) return;
     {
@@ -265,7 +268,8 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
     };
     std::vector<float> block;
     const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
-    for (audio->read(block, blockSamples); !block.empty(); audio->read(block, blockSamples)) {
+    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
+         audio->read(block, blockSamples)) {
       listener.push(block, heard);
       writeHeard();
       write(copy->settled(listener));

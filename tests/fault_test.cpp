@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
@@ -18,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "keyer.hpp"
 #include "process.hpp"
 #include "test_support.hpp"
 
@@ -460,3 +464,48 @@ TEST(OutOfMemory, EndlessInputEndsWithAMessage) {
 }
 
 }  // namespace
+
+// Every live mode, interrupted while the sound's writer holds the pipe
+// open and sends nothing more, writes out the copy heard so far, whole
+// lines, words not yet settled among them, and ends with 130.
+TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
+  KeyerSettings keyer;
+  keyer.lead = 1.0;
+  const Keyed keyed = keyText("cq cq de k1abc k1abc", keyer);
+  std::string samples;
+  for (const float sample : keyed.samples) {
+    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32000));
+    samples.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  const std::string model = std::string(TEST_DATA) + "/tiny.arpa";
+  const struct {
+    std::vector<std::string> options;
+    std::string copy;
+  } modes[] = {
+      {{"--live"}, "CQ CQ DE K1ABC K1ABC\n"},
+      {{"--live", "--revise"}, "CQ CQ DE K1ABC K1ABC\n"},
+      {{"--live", "--all"}, "     1.0 s   703 Hz  20 wpm  21 dB  CQ CQ DE K1ABC K1ABC\n"},
+      {{"--live", "--all", "--spots"}, "     1.0 s   703 Hz  K1ABC       20 wpm  21 dB\n"},
+  };
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.options.back());
+    TempDir dir;
+    Launch launch;
+    launch.arguments = mode.options;
+    for (const std::string option : {"--model", model.c_str(), "--rate", "8000", "-"}) launch.arguments.push_back(option);
+    launch.outFile = "copy";
+    launch.errFile = "errors";
+    const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+    ASSERT_EQ(write(child.toChild, samples.data(), samples.size()), static_cast<ssize_t>(samples.size()));
+#ifdef MORSE_UNDER_ASAN
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+#else
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+#endif
+    kill(child.pid, SIGINT);
+    EXPECT_EQ(waitFor(child.pid).status, 130);
+    close(child.toChild);
+    EXPECT_EQ(readFile(dir.path() / "copy"), mode.copy);
+    EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: interrupted by SIGINT\n");
+  }
+}
