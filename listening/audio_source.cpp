@@ -63,6 +63,30 @@ struct Stream {
 };
 
 constexpr long long kLongestPipeBytes = 8LL << 30;
+
+AudioError longerThanListened(const std::string& label) {
+  return AudioError(label + " is longer than " + std::to_string(static_cast<int>(kLongestRecordingSeconds / 3600)) +
+                    " hours, more than this program listens to");
+}
+
+// The most bytes a stream of this format holds in kLongestRecordingSeconds
+// of sound: its samples' width where it is plain PCM, else that of a float
+// (no codec takes more), and room for its header.
+long long mostBytesListenedTo(const SF_INFO& format) {
+  int width = 4;
+  switch (format.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: width = 1; break;
+    case SF_FORMAT_PCM_16: width = 2; break;
+    case SF_FORMAT_PCM_24: width = 3; break;
+    case SF_FORMAT_DOUBLE: width = 8; break;
+    default: break;
+  }
+  const double bytes = kLongestRecordingSeconds * format.samplerate * std::max(format.channels, 1) * width + (1 << 20);
+  return std::min(kLongestPipeBytes, static_cast<long long>(std::min(bytes, 9e18)));
+}
 constexpr sf_count_t kLongestSkip = 64 * 1024;
 
 sf_count_t streamLength(void*) { return kLongestPipeBytes; }
@@ -285,6 +309,7 @@ struct AudioSource::State {
     }
     if (std::ferror(in)) throw AudioError(readError(label, errno));
     if (head.empty()) throw AudioError(label + " is empty, not a recording");
+    long long mostBytes = kLongestPipeBytes;
     {
       Memory probe{head};
       SF_INFO probed{};
@@ -294,7 +319,10 @@ struct AudioSource::State {
         file = sf_open_virtual(&memoryIo, SFM_READ, &probed, &probe);
       }
       if (file == nullptr && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) throw AudioError(refusal(label, nullptr));
-      if (file != nullptr) sf_close(file);
+      if (file != nullptr) {
+        mostBytes = mostBytesListenedTo(probed);
+        sf_close(file);
+      }
     }
     owned = std::tmpfile();
     if (owned == nullptr) throw AudioError("cannot keep " + label + " in a temporary file: " + std::strerror(errno));
@@ -305,7 +333,10 @@ struct AudioSource::State {
       if (std::fwrite(from, 1, got, owned) != got)
         throw AudioError("cannot keep " + label + " in a temporary file: " + std::strerror(errno));
       kept += static_cast<long long>(got);
-      if (kept > kLongestPipeBytes) throw AudioError(label + " is longer than this program listens to");
+      if (kept > mostBytes) {
+        if (mostBytes < kLongestPipeBytes) throw longerThanListened(label);
+        throw AudioError(label + " is longer than this program listens to");
+      }
     }
     if (std::ferror(in)) throw AudioError(readError(label, errno));
     if (std::fflush(owned) != 0 || ::lseek(fileno(owned), 0, SEEK_SET) != 0)
@@ -412,9 +443,7 @@ void AudioSource::read(std::vector<float>& block, std::size_t most) {
   }
   for (float& sample : block) sample = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
   state.samplesRead += static_cast<double>(block.size());
-  if (state.limited && state.samplesRead > kLongestRecordingSeconds * state.rate())
-    throw AudioError(state.label + " is longer than " + std::to_string(static_cast<int>(kLongestRecordingSeconds / 3600)) +
-                     " hours, more than this program listens to");
+  if (state.limited && state.samplesRead > kLongestRecordingSeconds * state.rate()) throw longerThanListened(state.label);
 }
 
 Recording decodeRecording(const std::string& bytes, std::string_view source) {

@@ -509,3 +509,28 @@ TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
     EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: interrupted by SIGINT\n");
   }
 }
+
+// An endless WAV on a pipe, read whole, is refused once it holds more than
+// the longest recording listened to, with the message a long file gets (a
+// byte a sample at 1 kHz: 21.6 MB for 6 hours).
+TEST(LongRecordings, AnEndlessWavOnAPipeIsRefusedAtTheLongestRecording) {
+  TempDir dir;
+  Launch launch;
+  launch.arguments = {"--model", std::string(TEST_DATA) + "/tiny.arpa", "-"};
+  launch.outFile = "out";
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+  std::string header("RIFF\xff\xff\xff\xff" "WAVEfmt \x10\0\0\0\x01\0\x01\0\xe8\x03\0\0\xe8\x03\0\0\x01\0\x08\0"
+                     "data\xff\xff\xff\xff", 44);
+  const std::string silence(1 << 16, '\x80');
+  const auto pipeHandler = std::signal(SIGPIPE, SIG_IGN);
+  bool open = write(child.toChild, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+  for (long long sent = 0; open && sent < 40'000'000; sent += static_cast<long long>(silence.size()))
+    open = write(child.toChild, silence.data(), silence.size()) == static_cast<ssize_t>(silence.size());
+  close(child.toChild);
+  std::signal(SIGPIPE, pipeHandler);
+  EXPECT_FALSE(open) << "the program read more than 40 MB";
+  EXPECT_EQ(waitFor(child.pid).status, 1);
+  EXPECT_EQ(readFile(dir.path() / "errors"),
+            "morse_listen: standard input is longer than 6 hours, more than this program listens to\n");
+}
