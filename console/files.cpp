@@ -108,6 +108,13 @@ BoundedRead readBounded(std::FILE* in, std::string& text, std::size_t most) {
   return read;
 }
 
+bool namesAStream(const std::string& name) {
+  struct stat info {};
+  if (name == "-") return true;
+  return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+         !S_ISBLK(info.st_mode);
+}
+
 std::size_t regularFileSize(std::FILE* in) {
   const struct stat info = fileInfo(in);
   return S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;

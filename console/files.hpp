@@ -50,6 +50,11 @@ struct BoundedRead {
 // ends at once.
 BoundedRead readBounded(std::FILE* in, std::string& text, std::size_t most);
 
+// True when `name` is read once, as it comes: "-" (standard input), or a
+// name for a pipe, a FIFO, a terminal or a socket (/dev/stdin on a pipe).
+// A regular file, or a name that cannot be looked at, is not.
+bool namesAStream(const std::string& name);
+
 // The size of the regular file behind `in`, or 0 when it is none (or null).
 std::size_t regularFileSize(std::FILE* in);
 

@@ -498,7 +498,8 @@ int main(int argc, char** argv) {
     if (options.has(withAll) && !options.has("--all")) return usageError(kProgram, std::string(withAll) + " needs --all");
   if (options.has("--waterfall") && options.value("--waterfall", "").empty())
     return usageError(kProgram, "--waterfall takes the name of the picture to write");
-  if (options.has("--all") && !options.has("--live") && !options.operands().empty() && options.operands().front() == "-")
+  if (options.has("--all") && !options.has("--live") && !options.operands().empty() &&
+      namesAStream(options.operands().front()))
     return usageError(kProgram, "--all reads the recording twice: name a file, or add --live");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {
     return run(options, raw, settings, console);

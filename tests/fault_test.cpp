@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -533,4 +534,19 @@ TEST(LongRecordings, AnEndlessWavOnAPipeIsRefusedAtTheLongestRecording) {
   EXPECT_EQ(waitFor(child.pid).status, 1);
   EXPECT_EQ(readFile(dir.path() / "errors"),
             "morse_listen: standard input is longer than 6 hours, more than this program listens to\n");
+}
+
+// --all reads its recording twice, so a FIFO is refused at once, as "-"
+// is, without waiting for a writer.
+TEST(NamedPipes, AllRefusesAFifoAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "band").c_str(), 0600), 0);
+  Launch launch;
+  launch.arguments = {"--all", "band"};
+  launch.inFile = "/dev/null";
+  launch.outFile = "out";
+  launch.errFile = "errors";
+  EXPECT_EQ(waitFor(spawnWith(programPath("morse_listen"), dir.path(), launch).pid).status, 2);
+  EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: --all reads the recording twice: name a file, or add "
+                                             "--live; see \"morse_listen --help\"\n");
 }
