@@ -54,6 +54,30 @@ void Listener::readFront(double frequency) {
   if (before_.size() > settings_.segmentsAround) before_.pop_front();
 }
 
+// A burst of static may stand out of one short segment's spectrum, at any
+// frequency, and by chance of the next one's near it; a station's tone
+// stands out of the segments after it too, where it was. Waiting for them
+// costs the first characters time, not text: the segments before are read
+// at the tone once it is found.
+std::optional<double> Listener::firstToneAt(std::size_t at, bool ending) const {
+  // A sound that ends within fewer segments needs as many as it has.
+  const std::size_t needed = ending ? std::min(kSegmentsShowingFirstTone, pending_.size()) : kSegmentsShowingFirstTone;
+  if (at + needed > pending_.size()) return std::nullopt;
+  const std::optional<Tone> tone = toneAround(at, std::nullopt);
+  if (!tone) return std::nullopt;
+  for (std::size_t next = at + 1; next < at + needed; ++next) {
+    const std::optional<Tone> there = toneAround(next, std::nullopt);
+    if (!there || std::abs(there->frequency - tone->frequency) > settings_.trackReachHz) return std::nullopt;
+  }
+  return tone->frequency;
+}
+
+void Listener::readFrontAsSilence() {
+  Segment& front = pending_.front();
+  std::fill(front.samples.begin(), front.samples.end(), 0.0f);
+  readFront(std::min(700.0, rate_ / 4));
+}
+
 std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> near) const {
   std::vector<double> power(spectrum_.bins(), 0.0);
   const auto add = [&](const std::vector<double>& more) {
@@ -97,13 +121,18 @@ void Listener::settle(bool ending) {
     const std::size_t ready = ending ? pending_.size() : pending_.size() > around ? pending_.size() - around : 0;
     if (ready == 0) return;
     if (!frequency_) {
-      for (std::size_t at = 0; at < ready && !frequency_; ++at)
-        if (const std::optional<Tone> tone = toneAround(at, std::nullopt)) frequency_ = tone->frequency;
+      for (std::size_t at = 0; at < ready && !frequency_; ++at) frequency_ = firstToneAt(at, ending);
       if (!frequency_) {
         const double waiting = static_cast<double>(pending_.size()) * segmentSamples / rate_;
         if (!ending && waiting <= settings_.longestWaitSeconds) return;
+        // With no tone in all the sound so far (static, noise), the
+        // earliest is read as silence: keying read into noise is text
+        // from nothing.
         const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
-        readFront(strongest ? strongest->frequency : std::min(700.0, rate_ / 4));
+        if (strongest)
+          readFront(strongest->frequency);
+        else
+          readFrontAsSilence();
         continue;
       }
     }

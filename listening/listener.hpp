@@ -108,6 +108,15 @@ class Listener {
   void closeSegment();
   // Reads the earliest waiting segment at `frequency` and keeps its spectrum.
   void readFront(double frequency);
+  // The first tone's frequency when segment `at` of those waiting shows it,
+  // and the segments after it too (kSegmentsShowingFirstTone in all, or as
+  // many as a sound `ending` has).
+  std::optional<double> firstToneAt(std::size_t at, bool ending) const;
+  // Set by listening_test's crackle (130 bursts in 40 s): two segments of
+  // half a second found a tone in it by chance, three none.
+  static constexpr std::size_t kSegmentsShowingFirstTone = 3;
+  // Reads the earliest segment waiting as silence, its time kept.
+  void readFrontAsSilence();
   void settle(bool ending);
   std::optional<Tone> toneAround(std::size_t pending, std::optional<double> near) const;
   void mix(const Segment& segment, double frequency);

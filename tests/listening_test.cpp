@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -409,3 +410,31 @@ TEST(Listening, SilenceAndHissHoldNoTone) {
 }
 
 }  // namespace
+
+// Static crackle: bursts of noise a few ms long at random moments, each
+// standing out of a short stretch's spectrum at a frequency of its own.
+// Read as it comes it is no text.
+TEST(LiveListening, CrackleIsNoText) {
+  constexpr double kRate = 8000;
+  std::mt19937 rng(11);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::vector<float> sound(static_cast<std::size_t>(40 * kRate));
+  for (float& sample : sound) sample = 0.05f * noise(rng);
+  for (int burst = 0; burst < 130; ++burst) {
+    const std::size_t at = rng() % (sound.size() - 400);
+    const std::size_t length = 20 + rng() % 220;
+    for (std::size_t i = 0; i < length; ++i)
+      sound[at + i] += 0.6f * noise(rng) * static_cast<float>(std::sin(std::numbers::pi * static_cast<double>(i) / static_cast<double>(length)));
+  }
+  const auto heardIn = [](const std::vector<float>& samples) {
+    LiveListener live(kRate, liveListenSettings());
+    std::vector<HeardSymbol> heard;
+    for (std::size_t at = 0; at < samples.size(); at += 160)
+      live.push(std::span<const float>(samples).subspan(at, std::min<std::size_t>(160, samples.size() - at)), heard);
+    live.finish(heard);
+    std::string morse;
+    for (const HeardSymbol& symbol : heard) morse.push_back(symbol.symbol);
+    return morse;
+  };
+  EXPECT_EQ(heardIn(sound), "");
+}
