@@ -244,7 +244,7 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
   const ScoringSettings scoring;
   std::unique_ptr<LiveCopy> copy;
   if (options.has("--revise"))
-    copy = std::make_unique<RevisedCopy>(*loaded, scoring);
+    copy = std::make_unique<RevisedCopy>(*loaded->vocabulary, *loaded->model, loaded->speller.get(), scoring);
   else
     copy = std::make_unique<CharacterCopy>(loaded->speller.get());
   LineEndOnInterruption lineEnd;
@@ -272,7 +272,7 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
          audio->read(block, blockSamples)) {
       listener.push(block, heard);
       writeHeard();
-      write(copy->settled(listener));
+      write(copy->settled({listener.settledMs(), listener.lastMarkEndMs(), listener.dotMs()}));
     }
     listener.finish(heard);
     writeHeard();

@@ -19,17 +19,18 @@ CharacterCopy::CharacterCopy(const Speller* speller) : copy_(Alphabet::internati
 
 std::string CharacterCopy::symbol(const HeardSymbol& symbol) { return copy_.push(symbol.symbol, symbol.gapBefore); }
 
-std::string CharacterCopy::settled(const LiveListener& listener) {
-  if (!listener.heardAny() || listener.dotMs() <= 0 || listener.settledMs() <= listener.lastMarkEndMs()) return {};
-  return copy_.silence(static_cast<double>(listener.settledMs() - listener.lastMarkEndMs()) / listener.dotMs());
+std::string CharacterCopy::settled(const SoundSettled& sound) {
+  if (!copy_.wroteAny() || sound.dotMs <= 0 || sound.settledMs <= sound.lastMarkEndMs) return {};
+  return copy_.silence(static_cast<double>(sound.settledMs - sound.lastMarkEndMs) / sound.dotMs);
 }
 
 std::string CharacterCopy::finish() { return copy_.finish(); }
 
 bool CharacterCopy::wroteAny() const { return copy_.wroteAny(); }
 
-RevisedCopy::RevisedCopy(const ModelAndWords& loaded, const ScoringSettings& scoring)
-    : reviser_(*loaded.vocabulary, *loaded.model, scoring, loaded.speller.get()), speller_(loaded.speller.get()) {}
+RevisedCopy::RevisedCopy(const Vocabulary& vocabulary, const LanguageModel& model, const Speller* speller,
+                         const ScoringSettings& scoring)
+    : reviser_(vocabulary, model, scoring, speller), speller_(speller) {}
 
 std::string RevisedCopy::symbol(const HeardSymbol& symbol) {
   if (!pending_.morse.empty()) pending_.gapCosts.push_back(symbol.gapBefore);
@@ -39,13 +40,13 @@ std::string RevisedCopy::symbol(const HeardSymbol& symbol) {
   return {};
 }
 
-std::string RevisedCopy::settled(const LiveListener& listener) {
+std::string RevisedCopy::settled(const SoundSettled& sound) {
   if (pending_.morse.empty()) return {};
   if (!searched_) {
     words_ = revised();
     searched_ = true;
   }
-  const auto settledBy = [&](std::size_t end) { return ends_[end - 1] + kReviseWindowMs <= listener.settledMs(); };
+  const auto settledBy = [&](std::size_t end) { return ends_[end - 1] + kReviseWindowMs <= sound.settledMs; };
   if (words_.empty()) return settledBy(ends_.size()) ? giveUp() : std::string();
   std::size_t count = 0;
   while (count < words_.size() && settledBy(words_[count].end)) ++count;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "copy_writer.hpp"
-#include "live_listener.hpp"
-#include "search_options.hpp"
+#include "language_model.hpp"
+#include "mark_settler.hpp"
+#include "speller.hpp"
 #include "timing.hpp"
+#include "vocabulary.hpp"
 #include "word_reviser.hpp"
 
 // With --revise, a word is written once this much settled sound follows
@@ -15,13 +17,22 @@
 // two or three words at 20 wpm, the reach of a trigram model's context).
 inline constexpr std::size_t kReviseWindowMs = 3000;
 
-// A live copy: what each symbol heard writes, what the sound settled so
-// far writes, and the rest at the end.
+// How the sound stands since the last symbol: how much of it is settled
+// and where the last mark ended (ms from the start), and the dot length
+// (ms; 0 before it is known).
+struct SoundSettled {
+  std::size_t settledMs = 0;
+  std::size_t lastMarkEndMs = 0;
+  double dotMs = 0;
+};
+
+// A live copy, told what was heard as it comes: what each symbol heard
+// writes, what the sound settled so far writes, and the rest at the end.
 class LiveCopy {
  public:
   virtual ~LiveCopy() = default;
   virtual std::string symbol(const HeardSymbol& symbol) = 0;
-  virtual std::string settled(const LiveListener& listener) = 0;
+  virtual std::string settled(const SoundSettled& sound) = 0;
   virtual std::string finish() = 0;
   virtual bool wroteAny() const = 0;
 };
@@ -32,7 +43,7 @@ class CharacterCopy final : public LiveCopy {
   explicit CharacterCopy(const Speller* speller);
   std::string symbol(const HeardSymbol& symbol) override;
   // A character once the silence after it is long enough.
-  std::string settled(const LiveListener& listener) override;
+  std::string settled(const SoundSettled& sound) override;
   std::string finish() override;
   bool wroteAny() const override;
 
@@ -42,13 +53,15 @@ class CharacterCopy final : public LiveCopy {
 
 // --revise: the words the model judges most likely, each written once
 // kReviseWindowMs of settled sound follow it; symbols no words spell are
-// written as CharacterCopy writes them. The loaded model must outlive it.
+// written as CharacterCopy writes them. The model, its vocabulary and the
+// speller must outlive it.
 class RevisedCopy final : public LiveCopy {
  public:
-  RevisedCopy(const ModelAndWords& loaded, const ScoringSettings& scoring);
+  RevisedCopy(const Vocabulary& vocabulary, const LanguageModel& model, const Speller* speller,
+              const ScoringSettings& scoring);
   std::string symbol(const HeardSymbol& symbol) override;
   // The words the sound settled so far settles.
-  std::string settled(const LiveListener& listener) override;
+  std::string settled(const SoundSettled& sound) override;
   std::string finish() override;
   bool wroteAny() const override;
 
