@@ -30,12 +30,12 @@
 #include "station_trace.hpp"
 #include "waterfall_picture.hpp"
 #include "whole_file.hpp"
-#include "mark_doubt.hpp"
 #include "messages.hpp"
 #include "progress.hpp"
 #include "search_options.hpp"
 #include "sentence_output.hpp"
 #include "sentence_search.hpp"
+#include "search_problem.hpp"
 #include "sure_gaps.hpp"
 
 namespace {
@@ -294,10 +294,6 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
   return reportFailures(kProgram, {&console});
 }
 
-// Without --slips, a search may take as many doubtful marks the other way,
-// up to this many, and assumes no other slip.
-constexpr std::size_t kMostDefaultSlips = 2;
-
 // Reads --rate and --format into `raw` (left empty without --rate). False,
 // with what is wrong written, when either is badly given.
 bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
@@ -433,24 +429,13 @@ int run(const Options& options, const std::optional<RawFormat>& raw, const Searc
   }
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  ScoringSettings scoring;
-  SearchSettings search = settings;
-  std::size_t doubtful = 0;
-  scoring.slips.flippedAt = flipCosts(heard, scoring.slips.forLength(heard.morse.size()).flipped, doubtful);
-  if (!options.has("--slips")) {
-    // Only doubtful marks may be taken the other way.
-    search.maxSlips = std::min(kMostDefaultSlips, doubtful);
-    scoring.slips.dropped = scoring.slips.added = scoring.slips.gap = GapEvidence::kImpossible;
-    for (float& cost : scoring.slips.flippedAt)
-      if (cost > kDoubtfulFlip) cost = GapEvidence::kImpossible;
-  }
   std::vector<ScoredSentence> sentences;
   for (const Holding holding : {Holding::firmly, Holding::softly}) {
     Progress searching(kProgram, "searching");
-    const GapEvidence gaps(honouringSureGaps(heard, holding));
-    const SearchContext start{0, {}, &gaps, loaded->speller.get()};
-    sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, scoring, search, start,
-                              searching.report());
+    const SearchProblem problem = searchProblemOf(heard, holding, {}, settings, options.has("--slips"));
+    const SearchContext start{0, {}, &problem.gaps, loaded->speller.get()};
+    sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, problem.scoring, problem.settings,
+                              start, searching.report());
     if (!sentences.empty()) break;
   }
   // A listener wants one copy; the search still keeps as much as for ten

@@ -9,15 +9,13 @@ WordReviser::WordReviser(const Vocabulary& vocabulary, const LanguageModel& mode
       scorer_(model, vocabulary, scoring),
       history_(scorer_.start()) {}
 
-std::vector<RevisedWord> WordReviser::best(std::string_view morse,
-                                           const std::vector<GapEvidence::Costs>& gaps) const {
+std::vector<RevisedWord> WordReviser::best(std::string_view morse, const GapEvidence& gaps,
+                                           const ScoringSettings& scoring, SearchSettings settings) const {
   std::vector<RevisedWord> words;
   if (morse.empty()) return words;
-  SearchSettings settings;
   settings.best = 1;
-  const GapEvidence evidence(gaps);
   const std::vector<ScoredSentence> sentences =
-      bestSentences(morse, vocabulary_, model_, scoring_, settings, {0, history_, &evidence, speller_});
+      bestSentences(morse, vocabulary_, model_, scoring, settings, {0, history_, &gaps, speller_});
   if (sentences.empty()) return words;
   const ScoredSentence& sentence = sentences.front();
   for (std::size_t i = 0; i < sentence.words.size(); ++i)

@@ -31,9 +31,11 @@ class WordReviser {
               const Speller* speller);
 
   // The best words for `morse`, the symbols after the committed words,
-  // with the costs of the gaps between them in `gaps` (one fewer); empty
-  // when no words spell them.
-  std::vector<RevisedWord> best(std::string_view morse, const std::vector<GapEvidence::Costs>& gaps) const;
+  // with the evidence of their gaps and the search's scoring and settings
+  // (its slips; the best one sentence is searched for); empty when no
+  // words spell them.
+  std::vector<RevisedWord> best(std::string_view morse, const GapEvidence& gaps, const ScoringSettings& scoring,
+                                SearchSettings settings) const;
   // The first `count` of `words` (from best()) are committed: the next
   // search starts after them, with them as its history.
   void commit(const std::vector<RevisedWord>& words, std::size_t count);

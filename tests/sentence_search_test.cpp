@@ -358,7 +358,8 @@ TEST(WordReviser, CommittingWordByWordKeepsTheWholeBestSentence) {
     WordReviser reviser(vocabulary, model, scoring, nullptr);
     std::string rest = morse, committed;
     while (!rest.empty()) {
-      const std::vector<RevisedWord> words = reviser.best(rest, std::vector<GapEvidence::Costs>(rest.size() - 1, {0, 0, 0}));
+      const std::vector<RevisedWord> words =
+          reviser.best(rest, GapEvidence(std::vector<GapEvidence::Costs>(rest.size() - 1, {0, 0, 0})), scoring, {});
       ASSERT_FALSE(words.empty()) << morse;
       EXPECT_EQ(words.back().end, rest.size());
       committed += (committed.empty() ? "" : " ") + words.front().text;

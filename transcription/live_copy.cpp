@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "alphabet.hpp"
-#include "sure_gaps.hpp"
+#include "search_problem.hpp"
 
 namespace {
 
@@ -30,11 +30,12 @@ bool CharacterCopy::wroteAny() const { return copy_.wroteAny(); }
 
 RevisedCopy::RevisedCopy(const Vocabulary& vocabulary, const LanguageModel& model, const Speller* speller,
                          const ScoringSettings& scoring)
-    : reviser_(vocabulary, model, scoring, speller), speller_(speller) {}
+    : reviser_(vocabulary, model, scoring, speller), speller_(speller), scoring_(scoring) {}
 
 std::string RevisedCopy::symbol(const HeardSymbol& symbol) {
   if (!pending_.morse.empty()) pending_.gapCosts.push_back(symbol.gapBefore);
   pending_.morse.push_back(symbol.symbol);
+  pending_.dashProbability.push_back(symbol.dashProbability);
   ends_.push_back(symbol.endMs);
   searched_ = false;
   return {};
@@ -60,8 +61,13 @@ std::string RevisedCopy::finish() {
 }
 
 std::vector<RevisedWord> RevisedCopy::revised() const {
-  std::vector<RevisedWord> words = reviser_.best(pending_.morse, honouringSureGaps(pending_, Holding::firmly));
-  return words.empty() ? reviser_.best(pending_.morse, honouringSureGaps(pending_, Holding::softly)) : words;
+  std::vector<RevisedWord> words;
+  for (const Holding holding : {Holding::firmly, Holding::softly}) {
+    const SearchProblem problem = searchProblemOf(pending_, holding, scoring_, {}, false);
+    words = reviser_.best(pending_.morse, problem.gaps, problem.scoring, problem.settings);
+    if (!words.empty()) break;
+  }
+  return words;
 }
 
 bool RevisedCopy::wroteAny() const { return wroteAny_ || !pending_.morse.empty(); }
@@ -93,6 +99,8 @@ std::string RevisedCopy::giveUp() {
 
 void RevisedCopy::drop(std::size_t symbols) {
   pending_.morse.erase(0, symbols);
+  pending_.dashProbability.erase(pending_.dashProbability.begin(),
+                                 pending_.dashProbability.begin() + static_cast<std::ptrdiff_t>(symbols));
   pending_.gapCosts.erase(pending_.gapCosts.begin(),
                           pending_.gapCosts.begin() + static_cast<std::ptrdiff_t>(std::min(symbols, pending_.gapCosts.size())));
   ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(symbols));

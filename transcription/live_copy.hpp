@@ -75,6 +75,7 @@ class RevisedCopy final : public LiveCopy {
 
   WordReviser reviser_;
   const Speller* speller_;
+  ScoringSettings scoring_;
   Heard pending_;                  // the symbols after the committed words
   std::vector<std::size_t> ends_;  // when each ended (ms)
   std::vector<RevisedWord> words_;
