@@ -24,7 +24,7 @@
 #include "live_listener.hpp"
 #include "live_skimmer.hpp"
 #include "band_lines.hpp"
-#include "on_air_tokens.hpp"
+#include "station_lines.hpp"
 #include "skimmer.hpp"
 #include "spectrogram.hpp"
 #include "station_trace.hpp"
@@ -95,16 +95,15 @@ constexpr std::string_view kUsage =
     "                server's own, NAME.monitor for what an output plays) until\n"
     "                interrupted, instead of a recording\n"
     "  --all         find every keyed signal between 100 Hz and 4 kHz and write\n"
-    "                a line of copy for each, by frequency: its frequency, speed\n"
-    "                and signal-to-noise ratio, then its copy as --live writes\n"
-    "                it (reads the recording twice: a file, not a pipe). With\n"
-    "                --live, as the sound comes: a line whenever a station\n"
-    "                pauses or a line grows long, starting with when it began\n"
-    "                (seconds)\n"
+    "                each one's copy as --live writes it, a line whenever the\n"
+    "                station pauses or a line grows long: when the line began\n"
+    "                (seconds), the frequency, speed and signal-to-noise ratio,\n"
+    "                then the copy; the stations by frequency (reads the\n"
+    "                recording twice: a file, not a pipe). With --live, as the\n"
+    "                sound comes\n"
     "  --spots       with --all, one line per callsign heard instead: when its\n"
-    "                station was first heard (seconds; live, when its line\n"
-    "                began), its frequency, the callsign, the speed and the\n"
-    "                signal-to-noise ratio\n"
+    "                line began (seconds), its frequency, the callsign, the\n"
+    "                speed and the signal-to-noise ratio\n"
     "  --waterfall FILE.png  with --all, also draw the recording's spectrum over\n"
     "                time into FILE.png, each station's copy written along its\n"
     "                trace and its marks as read drawn beneath it\n"
@@ -320,11 +319,6 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
   return true;
 }
 
-// The copy of what was heard, written as --live writes it.
-std::string copyOf(const Heard& heard, const Speller* speller) {
-  return joined(copyPieces(heard.morse, heard.gapCosts, Alphabet::international(), speller));
-}
-
 // True when `a` and `b` name one existing file.
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code error;
@@ -368,30 +362,10 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   const bool spots = options.has("--spots");
-  for (const Station& station : stations) {
-    const std::string copy = copyOf(station.heard, loaded->speller.get());
-    char head[96];
-    if (!spots) {
-      std::snprintf(head, sizeof head, "%5.0f Hz %3.0f wpm %3.0f dB  ", station.frequency,
-                    station.heard.wordsPerMinute(), station.snrDecibels);
-      console.write(head);
-      console.write(copy);
-      console.put('\n');
-      continue;
-    }
-    std::vector<std::string> spotted;
-    for (std::size_t at = 0; at < copy.size();) {
-      const std::size_t end = std::min(copy.find(' ', at), copy.size());
-      const std::string token = copy.substr(at, end - at);
-      if (hasCallsignShape(token) && std::find(spotted.begin(), spotted.end(), token) == spotted.end()) {
-        spotted.push_back(token);
-        std::snprintf(head, sizeof head, "%8.1f s %5.0f Hz  %-10s %3.0f wpm %3.0f dB\n", station.firstSeconds,
-                      station.frequency, token.c_str(), station.heard.wordsPerMinute(), station.snrDecibels);
-        console.write(head);
-      }
-      at = end + 1;
-    }
-  }
+  for (const Station& station : stations)
+    for (const std::string& line :
+         linesOfStation(station, loaded->speller.get(), spots, skimmer->keyingUnitSeconds()))
+      console.write(line);
   if (spectrogram) {
     std::vector<Trace> traces;
     for (const Station& station : stations)
