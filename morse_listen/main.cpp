@@ -1,46 +1,20 @@
 // morse_listen: prints the most likely sentences behind a Morse recording,
-// whatever its spacing, ranked by a word n-gram language model.
+// whatever its spacing, ranked by a word n-gram language model; or its
+// copy as the sound comes, or every station's of a band.
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-#include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "alphabet.hpp"
 #include "arguments.hpp"
 #include "audio_source.hpp"
-#include "copy_writer.hpp"
 #include "files.hpp"
-#include "interruption.hpp"
-#include "listener.hpp"
-#include "live_copy.hpp"
-#include "live_listener.hpp"
-#include "live_skimmer.hpp"
-#include "band_lines.hpp"
-#include "station_lines.hpp"
-#include "skimmer.hpp"
-#include "spectrogram.hpp"
-#include "station_trace.hpp"
-#include "waterfall_picture.hpp"
-#include "whole_file.hpp"
 #include "messages.hpp"
-#include "progress.hpp"
+#include "modes.hpp"
 #include "search_options.hpp"
-#include "sentence_output.hpp"
-#include "sentence_search.hpp"
-#include "search_problem.hpp"
-#include "sure_gaps.hpp"
 
 namespace {
-
-constexpr const char* kProgram = "morse_listen";
 
 constexpr std::string_view kUsage =
     "Usage: morse_listen [--best N] [--model FILE] [--words FILE] [--words-only]\n"
@@ -111,188 +85,6 @@ constexpr std::string_view kUsage =
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
 
-std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
-
-// Why nothing could be read from `source`.
-AudioError nothingHeard(Unheard unheard, const std::string& source) {
-  switch (unheard) {
-    case Unheard::noSound: return AudioError(source + " holds no sound");
-    case Unheard::silence: return AudioError(source + " is silent");
-    case Unheard::noTone: return AudioError(source + " holds no steady tone");
-    case Unheard::nothing:
-    case Unheard::noMarks: break;
-  }
-  return AudioError(source + " holds a tone but no Morse marks");
-}
-
-// The recording `name`; live, a pipe is read as it comes.
-AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& raw, bool live = false) {
-  return raw ? AudioSource::openRaw(name, quoted(name), *raw) : AudioSource::open(name, quoted(name), live);
-}
-
-// The rate asked of the sound system: the tone lies well below 4 kHz.
-constexpr double kCaptureRate = 8000;
-
-std::string captureLabel(const std::string& source) { return "the capture source \"" + source + "\""; }
-
-// What the recording says in Morse (headerless samples in `raw` when
-// given). Throws AudioError when there is nothing to hear.
-Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
-  AudioSource audio = openAudio(name, raw);
-  Listener listener(audio.rate());
-  std::vector<float> block;
-  for (audio.read(block); !block.empty(); audio.read(block)) listener.push(block);
-  Progress listening(kProgram, "listening");
-  Listened listened = listener.finish(listening.report());
-  if (listened.unheard != Unheard::nothing) throw nothingHeard(listened.unheard, quoted(name));
-  return std::move(listened.heard);
-}
-
-// Sound is read for the live copy in blocks of this long: a small part of
-// the delay before a character shows.
-constexpr double kLiveBlockSeconds = 0.02;
-
-// Ends the copy's line when an interruption ends the program (after the
-// console's own pending text, as it registered first).
-class LineEndOnInterruption final : public PendingWriter {
- public:
-  LineEndOnInterruption() { registerOutput(this); }
-  ~LineEndOnInterruption() { unregisterOutput(this); }
-  LineEndOnInterruption(const LineEndOnInterruption&) = delete;
-  LineEndOnInterruption& operator=(const LineEndOnInterruption&) = delete;
-  void owe(bool owed) { owed_ = owed; }
-  void writePendingNow() noexcept override {
-    if (owed_ != 0 && ::write(STDOUT_FILENO, "\n", 1) < 0) owed_ = 0;
-  }
-
- private:
-  volatile std::sig_atomic_t owed_ = 0;
-};
-
-// The sound a live run listens to: the capture source, or the recording
-// named (headerless samples in `raw` when given), read however long it is.
-std::optional<AudioSource> openLiveAudio(const Options& options, const std::optional<RawFormat>& raw,
-                                         std::string& label) {
-  const bool capturing = options.has("--capture");
-  const std::string name = capturing ? options.value("--capture", "") : options.operands().front();
-  label = capturing ? captureLabel(name) : quoted(name);
-  std::optional<AudioSource> audio;
-  try {
-    audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw, true));
-  } catch (const AudioError& error) {
-    reportError(kProgram, error.what());
-    return std::nullopt;
-  }
-  audio->allowAnyLength();
-  return audio;
-}
-
-// --live --all: a line of copy for each station, tagged with its channel,
-// as the sound comes.
-int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
-  std::string label;
-  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
-  if (!audio) return kFailed;
-  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
-  LiveSkimmer skimmer(audio->rate());
-  BandLines band(loaded->speller.get(), options.has("--spots"), skimmer.keyingUnitSeconds());
-  const auto write = [&](const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      {
-        HoldInterruptions whole;
-        console.write(line);
-        console.flush();
-      }
-      console.throwIfFailed();
-    }
-  };
-  std::vector<ChannelSymbol> heard;
-  std::vector<std::size_t> closed;
-  const InterruptionsEndInput ending;
-  try {
-    std::vector<float> block;
-    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
-    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
-         audio->read(block, blockSamples)) {
-      skimmer.push(block, heard, closed);
-      write(band.update(heard, closed, skimmer.channels()));
-      heard.clear();
-      closed.clear();
-    }
-  } catch (const AudioError& error) {
-    skimmer.finish(heard);
-    write(band.finish(heard, skimmer.channels()));
-    return reportError(kProgram, error.what());
-  }
-  skimmer.finish(heard);
-  write(band.finish(heard, skimmer.channels()));
-  if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
-  console.close();
-  return reportFailures(kProgram, {&console});
-}
-
-// --live: the copy written as the sound comes.
-int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
-  if (options.has("--all")) return runLiveAll(options, raw, console);
-  std::string label;
-  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
-  if (!audio) return kFailed;
-  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
-  const ScoringSettings scoring;
-  std::unique_ptr<LiveCopy> copy;
-  if (options.has("--revise"))
-    copy = std::make_unique<RevisedCopy>(*loaded->vocabulary, *loaded->model, loaded->speller.get(), scoring);
-  else
-    copy = std::make_unique<CharacterCopy>(loaded->speller.get());
-  LineEndOnInterruption lineEnd;
-  const InterruptionsEndInput ending;
-  const auto write = [&](const std::string& text) {
-    if (text.empty()) return;
-    {
-      HoldInterruptions whole;
-      console.write(text);
-      console.flush();
-      lineEnd.owe(true);
-    }
-    console.throwIfFailed();
-  };
-  try {
-    LiveListener listener(audio->rate(), liveListenSettings());
-    std::vector<HeardSymbol> heard;
-    const auto writeHeard = [&] {
-      for (const HeardSymbol& symbol : heard) write(copy->symbol(symbol));
-      heard.clear();
-    };
-    std::vector<float> block;
-    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
-    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
-         audio->read(block, blockSamples)) {
-      listener.push(block, heard);
-      writeHeard();
-      write(copy->settled({listener.settledMs(), listener.lastMarkEndMs(), listener.dotMs()}));
-    }
-    listener.finish(heard);
-    writeHeard();
-    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), label);
-  } catch (const AudioError& error) {
-    if (!copy->wroteAny()) return reportError(kProgram, error.what());
-    write(copy->finish());
-    HoldInterruptions whole;
-    lineEnd.owe(false);
-    console.put('\n');
-    console.flush();
-    return reportError(kProgram, error.what());
-  }
-  write(copy->finish());
-  HoldInterruptions whole;
-  lineEnd.owe(false);
-  console.put('\n');
-  console.close();
-  return reportFailures(kProgram, {&console});
-}
-
 // Reads --rate and --format into `raw` (left empty without --rate). False,
 // with what is wrong written, when either is badly given.
 bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
@@ -319,104 +111,12 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
   return true;
 }
 
-// True when `a` and `b` name one existing file.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-// --all: a line of copy for every station in the recording; with
-// --waterfall, its picture too.
-int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
-  const std::string& name = options.operands().front();
-  const std::string pictureName = options.value("--waterfall", "");
-  if (!pictureName.empty()) {
-    if (sameFile(pictureName, name))
-      return usageError(kProgram, "--waterfall would write over the recording " + quoted(name));
-    if (const std::optional<std::string> why = cannotWriteWhole(pictureName)) return reportError(kProgram, *why);
-  }
-  const auto failStart = [&](const std::string& why) { return reportError(kProgram, why); };
-  std::vector<Station> stations;
-  std::optional<Skimmer> skimmer;
-  std::optional<Spectrogram> spectrogram;
-  try {
-    std::vector<float> block;
-    for (const bool listening : {false, true}) {
-      AudioSource audio = openAudio(name, raw);
-      if (!skimmer) skimmer.emplace(audio.rate());
-      if (!pictureName.empty() && !spectrogram) spectrogram.emplace(audio.rate());
-      for (audio.read(block); !block.empty(); audio.read(block)) {
-        if (listening) {
-          skimmer->listen(block);
-          continue;
-        }
-        skimmer->survey(block);
-        if (spectrogram) spectrogram->push(block);
-      }
-    }
-    stations = skimmer->stations();
-  } catch (const AudioError& error) {
-    return failStart(error.what());
-  }
-  if (stations.empty()) return failStart(quoted(name) + " holds no keyed signal");
-  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
-  const bool spots = options.has("--spots");
-  for (const Station& station : stations)
-    for (const std::string& line :
-         linesOfStation(station, loaded->speller.get(), spots, skimmer->keyingUnitSeconds()))
-      console.write(line);
-  if (spectrogram) {
-    std::vector<Trace> traces;
-    for (const Station& station : stations)
-      traces.push_back(traceOf(station, skimmer->keyingUnitSeconds(), loaded->speller.get()));
-    const Picture drawn = drawWaterfall(*spectrogram, traces);
-    if (!drawn.error.empty()) {
-      console.close();
-      return failStart(drawn.error);
-    }
-    if (const std::optional<std::string> why = writeWhole(pictureName, drawn.png)) {
-      console.close();
-      reportFailures(kProgram, {&console});
-      return reportError(kProgram, *why);
-    }
-  }
-  console.close();
-  return reportFailures(kProgram, {&console});
-}
-
+// The mode the options choose.
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
         OutputFile& console) {
   if (options.has("--live")) return runLive(options, raw, console);
   if (options.has("--all")) return runAll(options, raw, console);
-  Heard heard;
-  try {
-    heard = listen(options.operands().front(), raw);
-  } catch (const AudioError& error) {
-    return reportError(kProgram, error.what());
-  }
-  if (options.has("--signal")) {
-    console.write(signalWithSureGaps(heard));
-    console.put('\n');
-    console.close();
-    return reportFailures(kProgram, {&console});
-  }
-  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
-  std::vector<ScoredSentence> sentences;
-  for (const Holding holding : {Holding::firmly, Holding::softly}) {
-    Progress searching(kProgram, "searching");
-    const SearchProblem problem = searchProblemOf(heard, holding, {}, settings, options.has("--slips"));
-    const SearchContext start{0, {}, &problem.gaps, loaded->speller.get()};
-    sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, problem.scoring, problem.settings,
-                              start, searching.report());
-    if (!sentences.empty()) break;
-  }
-  // A listener wants one copy; the search still keeps as much as for ten
-  // lines, so the first is the same either way.
-  if (!options.has("--best") && sentences.size() > 1) sentences.resize(1);
-  return printSentences(sentences, *loaded->vocabulary, heard.morse, options, console, kProgram,
-                        "no decoding: no sequence of the vocabulary's words spells the signal heard, " + heard.morse);
+  return runRecording(options, raw, settings, console);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "messages.hpp"
+#include "modes.hpp"
+#include "search_options.hpp"
+#include "skimmer.hpp"
+#include "spectrogram.hpp"
+#include "station_lines.hpp"
+#include "station_trace.hpp"
+#include "waterfall_picture.hpp"
+#include "whole_file.hpp"
+
+namespace {
+
+// True when `a` and `b` name one existing file.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::string& name = options.operands().front();
+  const std::string pictureName = options.value("--waterfall", "");
+  if (!pictureName.empty()) {
+    if (sameFile(pictureName, name))
+      return usageError(kProgram, "--waterfall would write over the recording " + quoted(name));
+    if (const std::optional<std::string> why = cannotWriteWhole(pictureName)) return reportError(kProgram, *why);
+  }
+  const auto failStart = [&](const std::string& why) { return reportError(kProgram, why); };
+  std::vector<Station> stations;
+  std::optional<Skimmer> skimmer;
+  std::optional<Spectrogram> spectrogram;
+  try {
+    std::vector<float> block;
+    for (const bool listening : {false, true}) {
+      AudioSource audio = openAudio(name, raw);
+      if (!skimmer) skimmer.emplace(audio.rate());
+      if (!pictureName.empty() && !spectrogram) spectrogram.emplace(audio.rate());
+      for (audio.read(block); !block.empty(); audio.read(block)) {
+        if (listening) {
+          skimmer->listen(block);
+          continue;
+        }
+        skimmer->survey(block);
+        if (spectrogram) spectrogram->push(block);
+      }
+    }
+    stations = skimmer->stations();
+  } catch (const AudioError& error) {
+    return failStart(error.what());
+  }
+  if (stations.empty()) return failStart(quoted(name) + " holds no keyed signal");
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  const bool spots = options.has("--spots");
+  for (const Station& station : stations)
+    for (const std::string& line :
+         linesOfStation(station, loaded->speller.get(), spots, skimmer->keyingUnitSeconds()))
+      console.write(line);
+  if (spectrogram) {
+    std::vector<Trace> traces;
+    for (const Station& station : stations)
+      traces.push_back(traceOf(station, skimmer->keyingUnitSeconds(), loaded->speller.get()));
+    const Picture drawn = drawWaterfall(*spectrogram, traces);
+    if (!drawn.error.empty()) {
+      console.close();
+      return failStart(drawn.error);
+    }
+    if (const std::optional<std::string> why = writeWhole(pictureName, drawn.png)) {
+      console.close();
+      reportFailures(kProgram, {&console});
+      return reportError(kProgram, *why);
+    }
+  }
+  console.close();
+  return reportFailures(kProgram, {&console});
+}

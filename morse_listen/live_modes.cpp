@@ -1,0 +1,170 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "band_lines.hpp"
+#include "interruption.hpp"
+#include "live_copy.hpp"
+#include "live_listener.hpp"
+#include "live_skimmer.hpp"
+#include "messages.hpp"
+#include "modes.hpp"
+#include "search_options.hpp"
+
+namespace {
+
+// The rate asked of the sound system: the tone lies well below 4 kHz.
+constexpr double kCaptureRate = 8000;
+
+std::string captureLabel(const std::string& source) { return "the capture source \"" + source + "\""; }
+
+// Sound is read for the live copy in blocks of this long: a small part of
+// the delay before a character shows.
+constexpr double kLiveBlockSeconds = 0.02;
+
+// Ends the copy's line when an interruption ends the program (after the
+// console's own pending text, as it registered first).
+class LineEndOnInterruption final : public PendingWriter {
+ public:
+  LineEndOnInterruption() { registerOutput(this); }
+  ~LineEndOnInterruption() { unregisterOutput(this); }
+  LineEndOnInterruption(const LineEndOnInterruption&) = delete;
+  LineEndOnInterruption& operator=(const LineEndOnInterruption&) = delete;
+  void owe(bool owed) { owed_ = owed; }
+  void writePendingNow() noexcept override {
+    if (owed_ != 0 && ::write(STDOUT_FILENO, "\n", 1) < 0) owed_ = 0;
+  }
+
+ private:
+  volatile std::sig_atomic_t owed_ = 0;
+};
+
+// The sound a live run listens to: the capture source, or the recording
+// named (headerless samples in `raw` when given), read however long it is.
+std::optional<AudioSource> openLiveAudio(const Options& options, const std::optional<RawFormat>& raw,
+                                         std::string& label) {
+  const bool capturing = options.has("--capture");
+  const std::string name = capturing ? options.value("--capture", "") : options.operands().front();
+  label = capturing ? captureLabel(name) : quoted(name);
+  std::optional<AudioSource> audio;
+  try {
+    audio.emplace(capturing ? AudioSource::capture(name, label, kCaptureRate) : openAudio(name, raw, true));
+  } catch (const AudioError& error) {
+    reportError(kProgram, error.what());
+    return std::nullopt;
+  }
+  audio->allowAnyLength();
+  return audio;
+}
+
+// --live --all: a line of copy for each station, tagged with its channel,
+// as the sound comes.
+int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  std::string label;
+  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
+  if (!audio) return kFailed;
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  LiveSkimmer skimmer(audio->rate());
+  BandLines band(loaded->speller.get(), options.has("--spots"), skimmer.keyingUnitSeconds());
+  const auto write = [&](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      {
+        HoldInterruptions whole;
+        console.write(line);
+        console.flush();
+      }
+      console.throwIfFailed();
+    }
+  };
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  const InterruptionsEndInput ending;
+  try {
+    std::vector<float> block;
+    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
+    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
+         audio->read(block, blockSamples)) {
+      skimmer.push(block, heard, closed);
+      write(band.update(heard, closed, skimmer.channels()));
+      heard.clear();
+      closed.clear();
+    }
+  } catch (const AudioError& error) {
+    skimmer.finish(heard);
+    write(band.finish(heard, skimmer.channels()));
+    return reportError(kProgram, error.what());
+  }
+  skimmer.finish(heard);
+  write(band.finish(heard, skimmer.channels()));
+  if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
+
+}  // namespace
+
+int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  if (options.has("--all")) return runLiveAll(options, raw, console);
+  std::string label;
+  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
+  if (!audio) return kFailed;
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  const ScoringSettings scoring;
+  std::unique_ptr<LiveCopy> copy;
+  if (options.has("--revise"))
+    copy = std::make_unique<RevisedCopy>(*loaded->vocabulary, *loaded->model, loaded->speller.get(), scoring);
+  else
+    copy = std::make_unique<CharacterCopy>(loaded->speller.get());
+  LineEndOnInterruption lineEnd;
+  const InterruptionsEndInput ending;
+  const auto write = [&](const std::string& text) {
+    if (text.empty()) return;
+    {
+      HoldInterruptions whole;
+      console.write(text);
+      console.flush();
+      lineEnd.owe(true);
+    }
+    console.throwIfFailed();
+  };
+  try {
+    LiveListener listener(audio->rate(), liveListenSettings());
+    std::vector<HeardSymbol> heard;
+    const auto writeHeard = [&] {
+      for (const HeardSymbol& symbol : heard) write(copy->symbol(symbol));
+      heard.clear();
+    };
+    std::vector<float> block;
+    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
+    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
+         audio->read(block, blockSamples)) {
+      listener.push(block, heard);
+      writeHeard();
+      write(copy->settled({listener.settledMs(), listener.lastMarkEndMs(), listener.dotMs()}));
+    }
+    listener.finish(heard);
+    writeHeard();
+    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), label);
+  } catch (const AudioError& error) {
+    if (!copy->wroteAny()) return reportError(kProgram, error.what());
+    write(copy->finish());
+    HoldInterruptions whole;
+    lineEnd.owe(false);
+    console.put('\n');
+    console.flush();
+    return reportError(kProgram, error.what());
+  }
+  write(copy->finish());
+  HoldInterruptions whole;
+  lineEnd.owe(false);
+  console.put('\n');
+  console.close();
+  return reportFailures(kProgram, {&console});
+}
