@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "keying.hpp"
@@ -132,6 +133,41 @@ std::vector<std::complex<float>> ChannelFilter::finish() {
     ++given_;
   }
   return rest;
+}
+
+namespace {
+
+// The frequency (Hz) at which `sums` [from, to) turn, one per `secondsPerSum`.
+double turnHz(std::span<const std::complex<float>> sums, std::size_t from, std::size_t to, double secondsPerSum) {
+  std::complex<double> turn = 0;
+  for (std::size_t t = from + 1; t < to; ++t)
+    turn += std::complex<double>(sums[t]) * std::conj(std::complex<double>(sums[t - 1]));
+  return std::arg(turn) / (2 * std::numbers::pi * secondsPerSum);
+}
+
+}  // namespace
+
+std::optional<double> chirpHz(std::span<const std::complex<float>> sums, std::size_t from, std::size_t to,
+                              double secondsPerSum) {
+  to = std::min(to, sums.size());
+  if (to < from + 4 || static_cast<double>(to - from) * secondsPerSum * 1000 < kLeastChirpMarkMs) return std::nullopt;
+  const std::size_t middle = (from + to) / 2;
+  return std::abs(turnHz(sums, middle, to, secondsPerSum) - turnHz(sums, from, middle, secondsPerSum));
+}
+
+double medianChirpHz(std::span<const std::complex<float>> sums, const Keying& keying, double secondsPerSum) {
+  std::vector<double> chirps;
+  double at = static_cast<double>(keying.start);
+  for (std::size_t i = 0; i < keying.lengths.size(); at += keying.lengths[i], ++i) {
+    if (i % 2 != 0) continue;
+    const auto from = static_cast<std::size_t>(at);
+    if (const std::optional<double> chirp = chirpHz(sums, from, static_cast<std::size_t>(at + keying.lengths[i]),
+                                                    secondsPerSum))
+      chirps.push_back(*chirp);
+  }
+  if (chirps.size() < kLeastChirps) return std::numeric_limits<double>::infinity();
+  std::nth_element(chirps.begin(), chirps.begin() + static_cast<std::ptrdiff_t>(chirps.size() / 2), chirps.end());
+  return chirps[chirps.size() / 2];
 }
 
 std::vector<double> markStarts(const Keying& keying) {

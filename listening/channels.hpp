@@ -3,6 +3,8 @@
 #include <complex>
 #include <cstddef>
 #include <deque>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "spectrum.hpp"
@@ -114,6 +116,28 @@ class ChannelFilter {
 // When each mark of a keying starts (ms).
 struct Keying;
 std::vector<double> markStarts(const Keying& keying);
+
+// How much the tone's frequency moves within a mark, in Hz: the median,
+// over the marks of `keying` (in sums) at least kLeastChirpMarkMs long, of
+// the difference between the frequency of each mark's second half and its
+// first's (from the turn of the channel's sums, one per `secondsPerSum`).
+// A keyed station holds its frequency through a mark (a drift of a few Hz
+// a second moves it well under 1 Hz); a carrier swept across the band
+// (a VFO tuned) crosses the channel within each "mark", from one edge of
+// its passband to the other. Infinite when fewer than kLeastChirps marks
+// are long enough to tell: no station's keying is so.
+double medianChirpHz(std::span<const std::complex<float>> sums, const Keying& keying, double secondsPerSum);
+// The same for one mark, sums [from, to): the second half's frequency less
+// the first's, in Hz; nothing for a mark too short to tell.
+std::optional<double> chirpHz(std::span<const std::complex<float>> sums, std::size_t from, std::size_t to,
+                              double secondsPerSum);
+inline constexpr double kLeastChirpMarkMs = 20;
+inline constexpr std::size_t kLeastChirps = 3;
+// Above this a channel's marks are a carrier sweeping by, no station: a
+// fifth of the passband (kChannelCutoffHz each side). Chosen, not tuned:
+// listening_test's swept carrier moves 30-70 Hz within a mark, keyed
+// stations at 0 dB well under 1 Hz.
+inline constexpr double kSweptChirpHz = 8;
 
 // True when most marks of `starts` start with one of `other` (sorted):
 // the same keying heard again (a harmonic, a mixing product, a sideband).

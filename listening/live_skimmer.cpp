@@ -15,6 +15,7 @@ struct LiveSkimmer::Channel {
   std::size_t openedMs;
   MarkSettler settler;
   std::deque<double> recentStarts;  // of its marks given, the last kSurveySeconds
+  std::deque<double> recentChirps;  // of its latest marks long enough (see chirpHz)
   bool echo = false;
   double on = 0, off = 0;
   std::size_t onCount = 0, offCount = 0;
@@ -37,6 +38,22 @@ struct LiveSkimmer::Channel {
     return 10 * std::log10(std::max(on / static_cast<double>(onCount) - noise, 1e-30) / noise);
   }
 };
+
+namespace {
+
+// How many of a channel's latest marks tell whether a carrier sweeps by.
+constexpr std::size_t kChirpsJudged = 15;
+
+}  // namespace
+
+bool LiveSkimmer::sweptBy(const Channel& channel) {
+  // Not yet told: a station's first marks (kChannelMarksToLearnTheSpeed
+  // of them) hold enough long ones, as anyone under 60 wpm sends.
+  if (channel.recentChirps.size() < kLeastChirps) return true;
+  std::vector<double> chirps(channel.recentChirps.begin(), channel.recentChirps.end());
+  std::nth_element(chirps.begin(), chirps.begin() + static_cast<std::ptrdiff_t>(chirps.size() / 2), chirps.end());
+  return chirps[chirps.size() / 2] > kSweptChirpHz;
+}
 
 namespace {
 
@@ -122,7 +139,7 @@ void LiveSkimmer::openChannels() {
     auto channel = std::make_unique<Channel>(Channel{nextId_++, frequency, counts_.power[bin],
                                                      ChannelMixer(frequency, rate_, hop_), ChannelFilter(), {},
                                                      historyStartMs_, historyStartMs_, nowMs_,
-                                                     MarkSettler(channelListening(), live_), {}});
+                                                     MarkSettler(channelListening(), live_), {}, {}});
     // The sound kept before it opened, so the station's first marks are read.
     std::complex<float> sum;
     for (const float sample : history_)
@@ -172,6 +189,12 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
       if (i > 0 || before)
         channel.addPower(i > 0 ? symbols[i - 1].endMs : lastEnd, symbol.startMs, channel.off, channel.offCount);
       channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
+      if (symbol.startMs >= channel.windowStart)
+        if (const std::optional<double> chirp = chirpHz(channel.window, symbol.startMs - channel.windowStart,
+                                                        symbol.endMs - channel.windowStart, keyingUnitSeconds())) {
+          channel.recentChirps.push_back(*chirp);
+          if (channel.recentChirps.size() > kChirpsJudged) channel.recentChirps.pop_front();
+        }
     }
     while (!channel.recentStarts.empty() && channel.recentStarts.front() + kSurveySeconds * 1000.0 <
                                                 static_cast<double>(channel.settler.settledMs()))
@@ -179,6 +202,7 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
     if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
     // Keying faster than anyone sends is a neighbour's sidebands or noise.
     if (channel.echo || channel.settler.wordsPerMinute() > kFastestChannelWpm) continue;
+    if (sweptBy(channel)) continue;
     for (const HeardSymbol& symbol : symbols) heard.push_back({channel.id, symbol});
   }
 }

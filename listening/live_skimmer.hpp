@@ -61,6 +61,10 @@ class LiveSkimmer {
 
  private:
   struct Channel;
+  // True when the channel's latest marks are a carrier sweeping across it
+  // (kSweptChirpHz), as the file skimmer judges a whole channel, or none of
+  // them is long enough to tell.
+  static bool sweptBy(const Channel& channel);
 
   void secondDone();
   void openChannels();

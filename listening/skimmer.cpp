@@ -49,6 +49,7 @@ std::vector<Station> Skimmer::stations() const {
     station.frequency = channel.frequency;
     station.heard = readKeying(keying);
     if (station.heard.morse.size() < kLeastStationMarks) continue;
+    if (medianChirpHz(sums, keying, keyingUnitSeconds()) > kSweptChirpHz) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
     // a sideband of it) is that station again.
     std::vector<double> starts = markStarts(keying);

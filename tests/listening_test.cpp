@@ -438,3 +438,33 @@ TEST(LiveListening, CrackleIsNoText) {
   };
   EXPECT_EQ(heardIn(sound), "");
 }
+
+// A carrier swept across the band and back, again and again (a VFO tuned,
+// turning beyond the band's edges), crosses every channel once a sweep: "marks" whose tone moves from one
+// edge of the channel to the other. It is no station, from a file or live.
+TEST(Skimmer, ACarrierSweepingByIsNoStation) {
+  constexpr double kRate = 11025;
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  std::vector<float> band(static_cast<std::size_t>(24 * kRate));
+  double phase = 0;
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const double seconds = static_cast<double>(i) / kRate;
+    const double sweep = std::fmod(seconds, 10.0);  // up in 5 s, down in 5 s
+    const double frequency = 20 + 4300 * (sweep < 5 ? sweep / 5 : 2 - sweep / 5);
+    phase += 2 * std::numbers::pi * frequency / kRate;
+    band[i] = 0.3f * static_cast<float>(std::sin(phase)) + noise(rng);
+  }
+  Skimmer skimmer(kRate);
+  skimmer.survey(band);
+  skimmer.listen(band);
+  for (const Station& station : skimmer.stations())
+    ADD_FAILURE() << station.frequency << " Hz: " << station.heard.morse;
+  LiveSkimmer live(kRate);
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  for (std::size_t at = 0; at < band.size(); at += 160)
+    live.push(std::span<const float>(band).subspan(at, std::min<std::size_t>(160, band.size() - at)), heard, closed);
+  live.finish(heard);
+  EXPECT_EQ(heard.size(), 0u);
+}
