@@ -3,6 +3,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct Station {
   double firstSeconds = 0;  // when its first mark starts
 };
 
+// The longest recording whose channels' sums are all kept (8 bytes a
+// millisecond a channel: 86 MB for 15 channels). Chosen, not tuned: the
+// benchmarks' bands are minutes long, and read whole as before.
+inline constexpr double kWholeChannelSeconds = 20 * 60;
+// A long recording's channel is read every this much sound (ms): as often
+// as matters for a file; from the live skimmer's window.
+inline constexpr std::size_t kWindowedReadEveryMs = 1000;
+
 // Finds every keyed signal in the passband (100 Hz to 4 kHz) and reads each
 // on its own channel, in two passes over the sound. The first looks at the
 // spectrum a second at a time: a station keys, so its frequency is a peak
@@ -26,20 +35,30 @@ struct Station {
 // each channel's frequency into one I/Q sum per millisecond, as the
 // Listener does for its one tone, so a station 150 Hz beside a stronger
 // one is outside the other's channel; each channel's keying is then read
-// as a whole recording's.
+// as a whole recording's. A recording longer than kWholeChannelSeconds
+// would keep too many sums: there each channel is read as the live
+// skimmer reads one, a window at a time, and only its symbols are kept, so
+// memory grows with what was heard, not with the sound.
 class Skimmer {
  public:
-  explicit Skimmer(double rate);
+  // A recording longer than `wholeChannelSeconds` is read a window at a
+  // time (see above).
+  explicit Skimmer(double rate, double wholeChannelSeconds = kWholeChannelSeconds);
+  ~Skimmer();
+  Skimmer(const Skimmer&) = delete;
+  Skimmer& operator=(const Skimmer&) = delete;
 
   // The first pass: the sound in order, in blocks.
   void survey(std::span<const float> samples);
+  // True when the second pass reads each channel a window at a time.
+  bool readsInWindows() const;
   // The channels the first pass found (Hz), strongest first.
   std::vector<double> channels() const;
   // The second pass: the same sound again, from the start.
   void listen(std::span<const float> samples);
   // The stations read, by frequency; a channel whose keying reads as no
-  // marks is left out.
-  std::vector<Station> stations() const;
+  // marks is left out. Once: what the channels kept goes with it.
+  std::vector<Station> stations();
   // The length of a keying's millisecond in seconds of the sound (a whole
   // number of samples, so not quite a millisecond at some rates).
   double keyingUnitSeconds() const { return static_cast<double>(hop_) / rate_; }
@@ -49,12 +68,15 @@ class Skimmer {
   SecondSpectra seconds_;
   PeakCounts peaks_;
   std::size_t hop_;
-  struct Channel {
-    double frequency;
-    ChannelMixer mixer;
-    std::vector<std::complex<float>> sums;
-  };
-  std::vector<Channel> listening_;
+  struct Channel;
+  // A station read from the whole of its channel's filtered sums.
+  std::optional<Station> stationOfSums(double frequency, const std::vector<std::complex<float>>& sums) const;
+  // A station from the symbols a channel read a window at a time gave.
+  std::optional<Station> stationOfSymbols(const Channel& channel) const;
+  // Reads each channel's latest window (all of it when `ending`).
+  void readWindows(bool ending);
+  std::vector<std::unique_ptr<Channel>> listening_;
   bool listeningStarted_ = false;
-
+  double surveyedSamples_ = 0;
+  double wholeChannelSeconds_;
 };
