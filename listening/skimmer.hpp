@@ -26,7 +26,7 @@ struct Station {
 inline constexpr double kWholeChannelSeconds = 20 * 60;
 // A long recording's channel is read every this much sound (ms): as often
 // as matters for a file; from the live skimmer's window.
-inline constexpr std::size_t kWindowedReadEveryMs = 1000;
+inline constexpr std::size_t kWindowedReadEveryMs = 5000;
 
 // Finds every keyed signal in the passband (100 Hz to 4 kHz) and reads each
 // on its own channel, in two passes over the sound. The first looks at the
