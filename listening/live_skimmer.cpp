@@ -3,40 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "channel_reading.hpp"
+
 struct LiveSkimmer::Channel {
   std::size_t id;
   double frequency;
   double strength;  // its peak power when it opened
   ChannelMixer mixer;
-  ChannelFilter filter;
-  std::vector<std::complex<float>> window;  // filtered sums, the first at windowStart ms
-  std::size_t windowStart;
-  std::size_t lastRead;
   std::size_t openedMs;
-  MarkSettler settler;
-  std::deque<double> recentStarts;  // of its marks given, the last kSurveySeconds
-  std::deque<double> recentChirps;  // of its latest marks long enough (see chirpHz)
+  ChannelReading reading;
+  std::deque<double> recentStarts{};  // of its marks given, the last kSurveySeconds
+  std::deque<double> recentChirps{};  // of its latest marks long enough (see chirpHz)
   bool echo = false;
-  double on = 0, off = 0;
-  std::size_t onCount = 0, offCount = 0;
-
-  std::size_t end() const { return windowStart + window.size(); }
-  void take(std::complex<float> sum) {
-    std::complex<float> filtered;
-    if (filter.push(sum, filtered)) window.push_back(filtered);
-  }
-  // The mean power of the window's sums from `from` to `to` ms, with the count.
-  void addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const {
-    for (std::size_t t = std::max(from, windowStart); t < std::min(to, end()); ++t) {
-      total += std::norm(window[t - windowStart]);
-      ++count;
-    }
-  }
-  double snr() const {
-    if (onCount == 0 || offCount == 0 || off <= 0) return 0;
-    const double noise = off / static_cast<double>(offCount);
-    return 10 * std::log10(std::max(on / static_cast<double>(onCount) - noise, 1e-30) / noise);
-  }
 };
 
 namespace {
@@ -55,27 +33,9 @@ bool LiveSkimmer::sweptBy(const Channel& channel) {
   return chirps[chirps.size() / 2] > kSweptChirpHz;
 }
 
-namespace {
-
-// How a channel is read as it comes (see the kChannel constants).
-LiveSettings channelLive(LiveSettings live) {
-  live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
-  live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
-  live.everyMs = kChannelReadEveryMs;
-  return live;
-}
-
-ListenSettings channelListening() {
-  ListenSettings settings;
-  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
-  return settings;
-}
-
-}  // namespace
-
 LiveSkimmer::LiveSkimmer(double rate, LiveSettings live)
     : rate_(rate),
-      live_(channelLive(live)),
+      live_(channelLiveSettings(live, kChannelReadEveryMs)),
       spectra_(rate),
       hop_(std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(rate / 1000)))),
       counts_(spectra_.bins()) {}
@@ -87,7 +47,7 @@ void LiveSkimmer::push(std::span<const float> samples, std::vector<ChannelSymbol
   std::complex<float> sum;
   for (const float sample : samples) {
     for (auto& channel : channels_)
-      if (channel->mixer.push(sample, sum)) channel->take(sum);
+      if (channel->mixer.push(sample, sum)) channel->reading.take(sum);
     history_.push_back(sample);
     if (++inHop_ == hop_) {
       inHop_ = 0;
@@ -102,8 +62,9 @@ void LiveSkimmer::push(std::span<const float> samples, std::vector<ChannelSymbol
   readChannels(false, heard);
   for (auto it = channels_.begin(); it != channels_.end();) {
     const Channel& channel = **it;
-    const std::size_t quietSince = channel.settler.heardAny() ? channel.settler.lastMarkEndMs() : channel.openedMs;
-    if (channel.end() > quietSince + kQuietChannelSeconds * 1000) {
+    const MarkSettler& settler = channel.reading.settler();
+    const std::size_t quietSince = settler.heardAny() ? settler.lastMarkEndMs() : channel.openedMs;
+    if (channel.reading.end() > quietSince + kQuietChannelSeconds * 1000) {
       closed.push_back(channel.id);
       it = channels_.erase(it);
     } else {
@@ -114,7 +75,7 @@ void LiveSkimmer::push(std::span<const float> samples, std::vector<ChannelSymbol
 
 void LiveSkimmer::finish(std::vector<ChannelSymbol>& heard) {
   for (auto& channel : channels_)
-    for (const std::complex<float> rest : channel->filter.finish()) channel->window.push_back(rest);
+    channel->reading.finish();
   readChannels(true, heard);
 }
 
@@ -137,13 +98,12 @@ void LiveSkimmer::openChannels() {
       continue;
     const auto bin = static_cast<std::size_t>(std::lround(frequency / width));
     auto channel = std::make_unique<Channel>(Channel{nextId_++, frequency, counts_.power[bin],
-                                                     ChannelMixer(frequency, rate_, hop_), ChannelFilter(), {},
-                                                     historyStartMs_, historyStartMs_, nowMs_,
-                                                     MarkSettler(channelListening(), live_), {}, {}});
+                                                     ChannelMixer(frequency, rate_, hop_), nowMs_,
+                                                     ChannelReading(channelListenSettings(), live_, historyStartMs_)});
     // The sound kept before it opened, so the station's first marks are read.
     std::complex<float> sum;
     for (const float sample : history_)
-      if (channel->mixer.push(sample, sum)) channel->take(sum);
+      if (channel->mixer.push(sample, sum)) channel->reading.take(sum);
     channels_.push_back(std::move(channel));
   }
   // The strongest first: a channel is judged an echo only against stronger ones.
@@ -159,7 +119,7 @@ bool LiveSkimmer::echoes(const Channel& channel) const {
     if (other->echo || other->recentStarts.empty()) continue;
     std::vector<double> starts;
     for (const double start : channel.recentStarts)
-      if (start >= other->recentStarts.front() && start <= static_cast<double>(other->settler.settledMs()))
+      if (start >= other->recentStarts.front() && start <= static_cast<double>(other->reading.settler().settledMs()))
         starts.push_back(start);
     if (starts.size() >= kLeastStationMarks &&
         keyedAlike(starts, std::vector<double>(other->recentStarts.begin(), other->recentStarts.end())))
@@ -170,38 +130,24 @@ bool LiveSkimmer::echoes(const Channel& channel) const {
 
 void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
   std::vector<HeardSymbol> symbols;
+  std::vector<double> chirps;
   for (auto& pointer : channels_) {
     Channel& channel = *pointer;
-    if (!ending && channel.end() < channel.lastRead + live_.everyMs) continue;
-    channel.lastRead = channel.end();
-    if (channel.window.size() > live_.windowMs) {
-      const std::size_t drop = channel.window.size() - live_.windowMs;
-      channel.window.erase(channel.window.begin(), channel.window.begin() + static_cast<std::ptrdiff_t>(drop));
-      channel.windowStart += drop;
-    }
     symbols.clear();
-    const std::size_t lastEnd = channel.settler.lastMarkEndMs();
-    const bool before = channel.settler.heardAny();
-    channel.settler.read(channel.window, channel.windowStart, hop_, ending, symbols);
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-      const HeardSymbol& symbol = symbols[i];
-      channel.addPower(symbol.startMs, symbol.endMs, channel.on, channel.onCount);
-      if (i > 0 || before)
-        channel.addPower(i > 0 ? symbols[i - 1].endMs : lastEnd, symbol.startMs, channel.off, channel.offCount);
-      channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
-      if (symbol.startMs >= channel.windowStart)
-        if (const std::optional<double> chirp = chirpHz(channel.window, symbol.startMs - channel.windowStart,
-                                                        symbol.endMs - channel.windowStart, keyingUnitSeconds())) {
-          channel.recentChirps.push_back(*chirp);
-          if (channel.recentChirps.size() > kChirpsJudged) channel.recentChirps.pop_front();
-        }
+    chirps.clear();
+    channel.reading.read(ending, hop_, keyingUnitSeconds(), symbols, chirps);
+    for (const HeardSymbol& symbol : symbols) channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
+    for (const double chirp : chirps) {
+      channel.recentChirps.push_back(chirp);
+      if (channel.recentChirps.size() > kChirpsJudged) channel.recentChirps.pop_front();
     }
-    while (!channel.recentStarts.empty() && channel.recentStarts.front() + kSurveySeconds * 1000.0 <
-                                                static_cast<double>(channel.settler.settledMs()))
+    const MarkSettler& settler = channel.reading.settler();
+    while (!channel.recentStarts.empty() &&
+           channel.recentStarts.front() + kSurveySeconds * 1000.0 < static_cast<double>(settler.settledMs()))
       channel.recentStarts.pop_front();
     if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
     // Keying faster than anyone sends is a neighbour's sidebands or noise.
-    if (channel.echo || channel.settler.wordsPerMinute() > kFastestChannelWpm) continue;
+    if (channel.echo || settler.wordsPerMinute() > kFastestChannelWpm) continue;
     if (sweptBy(channel)) continue;
     for (const HeardSymbol& symbol : symbols) heard.push_back({channel.id, symbol});
   }
@@ -211,15 +157,16 @@ std::vector<ChannelState> LiveSkimmer::channels() const {
   std::vector<ChannelState> states;
   for (const auto& channel : channels_)
     if (!channel->echo)
-      states.push_back({channel->id, channel->frequency, channel->settler.dotMs(),
-                        channel->settler.wordsPerMinute(), channel->snr(),
-                        channel->settler.settledMs(), channel->settler.lastMarkEndMs(), channel->settler.heardAny()});
+      states.push_back({channel->id, channel->frequency, channel->reading.settler().dotMs(),
+                        channel->reading.settler().wordsPerMinute(), channel->reading.snrDecibels(),
+                        channel->reading.settler().settledMs(), channel->reading.settler().lastMarkEndMs(),
+                        channel->reading.settler().heardAny()});
   std::sort(states.begin(), states.end(), [](const ChannelState& a, const ChannelState& b) { return a.frequency < b.frequency; });
   return states;
 }
 
 std::size_t LiveSkimmer::kept() const {
   std::size_t kept = history_.size();
-  for (const auto& channel : channels_) kept += channel->window.size();
+  for (const auto& channel : channels_) kept += channel->reading.kept();
   return kept;
 }

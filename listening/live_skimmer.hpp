@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "channel_reading.hpp"
 #include "channels.hpp"
 #include "mark_settler.hpp"
 #include "spectrum.hpp"
@@ -90,14 +91,6 @@ class LiveSkimmer {
 inline constexpr std::size_t kSurveySeconds = 10;
 inline constexpr std::size_t kHistorySeconds = kSurveySeconds + 1;
 inline constexpr std::size_t kQuietChannelSeconds = 30;
-// A channel gives its first symbols once this many marks are in, or once
-// its station pauses this long (ms) after fewer: the speed and spacing of a
-// station are learnt from more of its sending than a single station's live
-// copy waits for, where a skimmer need not answer within a second. Set by
-// bench/skimmer.py dev --live --bands 2: with 16 marks and no pause,
-// short calls lost a gap inside their first characters ("QRZ?" as "QRZIZ").
-inline constexpr std::size_t kChannelMarksToLearnTheSpeed = 40;
-inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
 // A channel's keying is read again each time this much more sound is in:
 // twice as seldom as a single station's, as a skimmer reads many (set by
 // bench/skimmer.py dev --live --bands 2: every 100 ms, a real-time factor

@@ -8,61 +8,20 @@
 #include "keying.hpp"
 #include "listener.hpp"
 #include "live_skimmer.hpp"
+#include "channel_reading.hpp"
 #include "mark_settler.hpp"
 #include "tone.hpp"
 
 // A channel of the second pass: its mixer, and either all its sums or, for
-// a long recording, the latest window of its filtered sums and what its
-// reading a window at a time gave.
+// a long recording, its reading a window at a time and what it gave.
 struct Skimmer::Channel {
   double frequency;
   ChannelMixer mixer;
-  std::vector<std::complex<float>> sums;  // all of them, read whole
-  // Read a window at a time:
-  ChannelFilter filter{};
-  std::vector<std::complex<float>> window{};  // filtered sums, the first at windowStart
-  std::size_t windowStart = 0;
-  std::size_t lastRead = 0;
-  std::optional<MarkSettler> settler{};
+  std::vector<std::complex<float>> sums{};  // all of them, read whole
+  std::optional<ChannelReading> reading{};
   std::vector<HeardSymbol> symbols{};  // given so far
   std::vector<double> chirps{};        // of the marks given long enough to tell (chirpHz)
-  double on = 0, off = 0;
-  std::size_t onCount = 0, offCount = 0;
-
-  std::size_t end() const { return windowStart + window.size(); }
-  void addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const {
-    for (std::size_t t = std::max(from, windowStart); t < std::min(to, end()); ++t) {
-      total += std::norm(window[t - windowStart]);
-      ++count;
-    }
-  }
 };
-
-namespace {
-
-// A channel of a long recording is read as the live skimmer reads one.
-LiveSettings windowedLive() {
-  LiveSettings live;
-  live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
-  live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
-  live.everyMs = kWindowedReadEveryMs;
-  return live;
-}
-
-ListenSettings channelListening() {
-  ListenSettings settings;
-  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
-  return settings;
-}
-
-// Its level while keyed over its level between marks, in decibels.
-double snrOf(double on, std::size_t onCount, double off, std::size_t offCount) {
-  if (onCount == 0 || offCount == 0 || off <= 0) return 0;
-  const double noise = off / static_cast<double>(offCount);
-  return 10 * std::log10(std::max(on / static_cast<double>(onCount) - noise, 1e-30) / noise);
-}
-
-}  // namespace
 
 Skimmer::Skimmer(double rate, double wholeChannelSeconds)
     : rate_(rate),
@@ -88,56 +47,30 @@ void Skimmer::listen(std::span<const float> samples) {
   if (!listeningStarted_) {
     listeningStarted_ = true;
     for (const double frequency : channels()) {
-      auto channel = std::make_unique<Channel>(Channel{frequency, ChannelMixer(frequency, rate_, hop_), {}});
-      if (windowed) channel->settler.emplace(channelListening(), windowedLive());
+      auto channel = std::make_unique<Channel>(Channel{frequency, ChannelMixer(frequency, rate_, hop_)});
+      if (windowed) channel->reading.emplace(channelListenSettings(), channelLiveSettings({}, kWindowedReadEveryMs), 0);
       listening_.push_back(std::move(channel));
     }
   }
-  std::complex<float> sum, filtered;
+  std::complex<float> sum;
   for (const float sample : samples)
     for (auto& channel : listening_)
       if (channel->mixer.push(sample, sum)) {
-        if (!windowed)
+        if (windowed)
+          channel->reading->take(sum);
+        else
           channel->sums.push_back(sum);
-        else if (channel->filter.push(sum, filtered))
-          channel->window.push_back(filtered);
       }
   if (windowed) readWindows(false);
 }
 
 void Skimmer::readWindows(bool ending) {
-  const LiveSettings live = windowedLive();
-  std::vector<HeardSymbol> symbols;
-  for (auto& pointer : listening_) {
-    Channel& channel = *pointer;
-    if (!ending && channel.end() < channel.lastRead + live.everyMs) continue;
-    channel.lastRead = channel.end();
-    if (channel.window.size() > live.windowMs) {
-      const std::size_t drop = channel.window.size() - live.windowMs;
-      channel.window.erase(channel.window.begin(), channel.window.begin() + static_cast<std::ptrdiff_t>(drop));
-      channel.windowStart += drop;
-    }
-    symbols.clear();
-    const std::size_t lastEnd = channel.settler->lastMarkEndMs();
-    const bool before = channel.settler->heardAny();
-    channel.settler->read(channel.window, channel.windowStart, hop_, ending, symbols);
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-      const HeardSymbol& symbol = symbols[i];
-      channel.addPower(symbol.startMs, symbol.endMs, channel.on, channel.onCount);
-      if (i > 0 || before)
-        channel.addPower(i > 0 ? symbols[i - 1].endMs : lastEnd, symbol.startMs, channel.off, channel.offCount);
-      if (symbol.startMs >= channel.windowStart)
-        if (const std::optional<double> chirp = chirpHz(channel.window, symbol.startMs - channel.windowStart,
-                                                        symbol.endMs - channel.windowStart, keyingUnitSeconds()))
-          channel.chirps.push_back(*chirp);
-      channel.symbols.push_back(symbol);
-    }
-  }
+  for (auto& channel : listening_)
+    channel->reading->read(ending, hop_, keyingUnitSeconds(), channel->symbols, channel->chirps);
 }
 
 std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vector<std::complex<float>>& raw) const {
-  ListenSettings settings;
-  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
+  const ListenSettings settings = channelListenSettings();
   std::vector<std::complex<float>> sums;
   ChannelFilter filter;
   std::complex<float> filtered;
@@ -166,13 +99,15 @@ std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vecto
     }
     at += keying.lengths[i];
   }
-  station.snrDecibels = snrOf(on, onCount, off, offCount);
+  if (onCount > 0 && offCount > 0 && off > 0)
+    station.snrDecibels = 10 * std::log10(std::max(on / onCount - off / offCount, 1e-30) / (off / offCount));
   return station;
 }
 
 std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
   const std::vector<HeardSymbol>& symbols = channel.symbols;
-  if (symbols.size() < kLeastStationMarks || channel.settler->wordsPerMinute() > kFastestChannelWpm) return std::nullopt;
+  if (symbols.size() < kLeastStationMarks || channel.reading->settler().wordsPerMinute() > kFastestChannelWpm)
+    return std::nullopt;
   std::vector<double> chirps = channel.chirps;
   if (chirps.size() < kLeastChirps) return std::nullopt;
   std::nth_element(chirps.begin(), chirps.begin() + static_cast<std::ptrdiff_t>(chirps.size() / 2), chirps.end());
@@ -190,9 +125,9 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
     station.heard.morse.push_back(symbols[i].symbol);
     station.heard.dashProbability.push_back(symbols[i].dashProbability);
   }
-  station.heard.dotSeconds = channel.settler->dotMs() * keyingUnitSeconds();
+  station.heard.dotSeconds = channel.reading->settler().dotMs() * keyingUnitSeconds();
   station.firstSeconds = static_cast<double>(station.keying.start) / 1000;
-  station.snrDecibels = snrOf(channel.on, channel.onCount, channel.off, channel.offCount);
+  station.snrDecibels = channel.reading->snrDecibels();
   return station;
 }
 
@@ -200,13 +135,12 @@ std::vector<Station> Skimmer::stations() {
   std::vector<Station> found;
   std::vector<std::vector<double>> keyed;  // the mark starts of the stations found so far
   if (readsInWindows()) {
-    for (auto& channel : listening_)
-      for (const std::complex<float> rest : channel->filter.finish()) channel->window.push_back(rest);
+    for (auto& channel : listening_) channel->reading->finish();
     readWindows(true);
   }
   for (auto& channel : listening_) {
     std::optional<Station> station =
-        channel->settler ? stationOfSymbols(*channel) : stationOfSums(channel->frequency, channel->sums);
+        channel->reading ? stationOfSymbols(*channel) : stationOfSums(channel->frequency, channel->sums);
     channel->sums = {};
     channel->symbols = {};
     if (!station) continue;

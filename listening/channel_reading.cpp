@@ -1,0 +1,66 @@
+#include "channel_reading.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+ListenSettings channelListenSettings() {
+  ListenSettings settings;
+  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
+  return settings;
+}
+
+LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs) {
+  live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
+  live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
+  live.everyMs = everyMs;
+  return live;
+}
+
+ChannelReading::ChannelReading(ListenSettings listen, LiveSettings live, std::size_t startMs)
+    : live_(live), windowStart_(startMs), lastRead_(startMs), settler_(listen, live) {}
+
+void ChannelReading::take(std::complex<float> sum) {
+  std::complex<float> filtered;
+  if (filter_.push(sum, filtered)) window_.push_back(filtered);
+}
+
+void ChannelReading::finish() {
+  for (const std::complex<float> rest : filter_.finish()) window_.push_back(rest);
+}
+
+void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, std::vector<HeardSymbol>& given,
+                          std::vector<double>& chirps) {
+  if (!ending && end() < lastRead_ + live_.everyMs) return;
+  lastRead_ = end();
+  if (window_.size() > live_.windowMs) {
+    const std::size_t drop = window_.size() - live_.windowMs;
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(drop));
+    windowStart_ += drop;
+  }
+  const std::size_t first = given.size();
+  const std::size_t lastEnd = settler_.lastMarkEndMs();
+  const bool before = settler_.heardAny();
+  settler_.read(window_, windowStart_, hop, ending, given);
+  for (std::size_t i = first; i < given.size(); ++i) {
+    const HeardSymbol& symbol = given[i];
+    addPower(symbol.startMs, symbol.endMs, on_, onCount_);
+    if (i > first || before) addPower(i > first ? given[i - 1].endMs : lastEnd, symbol.startMs, off_, offCount_);
+    if (symbol.startMs >= windowStart_)
+      if (const std::optional<double> chirp =
+              chirpHz(window_, symbol.startMs - windowStart_, symbol.endMs - windowStart_, secondsPerSum))
+        chirps.push_back(*chirp);
+  }
+}
+
+void ChannelReading::addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const {
+  for (std::size_t t = std::max(from, windowStart_); t < std::min(to, end()); ++t) {
+    total += std::norm(window_[t - windowStart_]);
+    ++count;
+  }
+}
+
+double ChannelReading::snrDecibels() const {
+  if (onCount_ == 0 || offCount_ == 0 || off_ <= 0) return 0;
+  const double noise = off_ / static_cast<double>(offCount_);
+  return 10 * std::log10(std::max(on_ / static_cast<double>(onCount_) - noise, 1e-30) / noise);
+}
