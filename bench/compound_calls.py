@@ -67,18 +67,27 @@ def program(name):
     return os.path.join(os.environ.get("MORSE_BUILD", BUILD), name, name)
 
 
+def checked(run, what):
+    """The run, stopping the benchmark on any status but 0 or 1 (no decoding, nothing heard)."""
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"{what} failed with status {run.returncode}: {run.stderr}")
+    return run
+
+
 def spaced_literal(text, directory):
     signal = subprocess.run([program("word_codes"), "--signal", "--spaced"], input=text, capture_output=True,
                             text=True, check=True).stdout
     path = os.path.join(directory, "copy.txt")
     with open(path, "w") as f:
         f.write(signal)
-    run = subprocess.run([program("sentence_decoder"), "--best", "1", path], capture_output=True, text=True)
+    run = checked(subprocess.run([program("sentence_decoder"), "--best", "1", path], capture_output=True, text=True),
+                  "sentence_decoder")
     return run.stdout.strip() == text
 
 
 def listened(path, extra=()):
-    run = subprocess.run([program("morse_listen"), "--best", "1", *extra, path], capture_output=True, text=True)
+    run = checked(subprocess.run([program("morse_listen"), "--best", "1", *extra, path], capture_output=True,
+                                 text=True), "morse_listen")
     return run.stdout.splitlines()[0] if run.returncode == 0 and run.stdout else ""
 
 

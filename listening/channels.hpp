@@ -131,6 +131,7 @@ double medianChirpHz(std::span<const std::complex<float>> sums, const Keying& ke
 // the first's, in Hz; nothing for a mark too short to tell.
 std::optional<double> chirpHz(std::span<const std::complex<float>> sums, std::size_t from, std::size_t to,
                               double secondsPerSum);
+// Chosen, not tuned: a dot at 60 wpm, and as few marks as a median needs.
 inline constexpr double kLeastChirpMarkMs = 20;
 inline constexpr std::size_t kLeastChirps = 3;
 // Above this a channel's marks are a carrier sweeping by, no station: a

@@ -112,8 +112,10 @@ class Listener {
   // and the segments after it too (kSegmentsShowingFirstTone in all, or as
   // many as a sound `ending` has).
   std::optional<double> firstToneAt(std::size_t at, bool ending) const;
-  // Set by listening_test's crackle (130 bursts in 40 s): two segments of
-  // half a second found a tone in it by chance, three none.
+  // Chosen, not tuned: in listening_test's crackle (130 bursts in 40 s)
+  // two half-second segments in a row showed a tone by chance, three none;
+  // bench/live.py's delay (first character 2.88 s, median 0.55 s) and
+  // bench/radio.py's held-out lines were measured with it, as before it.
   static constexpr std::size_t kSegmentsShowingFirstTone = 3;
   // Reads the earliest segment waiting as silence, its time kept.
   void readFrontAsSilence();

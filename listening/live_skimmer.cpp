@@ -20,6 +20,8 @@ struct LiveSkimmer::Channel {
 namespace {
 
 // How many of a channel's latest marks tell whether a carrier sweeps by.
+// Chosen, not tuned: a few characters' worth, so a station that starts
+// after a sweep passed is heard again soon.
 constexpr std::size_t kChirpsJudged = 15;
 
 }  // namespace

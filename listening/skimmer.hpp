@@ -24,8 +24,11 @@ struct Station {
 // millisecond a channel: 86 MB for 15 channels). Chosen, not tuned: the
 // benchmarks' bands are minutes long, and read whole as before.
 inline constexpr double kWholeChannelSeconds = 20 * 60;
-// A long recording's channel is read every this much sound (ms): as often
-// as matters for a file; from the live skimmer's window.
+// A long recording's channel is read every this much sound (ms), from the
+// live skimmer's window. Set on a 1-hour band of 8 stations keyed by
+// bench/key_text (README table 15b): every 1 s took 178 s, every 5 s 48 s;
+// the lines differ where the band's stations run into each other, the
+// steady ones alike.
 inline constexpr std::size_t kWindowedReadEveryMs = 5000;
 
 // Finds every keyed signal in the passband (100 Hz to 4 kHz) and reads each

@@ -208,20 +208,31 @@ struct TwoStations {
   }
 };
 
-// Each of two stations found and read as sent; nothing else is taken for
-// a station.
+// Each of two stations found and read as sent, at its speed, from its
+// first mark; nothing else is taken for a station. The same read whole and,
+// as a recording too long to keep its channels' sums is, a channel window
+// at a time.
 TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
   const TwoStations two;
-  Skimmer skimmer(8000);
-  skimmer.survey(two.band);
-  skimmer.listen(two.band);
-  const std::vector<Station> stations = skimmer.stations();
-  ASSERT_EQ(stations.size(), 2u);
-  EXPECT_NEAR(stations[0].frequency, 600, 10);
-  EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
-  EXPECT_NEAR(stations[1].frequency, 780, 10);
-  EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
-  EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
+  for (const bool inWindows : {false, true}) {
+    SCOPED_TRACE(inWindows ? "a window at a time" : "whole");
+    Skimmer skimmer(8000, inWindows ? 1.0 : kWholeChannelSeconds);
+    skimmer.survey(two.band);
+    ASSERT_EQ(skimmer.readsInWindows(), inWindows);
+    for (std::size_t at = 0; at < two.band.size(); at += 4096)
+      skimmer.listen(std::span<const float>(two.band).subspan(at, std::min<std::size_t>(4096, two.band.size() - at)));
+    const std::vector<Station> stations = skimmer.stations();
+    ASSERT_EQ(stations.size(), 2u);
+    EXPECT_NEAR(stations[0].frequency, 600, 10);
+    EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
+    EXPECT_NEAR(stations[1].frequency, 780, 10);
+    EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+    EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
+    EXPECT_EQ(stations[0].keying.marks(), stations[0].heard.morse.size());
+    EXPECT_NEAR(stations[0].heard.wordsPerMinute(), 22, 1.5);
+    EXPECT_NEAR(stations[1].heard.wordsPerMinute(), 28, 1.5);
+    EXPECT_NEAR(stations[0].firstSeconds, two.strong.markStarts.front(), 0.02);
+  }
 }
 
 // Two stations read as the band comes, in blocks of random sizes: the
@@ -460,27 +471,4 @@ TEST(Skimmer, ACarrierSweepingByIsNoStation) {
   skimmer.listen(band);
   for (const Station& station : skimmer.stations())
     ADD_FAILURE() << station.frequency << " Hz: " << station.heard.morse;
-}
-
-// A recording too long to keep its channels' sums is read a channel window
-// at a time: the same two stations, their symbols and marks as the keyer
-// made them.
-TEST(Skimmer, ALongRecordingIsReadAWindowAtATime) {
-  const TwoStations two;
-  Skimmer skimmer(8000, 1.0);
-  skimmer.survey(two.band);
-  ASSERT_TRUE(skimmer.readsInWindows());
-  for (std::size_t at = 0; at < two.band.size(); at += 4096)
-    skimmer.listen(std::span<const float>(two.band).subspan(at, std::min<std::size_t>(4096, two.band.size() - at)));
-  const std::vector<Station> stations = skimmer.stations();
-  ASSERT_EQ(stations.size(), 2u);
-  EXPECT_NEAR(stations[0].frequency, 600, 10);
-  EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
-  EXPECT_NEAR(stations[1].frequency, 780, 10);
-  EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
-  EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
-  EXPECT_EQ(stations[0].keying.marks(), stations[0].heard.morse.size());
-  EXPECT_NEAR(stations[0].heard.wordsPerMinute(), 22, 1.5);
-  EXPECT_NEAR(stations[1].heard.wordsPerMinute(), 28, 1.5);
-  EXPECT_NEAR(stations[0].firstSeconds, two.strong.markStarts.front(), 0.02);
 }
