@@ -89,9 +89,9 @@ std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> n
       add(before_[before_.size() - 1 - back]);
   for (std::size_t i = at >= around ? at - around : 0; i < std::min(pending_.size(), at + around + 1); ++i)
     add(pending_[i].power);
-  if (!near) return strongestTone(power, spectrum_.binWidth(), rate_);
+  if (!near) return strongestTone(power, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength);
   return strongestTone(power, spectrum_.binWidth(), rate_, *near - settings_.trackReachHz,
-                       *near + settings_.trackReachHz);
+                       *near + settings_.trackReachHz, settings_.leastToneStrength);
 }
 
 // Each segment is read at its own frequency, the oscillator's phase running
@@ -128,7 +128,7 @@ void Listener::settle(bool ending) {
         // With no tone in all the sound so far (static, noise), the
         // earliest is read as silence: keying read into noise is text
         // from nothing.
-        const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_);
+        const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength);
         if (strongest)
           readFront(strongest->frequency);
         else
@@ -185,13 +185,13 @@ void Listener::drain() {
 Unheard Listener::whyUnheard() const {
   if (samples_ == 0) return Unheard::noSound;
   if (isSilent(energy_, samples_)) return Unheard::silence;
-  if (!frequency_ && !strongestTone(wholePower_, spectrum_.binWidth(), rate_)) return Unheard::noTone;
+  if (!frequency_ && !strongestTone(wholePower_, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength)) return Unheard::noTone;
   return Unheard::nothing;
 }
 
 std::optional<double> Listener::frequency() const {
   if (frequency_) return frequency_;
-  if (const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_))
+  if (const std::optional<Tone> strongest = strongestTone(wholePower_, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength))
     return strongest->frequency;
   return std::nullopt;
 }
@@ -209,7 +209,8 @@ Listened Listener::finish(const ProgressReport& progress) {
   if (listened.unheard != Unheard::nothing) return listened;
   listened.frequency = *frequency();
   if (progress) progress(1, 3);
-  const Keying keying = keyingOfSums(sums_, hop_, settings_);
+  const Keying keying =
+      settings_.soft ? softKeyingOf(sums_, settings_.softKeying).keying : keyingOfSums(sums_, hop_, settings_);
   if (progress) progress(2, 3);
   listened.heard = readKeying(keying);
   if (listened.heard.morse.empty()) listened.unheard = Unheard::noMarks;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "progress.hpp"
+#include "soft_keying.hpp"
 #include "spectrum.hpp"
 #include "timing.hpp"
 
@@ -53,6 +54,18 @@ struct ListenSettings {
   int mostLooks = 3;
   // See keyingOf: 0 for one station; the skimmer's channels set their own.
   float floorOfHeldTone = 0;
+  // The keying read without a threshold (soft_keying.hpp), or by the
+  // threshold's looks above.
+  bool soft = true;
+  SoftKeyingSettings softKeying;
+  // How far a tone must stand out of the band's median power to be heard
+  // (see strongestTone). The keying read without a threshold tells noise
+  // from keying itself (SoftKeyingSettings::leastDotSnr), so it may listen
+  // for fainter tones: noise alone, averaged over the segments around,
+  // stands out by at most 1.5 (5 s of white noise, 20 Hz bins); a keyed
+  // tone at -12 dB in 2.4 kHz by about 4.
+  double leastToneStrength = kLeastSoftToneStrength;
+  static constexpr double kLeastSoftToneStrength = 3.0;
 };
 
 // Why nothing could be read from the sound pushed.

@@ -4,6 +4,8 @@ ListenSettings liveListenSettings(const LiveSettings& live) {
   ListenSettings settings;
   settings.segmentSeconds = live.segmentSeconds;
   settings.segmentsAround = live.segmentsAround;
+  settings.soft = false;
+  settings.leastToneStrength = kLeastToneStrength;
   return settings;
 }
 

@@ -48,7 +48,7 @@ void FrameSpectrum::addFrame(const float* samples, std::vector<double>& power) {
 }
 
 std::optional<Tone> strongestTone(const std::vector<double>& power, double binWidth, double rate, double low,
-                                  double high) {
+                                  double high, double least) {
   const std::size_t bins = power.size();
   if (bins < 4) return {};
   const auto bandLowest = static_cast<std::size_t>(std::ceil(100.0 / binWidth));
@@ -66,7 +66,7 @@ std::optional<Tone> strongestTone(const std::vector<double>& power, double binWi
   std::nth_element(band.begin(), band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2), band.end());
   const double median = band[band.size() / 2];
   const double strength = median > 0 ? power[peak] / median : (power[peak] > 0 ? 1e12 : 0);
-  if (strength < kLeastToneStrength) return {};
+  if (strength < least) return {};
   // The peak between bins: a parabola through the log powers of the three.
   const double left = std::log(power[peak - 1] + 1e-30), middle = std::log(power[peak] + 1e-30),
                right = std::log(power[peak + 1] + 1e-30);

@@ -34,6 +34,6 @@ class FrameSpectrum {
 // The strongest frequency of `power` (bins of `binWidth` Hz) between `low`
 // and `high` Hz (kept between 100 Hz and 4 kHz and below half of `rate`),
 // to a fraction of a bin; nothing when it does not stand out of the median
-// power of that whole band by kLeastToneStrength.
+// power of that whole band by `least` times.
 std::optional<Tone> strongestTone(const std::vector<double>& power, double binWidth, double rate, double low = 100,
-                                  double high = 4000);
+                                  double high = 4000, double least = kLeastToneStrength);

@@ -1,0 +1,264 @@
+#include "keying_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+double logBesselI0(double x) {
+  if (x < 3.75) {
+    const double t = (x / 3.75) * (x / 3.75);
+    return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 + t * (0.0360768 +
+                                                                                                     t * 0.0045813))))));
+  }
+  const double t = 3.75 / x;
+  const double series =
+      0.39894228 +
+      t * (0.01328592 +
+           t * (0.00225319 +
+                t * (-0.00157565 +
+                     t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
+  return x - 0.5 * std::log(x) + std::log(series);
+}
+
+KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, double noise,
+                               std::vector<double> amplitude)
+    : stepMs_(std::max<std::size_t>(1, stepMs)), noise_(std::max(noise, 1e-30)), amplitude_(std::move(amplitude)) {
+  const std::size_t steps = sums.size() / stepMs_;
+  prefix_.assign(steps + 1, 0.0);
+  for (std::size_t k = 0; k < steps; ++k) {
+    std::complex<double> step = 0.0;
+    for (std::size_t ms = k * stepMs_; ms < (k + 1) * stepMs_; ++ms) step += std::complex<double>(sums[ms]);
+    prefix_[k + 1] = prefix_[k] + step;
+  }
+  if (amplitude_.empty()) amplitude_.push_back(0);
+}
+
+double KeyingEvidence::amplitudeAt(std::size_t step) const {
+  return amplitude_.size() == 1 ? amplitude_[0] : amplitude_[std::min(step, amplitude_.size() - 1)];
+}
+
+double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
+  const double a = amplitudeAt((from + to) / 2);
+  const double ms = static_cast<double>((to - from) * stepMs_);
+  return logBesselI0(2 * a * std::abs(sum(from, to)) / noise_) - ms * a * a / noise_;
+}
+
+double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
+  const std::size_t steps = to - from;
+  const std::size_t pieces = std::max<std::size_t>(
+      1, std::min(steps, static_cast<std::size_t>(std::lround(static_cast<double>(steps * stepMs_) / kPieceMs))));
+  double ratio = 0;
+  for (std::size_t p = 0; p < pieces; ++p)
+    ratio += pieceRatio(from + steps * p / pieces, from + steps * (p + 1) / pieces);
+  return ratio;
+}
+
+namespace {
+
+// The log density (per ms) of a log-normal law centred on `centreMs`.
+double logNormalPerMs(double ms, double centreMs, double spread) {
+  const double z = (std::log(ms) - std::log(centreMs)) / spread;
+  return -0.5 * z * z - std::log(spread * std::sqrt(2 * std::numbers::pi)) - std::log(ms);
+}
+
+double logSum(double a, double b) {
+  const double most = std::max(a, b);
+  return most + std::log(std::exp(a - most) + std::exp(b - most));
+}
+
+// Marks beyond this many dots, and spaces beyond this many, are not keyed;
+// longer quiet is idle.
+constexpr double kLongestMarkDots = 5;
+constexpr double kLongestSpaceDots = 12;
+
+}  // namespace
+
+KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) : dotMs_(dotMs), stepMs_(std::max<std::size_t>(1, stepMs)) {
+  const double step = static_cast<double>(stepMs_);
+  const auto longestMark = static_cast<std::size_t>(std::ceil(kLongestMarkDots * dotMs / step));
+  const auto longestSpace = static_cast<std::size_t>(std::ceil(kLongestSpaceDots * dotMs / step));
+  markScore_.assign(longestMark + 1, -std::numeric_limits<double>::infinity());
+  spaceScore_.assign(longestSpace + 1, -std::numeric_limits<double>::infinity());
+  // Each length stands for the step's width of lengths: its density at the
+  // middle times the step (in ms, so the grid's size cancels across speeds).
+  for (std::size_t s = 1; s <= longestMark; ++s) {
+    const double ms = static_cast<double>(s) * step;
+    markScore_[s] = std::log(step) + logSum(std::log(p.dotShare) + logNormalPerMs(ms, dotMs, p.dotSpread),
+                                            std::log(1 - p.dotShare) +
+                                                logNormalPerMs(ms, p.dashDots * dotMs, p.dashSpread));
+  }
+  for (std::size_t s = 1; s <= longestSpace; ++s) {
+    const double ms = static_cast<double>(s) * step;
+    double density = std::log(p.innerShare) + logNormalPerMs(ms, p.innerDots * dotMs, p.innerSpread);
+    density = logSum(density, std::log(p.letterShare) + logNormalPerMs(ms, p.letterDots * dotMs, p.letterSpread));
+    density = logSum(density, std::log(p.wordShare) + logNormalPerMs(ms, p.wordDots * dotMs, p.wordSpread));
+    spaceScore_[s] = std::log(step) + density;
+  }
+  const double leave = std::min(0.5, step / p.idleMeanMs);
+  idleEntry_ = std::log(std::max(1e-6, 1 - p.innerShare - p.letterShare - p.wordShare));
+  idleStep_ = std::log(1 - leave);
+  idleExit_ = std::log(leave);
+}
+
+double scoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& model, const KeyingEvidence& evidence) {
+  double score = 0;
+  bool afterMark = false;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const KeyingSegment& s = segments[i];
+    const bool beforeMark = i + 1 < segments.size();
+    if (s.mark) {
+      score += model.markScore(s.steps) + evidence.markRatio(s.from, s.from + s.steps);
+      afterMark = true;
+    } else if (s.idle || !afterMark) {
+      score += (afterMark ? model.idleEntry() : 0) + static_cast<double>(s.steps) * model.idleStep() +
+               (beforeMark ? model.idleExit() : 0);
+    } else {
+      score += model.spaceScore(s.steps);
+    }
+  }
+  // A keying that opens with a mark leaves idle at once.
+  if (!segments.empty() && segments.front().mark) score += model.idleExit();
+  return score;
+}
+
+// The three best paths ending at each step t: in a mark (ending at t), in
+// a space after a mark (ending at t), in idle (at t). A mark starts where a
+// space ends or idle is left; a space or idle starts where a mark ends. The
+// score of a path is the sum of its segments' (as scoreOf adds them), so
+// the best path to each end is the best path to the segment's start plus
+// the segment: the Viterbi recursion over segments.
+KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evidence) {
+  const std::size_t steps = evidence.steps();
+  const double none = -std::numeric_limits<double>::infinity();
+  std::vector<double> mark(steps + 1, none), space(steps + 1, none), idle(steps + 1, none);
+  std::vector<std::size_t> markLength(steps + 1, 0), spaceLength(steps + 1, 0);
+  std::vector<char> markFromIdle(steps + 1, 0), idleFromMark(steps + 1, 0);
+  idle[0] = 0;
+  for (std::size_t t = 1; t <= steps; ++t) {
+    for (std::size_t length = 1; length <= std::min(t, model.longestMark()); ++length) {
+      const std::size_t from = t - length;
+      const double before = std::max(space[from], idle[from] + model.idleExit());
+      if (before == none) continue;
+      const double score = before + model.markScore(length) + evidence.markRatio(from, t);
+      if (score > mark[t]) {
+        mark[t] = score;
+        markLength[t] = length;
+        markFromIdle[t] = idle[from] + model.idleExit() > space[from];
+      }
+    }
+    for (std::size_t length = 1; length <= std::min(t, model.longestSpace()); ++length) {
+      const double score = mark[t - length] + model.spaceScore(length);
+      if (score > space[t]) {
+        space[t] = score;
+        spaceLength[t] = length;
+      }
+    }
+    const double stay = idle[t - 1], enter = mark[t - 1] + model.idleEntry();
+    idle[t] = std::max(stay, enter) + model.idleStep();
+    idleFromMark[t] = enter > stay;
+  }
+
+  KeyingPath path;
+  enum class Kind { mark, space, idle } kind = Kind::idle;
+  path.score = idle[steps];
+  if (space[steps] > path.score) path.score = space[steps], kind = Kind::space;
+  if (mark[steps] > path.score) path.score = mark[steps], kind = Kind::mark;
+  std::size_t t = steps;
+  std::vector<KeyingSegment> reversed;
+  while (t > 0) {
+    if (kind == Kind::mark) {
+      const std::size_t length = markLength[t];
+      const bool fromIdle = markFromIdle[t];
+      reversed.push_back({t - length, length, true});
+      t -= length;
+      kind = fromIdle ? Kind::idle : Kind::space;
+    } else if (kind == Kind::space) {
+      const std::size_t length = spaceLength[t];
+      reversed.push_back({t - length, length, false});
+      t -= length;
+      kind = Kind::mark;
+    } else {
+      std::size_t from = t;
+      while (from > 0 && !idleFromMark[from]) --from;
+      reversed.push_back({from > 0 ? from - 1 : 0, t - (from > 0 ? from - 1 : 0), false, true});
+      t = from > 0 ? from - 1 : 0;
+      kind = Kind::mark;
+    }
+  }
+  path.segments.assign(reversed.rbegin(), reversed.rend());
+  return path;
+}
+
+namespace {
+
+// The log lengths (in dots) of one kind of segment, and the law learnt from them.
+struct KindSeen {
+  double sum = 0, squares = 0, count = 0;
+  void add(double x) { sum += x, squares += x * x, count += 1; }
+  // Centre (dots) and spread, or the prior's when seen fewer than kLeastSeen times.
+  void learn(double& centreDots, double& spread) const {
+    constexpr double kLeastSeen = 5;
+    if (count < kLeastSeen) return;
+    const double mean = sum / count;
+    centreDots = std::exp(mean);
+    spread = std::clamp(std::sqrt(std::max(0.0, squares / count - mean * mean)), kLeastSpread, spread);
+  }
+};
+
+// Which of `centres` (log dots) is nearest to x, by `spreads`.
+std::size_t nearestKind(double x, std::initializer_list<std::pair<double, double>> laws) {
+  std::size_t best = 0, k = 0;
+  double least = 1e300;
+  for (const auto& [centre, spread] : laws) {
+    const double z = (x - std::log(centre)) / spread;
+    if (z * z + 2 * std::log(spread) < least) least = z * z + 2 * std::log(spread), best = k;
+    ++k;
+  }
+  return best;
+}
+
+}  // namespace
+
+SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double dotMs, const KeyingPriors& priors) {
+  KindSeen dots, dashes, inner, letter, word;
+  bool afterMark = false;
+  for (const KeyingSegment& s : path.segments) {
+    const double x = std::log(static_cast<double>(s.steps * stepMs) / dotMs);
+    if (s.mark) {
+      (nearestKind(x, {{1.0, priors.dotSpread}, {priors.dashDots, priors.dashSpread}}) == 0 ? dots : dashes).add(x);
+      afterMark = true;
+    } else if (afterMark && !s.idle) {
+      const std::size_t kind = nearestKind(x, {{priors.innerDots, priors.innerSpread},
+                                               {priors.letterDots, priors.letterSpread},
+                                               {priors.wordDots, priors.wordSpread}});
+      (kind == 0 ? inner : kind == 1 ? letter : word).add(x);
+    }
+  }
+  SenderLaws laws{priors, dotMs};
+  KeyingPriors& p = laws.priors;
+  double dotCentre = 1;
+  dots.learn(dotCentre, p.dotSpread);
+  laws.dotMs = dotMs * dotCentre;
+  dashes.learn(p.dashDots, p.dashSpread);
+  inner.learn(p.innerDots, p.innerSpread);
+  letter.learn(p.letterDots, p.letterSpread);
+  word.learn(p.wordDots, p.wordSpread);
+  // Centres in the new dot; the order of the kinds kept.
+  p.dashDots = std::max(p.dashDots / dotCentre, 1.5);
+  p.innerDots /= dotCentre;
+  p.letterDots = std::max(p.letterDots / dotCentre, 1.3 * p.innerDots);
+  p.wordDots = std::max(p.wordDots / dotCentre, 1.3 * p.letterDots);
+  const double marks = dots.count + dashes.count;
+  if (marks >= 10) p.dotShare = std::clamp(dots.count / marks, 0.2, 0.8);
+  const double spaces = inner.count + letter.count + word.count;
+  if (spaces >= 10) {
+    const double keyed = p.innerShare + p.letterShare + p.wordShare;
+    p.innerShare = keyed * std::max(inner.count / spaces, 0.05);
+    p.letterShare = keyed * std::max(letter.count / spaces, 0.05);
+    p.wordShare = keyed * std::max(word.count / spaces, 0.02);
+    const double total = (p.innerShare + p.letterShare + p.wordShare) / keyed;
+    p.innerShare /= total, p.letterShare /= total, p.wordShare /= total;
+  }
+  return laws;
+}

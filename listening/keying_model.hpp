@@ -1,0 +1,135 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+// What the tone's sums say of the key, without a threshold: for any stretch
+// of time, how much likelier the sound is with the key down all through it
+// than with the key up. Time runs in steps of a few milliseconds.
+//
+// The tone's sum over n ms is S = n·A·e^{iφ} + N with the key down (A the
+// tone's amplitude in one millisecond's sum, φ its unknown phase) and S = N
+// with it up, N complex Gaussian with variance n·σ². Averaging over φ, the
+// likelihood ratio is exp(−n·A²/σ²)·I0(2·A·|S|/σ²) (Rician against
+// Rayleigh): a matched filter, without a decision. A long mark is taken in
+// pieces of about kPieceMs, each with its own phase, so that a tone a few
+// Hz off the one followed loses little (50 ms at 3 Hz off keep 94% of the
+// sum's size; a whole dash of 180 ms would keep 50%). The pieces are the
+// same whatever speed is tried: each piece's phase costs some likelihood,
+// and pieces by the dot would favour long dots.
+class KeyingEvidence {
+ public:
+  // `sums`: the tone's I/Q sum of each millisecond. `stepMs` ms make a step.
+  // `noise`: σ² of one millisecond's sum. `amplitude`: A by step (one value
+  // for all steps when it holds one).
+  KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, double noise,
+                 std::vector<double> amplitude);
+
+  std::size_t steps() const { return prefix_.size() - 1; }
+  std::size_t stepMs() const { return stepMs_; }
+  double noise() const { return noise_; }
+  double amplitudeAt(std::size_t step) const;
+  // The tone's sum over steps [from, to).
+  std::complex<double> sum(std::size_t from, std::size_t to) const { return prefix_[to] - prefix_[from]; }
+  // The log likelihood ratio of key down over key up for steps [from, to)
+  // taken whole (one phase).
+  double pieceRatio(std::size_t from, std::size_t to) const;
+  // The same for a mark: steps [from, to) in `pieces` near-equal pieces.
+  double markRatio(std::size_t from, std::size_t to) const;
+  static constexpr double kPieceMs = 50;
+
+ private:
+  std::size_t stepMs_;
+  double noise_;
+  std::vector<double> amplitude_;
+  std::vector<std::complex<double>> prefix_;
+};
+
+// log I0(x), the modified Bessel function of the first kind, order 0, for
+// x ≥ 0 (Abramowitz and Stegun 9.8.1 and 9.8.2, to about 1e-7).
+double logBesselI0(double x);
+
+// The durations a sender keys, as log densities per millisecond, so that
+// models of different speeds score the same sound alike. Lengths are in
+// dots: marks of about 1 and 3, spaces inside a letter of about 1, between
+// letters about 3, between words about 7 (each a log-normal law wide
+// enough for keyer weighting from 40 to 60 and hand keying); any longer
+// quiet is idle, which costs the same every millisecond.
+struct KeyingPriors {
+  // Share of dots among marks, and each law's centre and spread (of the
+  // log length). The spreads are chosen, not tuned: ±0.3 in the log is a
+  // weighting of 40 (dots of 0.8, spaces of 1.2) at one spread.
+  double dotShare = 0.55;
+  double dotSpread = 0.3, dashSpread = 0.3;
+  double dashDots = 3;
+  double innerDots = 1;
+  // After a mark: a space inside a letter, between letters, between words,
+  // or idle (the rest).
+  double innerShare = 0.6, letterShare = 0.28, wordShare = 0.1;
+  double innerSpread = 0.35, letterSpread = 0.3, wordSpread = 0.35;
+  double letterDots = 3, wordDots = 7;
+  // Idle lasts this long on average (ms).
+  double idleMeanMs = 3000;
+};
+
+struct KeyingPath;
+
+// The sender's own laws, learnt from a keying read with `priors` at
+// `dotMs`: each mark and space taken for the kind whose law suits it best,
+// each kind's centre (in dots) and spread measured, its share counted. A
+// kind seen too rarely keeps its law; spreads stay between kLeastSpread
+// (a keyer's timing, measured exactly, must not claim certainty) and the
+// prior's. The dot itself is the dots' centre: the result's dotMs.
+struct SenderLaws {
+  KeyingPriors priors;
+  double dotMs;
+};
+SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double dotMs, const KeyingPriors& priors);
+constexpr double kLeastSpread = 0.1;
+
+// The model of one speed on one time grid: the log score of each segment.
+class KeyingModel {
+ public:
+  KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors priors = {});
+
+  double dotMs() const { return dotMs_; }
+  std::size_t longestMark() const { return markScore_.size() - 1; }  // steps
+  std::size_t longestSpace() const { return spaceScore_.size() - 1; }
+  // A mark or a space after a mark, `steps` long (1 to the longest).
+  double markScore(std::size_t steps) const { return markScore_[steps]; }
+  double spaceScore(std::size_t steps) const { return spaceScore_[steps]; }
+  // Idle: entered after a mark, each step of it, leaving it for a mark.
+  double idleEntry() const { return idleEntry_; }
+  double idleStep() const { return idleStep_; }
+  double idleExit() const { return idleExit_; }
+
+ private:
+  double dotMs_;
+  std::size_t stepMs_;
+  std::vector<double> markScore_, spaceScore_;
+  double idleEntry_, idleStep_, idleExit_;
+};
+
+// One stretch of a keying on the grid: the key down (a mark) or up.
+struct KeyingSegment {
+  std::size_t from, steps;
+  bool mark;
+  bool idle = false;  // a space scored as idle
+};
+
+struct KeyingPath {
+  std::vector<KeyingSegment> segments;  // in order, covering every step
+  double score = 0;
+};
+
+// The score of `segments` (which cover every step of `evidence`): the
+// segments' priors and the marks' likelihood ratios. Quiet before the first
+// mark is idle; a space is a space or idle as given.
+double scoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& model, const KeyingEvidence& evidence);
+
+// The keying of the highest score (Viterbi over the segments' ends: each
+// step keeps the best path ending there in a mark, a space and idle, so the
+// work is the steps times the longest segment).
+KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evidence);
