@@ -21,9 +21,9 @@ double logBesselI0(double x) {
   return x - 0.5 * std::log(x) + std::log(series);
 }
 
-KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, double noise,
+KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, std::vector<double> noise,
                                std::vector<double> amplitude)
-    : stepMs_(std::max<std::size_t>(1, stepMs)), noise_(std::max(noise, 1e-30)), amplitude_(std::move(amplitude)) {
+    : stepMs_(std::max<std::size_t>(1, stepMs)), noise_(std::move(noise)), amplitude_(std::move(amplitude)) {
   const std::size_t steps = sums.size() / stepMs_;
   prefix_.assign(steps + 1, 0.0);
   for (std::size_t k = 0; k < steps; ++k) {
@@ -32,16 +32,18 @@ KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::s
     prefix_[k + 1] = prefix_[k] + step;
   }
   if (amplitude_.empty()) amplitude_.push_back(0);
+  if (noise_.empty()) noise_.push_back(1);
+  for (double& n : noise_) n = std::max(n, 1e-30);
 }
 
-double KeyingEvidence::amplitudeAt(std::size_t step) const {
-  return amplitude_.size() == 1 ? amplitude_[0] : amplitude_[std::min(step, amplitude_.size() - 1)];
-}
+double KeyingEvidence::amplitudeAt(std::size_t step) const { return amplitude_[std::min(step, amplitude_.size() - 1)]; }
+
+double KeyingEvidence::noiseAt(std::size_t step) const { return noise_[std::min(step, noise_.size() - 1)]; }
 
 double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
-  const double a = amplitudeAt((from + to) / 2);
+  const double a = amplitudeAt((from + to) / 2), noise = noiseAt((from + to) / 2);
   const double ms = static_cast<double>((to - from) * stepMs_);
-  return logBesselI0(2 * a * std::abs(sum(from, to)) / noise_) - ms * a * a / noise_;
+  return logBesselI0(2 * a * std::abs(sum(from, to)) / noise) - ms * a * a / noise;
 }
 
 double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {

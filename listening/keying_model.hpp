@@ -22,14 +22,14 @@
 class KeyingEvidence {
  public:
   // `sums`: the tone's I/Q sum of each millisecond. `stepMs` ms make a step.
-  // `noise`: σ² of one millisecond's sum. `amplitude`: A by step (one value
-  // for all steps when it holds one).
-  KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, double noise,
+  // `noise`: σ² of one millisecond's sum, `amplitude`: A, each by step (one
+  // value for all steps when it holds one).
+  KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, std::vector<double> noise,
                  std::vector<double> amplitude);
 
   std::size_t steps() const { return prefix_.size() - 1; }
   std::size_t stepMs() const { return stepMs_; }
-  double noise() const { return noise_; }
+  double noiseAt(std::size_t step) const;
   double amplitudeAt(std::size_t step) const;
   // The tone's sum over steps [from, to).
   std::complex<double> sum(std::size_t from, std::size_t to) const { return prefix_[to] - prefix_[from]; }
@@ -42,8 +42,7 @@ class KeyingEvidence {
 
  private:
   std::size_t stepMs_;
-  double noise_;
-  std::vector<double> amplitude_;
+  std::vector<double> noise_, amplitude_;
   std::vector<std::complex<double>> prefix_;
 };
 

@@ -14,29 +14,94 @@ double percentileOf(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(at)];
 }
 
-// σ² of one millisecond's sum from the differences of neighbouring sums:
-// with the key steady (up or down) a difference is noise alone, of
-// variance 2σ², whose squared size is exponential; its median is 2σ²·ln 2.
-// Only the few milliseconds where the key moves stand out, and the median
-// ignores them.
-double noiseOfDifferences(std::span<const std::complex<float>> sums) {
-  std::vector<double> squares;
-  squares.reserve(sums.size());
-  for (std::size_t t = 1; t < sums.size(); ++t) squares.push_back(std::norm(std::complex<double>(sums[t] - sums[t - 1])));
-  return percentileOf(std::move(squares), 0.5) / (2 * std::numbers::ln2);
+// The tone's levels are kept by block of kLevelBlockMs (bounding their
+// memory: 17 MB for six hours).
+constexpr std::size_t kLevelBlockMs = 10;
+
+// What the sound holds at the tone, by block: the noise's σ² (of one
+// millisecond's sum) and the tone's amplitude A.
+struct ToneLevels {
+  std::vector<float> noise, amplitude;
+  double noiseAt(std::size_t ms) const { return noise[std::min(ms / kLevelBlockMs, noise.size() - 1)]; }
+  double amplitudeAt(std::size_t ms) const {
+    return amplitude[std::min(ms / kLevelBlockMs, amplitude.size() - 1)];
+  }
+};
+
+// σ² by block from the differences of neighbouring sums of kNoiseSumMs
+// each: with the key steady (up or down) a difference is noise alone, of
+// variance 2·n·σ², whose squared size is exponential. Where the key moves,
+// a difference stands out: at 40 wpm a third of them do, so the noise is
+// read off their 30th percentile (2·n·σ²·−ln 0.7 for noise alone), which
+// ignores them. (Sums of a single millisecond would measure the mixer's
+// image, twice the tone's frequency away, as noise: a millisecond holds
+// no whole number of its cycles, five hold nearly one.)
+// The percentile is taken a quarter of a second at a time, and the noise
+// of a moment is the median of those within kNoiseReachMs: the noise may
+// change (a squelch opens, hiss follows a station), and silence has none.
+constexpr std::size_t kNoiseSumMs = 5, kNoiseQuarterMs = 250, kNoiseReachMs = 2000;
+constexpr double kNoisePercentile = 0.3;
+std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
+  std::vector<std::complex<double>> fives;
+  for (std::size_t from = 0; from + kNoiseSumMs <= sums.size(); from += kNoiseSumMs) {
+    std::complex<double> sum = 0.0;
+    for (std::size_t t = from; t < from + kNoiseSumMs; ++t) sum += std::complex<double>(sums[t]);
+    fives.push_back(sum);
+  }
+  const std::size_t perQuarter = kNoiseQuarterMs / kNoiseSumMs;
+  const double scale = 2 * static_cast<double>(kNoiseSumMs) * -std::log(1 - kNoisePercentile);
+  std::vector<double> quarters;
+  for (std::size_t from = 0; from < fives.size(); from += perQuarter) {
+    std::vector<double> squares;
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < std::min(fives.size(), from + perQuarter); ++k)
+      squares.push_back(std::norm(fives[k] - fives[k - 1]));
+    quarters.push_back(percentileOf(std::move(squares), kNoisePercentile) / scale);
+  }
+  if (quarters.empty()) quarters.push_back(0);
+  const std::size_t reach = kNoiseReachMs / kNoiseQuarterMs;
+  std::vector<double> local(quarters.size());
+  for (std::size_t q = 0; q < quarters.size(); ++q) {
+    const auto from = quarters.begin() + static_cast<std::ptrdiff_t>(q >= reach ? q - reach : 0);
+    const auto to = quarters.begin() + static_cast<std::ptrdiff_t>(std::min(quarters.size(), q + reach + 1));
+    local[q] = percentileOf(std::vector<double>(from, to), 0.5);
+  }
+  std::vector<float> noise((sums.size() + kLevelBlockMs - 1) / kLevelBlockMs);
+  for (std::size_t b = 0; b < noise.size(); ++b)
+    noise[b] = static_cast<float>(local[std::min(b * kLevelBlockMs / kNoiseQuarterMs, local.size() - 1)]);
+  return noise;
 }
 
-// A first amplitude: the loudest tenth of windows of `windowMs` hold the
-// key down; their squared sum is (n·A)² + n·σ².
-double firstAmplitude(std::span<const std::complex<float>> sums, double noise, std::size_t windowMs) {
-  std::vector<double> energies;
+// A first amplitude, the same for every block: windows of `windowMs` whose
+// squared sum stands kKeyedWindow times above their noise's (n·σ²) hold the
+// key down (noise alone does so once in 55 windows), and such a sum is
+// (n·A)² + n·σ²: their median. Where none stands out, none.
+constexpr double kKeyedWindow = 4;
+std::vector<float> firstAmplitude(std::span<const std::complex<float>> sums, const std::vector<float>& noise,
+                                  std::size_t windowMs) {
+  std::vector<double> keyed;
+  const double n = static_cast<double>(windowMs);
   for (std::size_t from = 0; from + windowMs <= sums.size(); from += windowMs) {
     std::complex<double> sum = 0.0;
     for (std::size_t t = from; t < from + windowMs; ++t) sum += std::complex<double>(sums[t]);
-    energies.push_back(std::norm(sum));
+    const double expected = n * noise[from / kLevelBlockMs];
+    if (std::norm(sum) > kKeyedWindow * expected) keyed.push_back(std::norm(sum) - expected);
   }
-  const double n = static_cast<double>(windowMs);
-  return std::sqrt(std::max(percentileOf(std::move(energies), 0.9) - n * noise, noise * 1e-3) ) / n;
+  const double a = std::sqrt(std::max(percentileOf(std::move(keyed), 0.5), 0.0)) / n;
+  return std::vector<float>(noise.size(), static_cast<float>(a));
+}
+
+// No moment's noise is taken for less than the tone's amplitude allows:
+// A²/σ² of one millisecond's sum at most kMostSnrPerMs (30 dB; a station
+// 27 dB above the noise in 2.4 kHz). On a clean recording the differences
+// measure next to no noise, and likelihoods that sure would turn the
+// least mismatch of the model (the keyer's edges, the amplitude followed)
+// into a split mark.
+constexpr double kMostSnrPerMs = 30;
+std::vector<float> noiseWithFloor(const std::vector<float>& measured, const std::vector<float>& amplitude) {
+  std::vector<float> noise(measured.size());
+  for (std::size_t b = 0; b < noise.size(); ++b)
+    noise[b] = std::max(measured[b], static_cast<float>(amplitude[b] * amplitude[b] / kMostSnrPerMs));
+  return noise;
 }
 
 struct Reading {
@@ -45,29 +110,28 @@ struct Reading {
   std::size_t stepMs;
 };
 
-KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::size_t stepMs, double noise,
-                  const std::vector<double>& amplitudeByMs, const KeyingPriors& priors) {
-  std::vector<double> amplitude;
-  if (amplitudeByMs.size() == 1) {
-    amplitude = amplitudeByMs;
-  } else {
-    for (std::size_t ms = stepMs / 2; ms < amplitudeByMs.size(); ms += stepMs) amplitude.push_back(amplitudeByMs[ms]);
+KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::size_t stepMs, const ToneLevels& levels,
+                  const KeyingPriors& priors) {
+  std::vector<double> noise, amplitude;
+  for (std::size_t ms = stepMs / 2; ms < sums.size(); ms += stepMs) {
+    noise.push_back(levels.noiseAt(ms));
+    amplitude.push_back(levels.amplitudeAt(ms));
   }
-  const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
+  const KeyingEvidence evidence(sums, stepMs, std::move(noise), std::move(amplitude));
   return likeliestKeying(KeyingModel(dotMs, stepMs, priors), evidence);
 }
 
-Reading readAt(std::span<const std::complex<float>> sums, double dotMs, double stepDots, double noise,
-               const std::vector<double>& amplitudeByMs, const KeyingPriors& priors) {
+Reading readAt(std::span<const std::complex<float>> sums, double dotMs, double stepDots, const ToneLevels& levels,
+               const KeyingPriors& priors) {
   const auto stepMs = static_cast<std::size_t>(std::max(1.0, std::round(dotMs * stepDots)));
-  return {pathAt(sums, dotMs, stepMs, noise, amplitudeByMs, priors), dotMs, stepMs};
+  return {pathAt(sums, dotMs, stepMs, levels, priors), dotMs, stepMs};
 }
 
 // The stretch of `sums` the speed is chosen on: the loudest kSpeedExcerptMs
 // (by the tone's energy in windows of a second), or all of them.
 constexpr std::size_t kSpeedExcerptMs = 60000;
-std::span<const std::complex<float>> speedExcerpt(std::span<const std::complex<float>> sums) {
-  if (sums.size() <= kSpeedExcerptMs) return sums;
+std::size_t speedExcerptStart(std::span<const std::complex<float>> sums) {
+  if (sums.size() <= kSpeedExcerptMs) return 0;
   std::vector<double> energy(sums.size() / 1000, 0);
   for (std::size_t t = 0; t < energy.size() * 1000; ++t) energy[t / 1000] += std::norm(std::complex<double>(sums[t]));
   const std::size_t width = kSpeedExcerptMs / 1000;
@@ -78,53 +142,63 @@ std::span<const std::complex<float>> speedExcerpt(std::span<const std::complex<f
     if (s >= width) window -= energy[s - width];
     if (s + 1 >= width && window > best) best = window, from = s + 1 - width;
   }
-  return sums.subspan(from * 1000, kSpeedExcerptMs);
+  return from * 1000;
 }
 
-// The speed of the likeliest reading: every speed on one grid (of the
-// fastest's coarse step), so that their scores compare (a finer grid
-// places the edges better and would score higher for that alone); first
-// over the whole range, then a tenth of a factor each way around the best.
-double likeliestSpeed(std::span<const std::complex<float>> sums, double noise, const std::vector<double>& amplitude,
-                      const SoftKeyingSettings& s) {
-  const std::span<const std::complex<float>> excerpt = speedExcerpt(sums);
-  const auto stepMs = static_cast<std::size_t>(std::max(1.0, std::round(s.shortestDotMs * s.coarseStepDots)));
-  double bestDot = 0, bestScore = -1e300;
-  const auto tryDot = [&](double dot) {
-    const double score = pathAt(excerpt, dot, stepMs, noise, amplitude, s.priors).score;
-    if (score > bestScore) bestScore = score, bestDot = dot;
+// The speed of the likeliest reading. Speeds compare only on one grid (a
+// finer grid places the edges better and would score higher for that
+// alone): every speed is tried on a coarse one (of kSearchStepMs), then
+// the best and its neighbours a tenth of a factor each way on a grid of
+// the fastest's coarse step.
+double likeliestSpeed(std::span<const std::complex<float>> sums, const ToneLevels& levels, const SoftKeyingSettings& s) {
+  const std::size_t start = speedExcerptStart(sums);
+  const std::span<const std::complex<float>> excerpt = sums.subspan(start, std::min(sums.size() - start, kSpeedExcerptMs));
+  ToneLevels there;
+  const auto blocks = [&](const std::vector<float>& v) {
+    return std::vector<float>(v.begin() + static_cast<std::ptrdiff_t>(start / kLevelBlockMs), v.end());
   };
-  for (double dot = s.shortestDotMs; dot <= s.longestDotMs; dot *= s.speedFactor) tryDot(dot);
-  const double around = std::pow(s.speedFactor, 0.1), centre = bestDot;
-  for (int k = -4; k <= 4; ++k)
-    if (k != 0) tryDot(centre * std::pow(around, k));
+  there.noise = blocks(levels.noise);
+  there.amplitude = blocks(levels.amplitude);
+  constexpr std::size_t kSearchStepMs = 10;
+  double bestDot = 0, bestScore = -1e300;
+  for (double dot = s.shortestDotMs; dot <= s.longestDotMs; dot *= s.speedFactor) {
+    const double score = pathAt(excerpt, dot, kSearchStepMs, there, s.priors).score;
+    if (score > bestScore) bestScore = score, bestDot = dot;
+  }
+  const auto stepMs = static_cast<std::size_t>(std::max(1.0, std::round(s.shortestDotMs * s.coarseStepDots)));
+  const double around = std::pow(s.speedFactor, 0.25), centre = bestDot;
+  bestScore = -1e300;
+  for (int k = -3; k <= 3; ++k) {
+    const double dot = centre * std::pow(around, k);
+    const double score = pathAt(excerpt, dot, stepMs, there, s.priors).score;
+    if (score > bestScore) bestScore = score, bestDot = dot;
+  }
   return bestDot;
 }
 
-// The tone's amplitude by millisecond, from the marks of the keying read,
-// smoothed over the spread. (The noise stays as the differences measured
-// it: the keying read calls quiet what is quieter, and the quiet it reads
-// holds less noise than there is, by a third at -9 dB.)
-struct Levels {
-  double noise;
-  std::vector<double> amplitude;  // by ms
-  double dotSnr;
-  double medianAmplitude;
+// The tone's amplitude by block, from the marks of the keying read,
+// smoothed over the spread; and what a dot's energy stands above the noise.
+// (The noise stays as the differences measured it: the keying read calls
+// quiet what is quieter, and the quiet it reads holds less noise than there
+// is, by a third at -9 dB.)
+struct Amplitudes {
+  std::vector<float> byBlock;
+  double median = 0;  // A, the median over the marks' pieces
+  double dotSnr = 0;  // a dot's energy over the noise's density: A²·dot/σ², the medians
 };
 
-Levels levelsFrom(std::span<const std::complex<float>> sums, const Reading& reading, double noise,
-                  double spreadMs) {
+Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Reading& reading, const ToneLevels& levels,
+                          double spreadMs) {
   const std::size_t step = reading.stepMs;
-  const auto dotMs = static_cast<std::size_t>(std::max(1.0, std::round(reading.dotMs)));
   const auto sumOver = [&](std::size_t from, std::size_t to) {
     std::complex<double> sum = 0.0;
     for (std::size_t t = from; t < to && t < sums.size(); ++t) sum += std::complex<double>(sums[t]);
     return sum;
   };
-  struct Piece {
-    double centre, squared, ms;
-  };
-  std::vector<Piece> marks;
+  // Each piece's A² is (|S|² − n·σ²)/n², unbiased; gathered by block,
+  // weighted by n.
+  const std::size_t blocks = levels.noise.size();
+  std::vector<double> squared(blocks, 0), weight(blocks, 0), each, snrs;
   for (const KeyingSegment& segment : reading.path.segments) {
     if (!segment.mark) continue;
     const std::size_t from = segment.from * step, to = (segment.from + segment.steps) * step;
@@ -132,28 +206,23 @@ Levels levelsFrom(std::span<const std::complex<float>> sums, const Reading& read
         1, static_cast<std::size_t>(std::lround(static_cast<double>(to - from) / KeyingEvidence::kPieceMs)));
     for (std::size_t p = 0; p < pieces; ++p) {
       const std::size_t a = from + (to - from) * p / pieces, b = from + (to - from) * (p + 1) / pieces;
-      marks.push_back({0.5 * static_cast<double>(a + b), std::norm(sumOver(a, b)), static_cast<double>(b - a)});
+      const double ms = static_cast<double>(b - a), noise = levels.noiseAt((a + b) / 2);
+      const double a2 = (std::norm(sumOver(a, b)) - ms * noise) / (ms * ms);
+      each.push_back(a2);
+      snrs.push_back(a2 * reading.dotMs / noise);
+      const std::size_t block = std::min(blocks - 1, (a + b) / 2 / kLevelBlockMs);
+      squared[block] += a2 * ms;
+      weight[block] += ms;
     }
   }
-  Levels levels;
-  levels.noise = noise;
-  // Each piece's A² is (|S|² − n·σ²)/n², unbiased; smoothed, weighted by n.
-  std::vector<double> squaredAmplitude(sums.size(), 0), weight(sums.size(), 0);
-  std::vector<double> each;
-  for (const Piece& piece : marks) {
-    const double a2 = (piece.squared - piece.ms * levels.noise) / (piece.ms * piece.ms);
-    each.push_back(a2);
-    const auto at = std::min(sums.size() - 1, static_cast<std::size_t>(piece.centre));
-    squaredAmplitude[at] += a2 * piece.ms;
-    weight[at] += piece.ms;
-  }
+  Amplitudes amplitudes;
   const double median = std::max(percentileOf(each, 0.5), 0.0);
-  levels.medianAmplitude = std::sqrt(median);
-  levels.dotSnr = median * reading.dotMs / levels.noise;
+  amplitudes.median = std::sqrt(median);
+  amplitudes.dotSnr = percentileOf(snrs, 0.5);
   // The Gaussian smoothing as three passes of a moving average (of width
-  // spread·√(12/3) each), the weights alike; where no mark is near, the
-  // median holds.
-  const auto width = static_cast<std::size_t>(std::max(1.0, spreadMs * 2));
+  // twice the spread each), the weights alike; where no mark is near, the
+  // median holds (as if a third of a dot of it were near).
+  const auto width = std::max<std::size_t>(1, static_cast<std::size_t>(2 * spreadMs / kLevelBlockMs));
   const auto smooth = [&](std::vector<double>& values) {
     for (int pass = 0; pass < 3; ++pass) {
       std::vector<double> prefix(values.size() + 1, 0);
@@ -164,14 +233,14 @@ Levels levelsFrom(std::span<const std::complex<float>> sums, const Reading& read
       }
     }
   };
-  smooth(squaredAmplitude);
+  smooth(squared);
   smooth(weight);
-  const double prior = 0.3 * static_cast<double>(dotMs) / static_cast<double>(width);  // a third of a dot's weight
-  levels.amplitude.resize(sums.size());
-  for (std::size_t t = 0; t < sums.size(); ++t)
-    levels.amplitude[t] =
-        std::sqrt(std::max((squaredAmplitude[t] + prior * median) / (weight[t] + prior), 0.05 * median));
-  return levels;
+  const double prior = 0.3 * reading.dotMs / static_cast<double>(width * kLevelBlockMs);
+  amplitudes.byBlock.resize(blocks);
+  for (std::size_t b = 0; b < blocks; ++b)
+    amplitudes.byBlock[b] = static_cast<float>(
+        std::sqrt(std::max((squared[b] + prior * median) / (weight[b] + prior), 0.05 * median)));
+  return amplitudes;
 }
 
 Keying keyingOfPath(const Reading& reading) {
@@ -201,26 +270,23 @@ Keying keyingOfPath(const Reading& reading) {
 SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKeyingSettings& s) {
   SoftKeying result;
   if (sums.size() < 100) return result;
-  double noise = noiseOfDifferences(sums);
-  if (noise <= 0) return result;
-  std::vector<double> amplitude{firstAmplitude(sums, noise, 40)};
-  Reading reading = readAt(sums, likeliestSpeed(sums, noise, amplitude, s), s.coarseStepDots, noise, amplitude,
-                           s.priors);
-  Levels levels{noise, amplitude, 0, amplitude[0]};
-  KeyingPriors priors = s.priors;
+  const std::vector<float> measured = noiseByBlock(sums);
+  ToneLevels levels;
+  levels.amplitude = firstAmplitude(sums, measured, 40);
+  if (levels.amplitude.empty() || levels.amplitude[0] <= 0) return result;
+  levels.noise = noiseWithFloor(measured, levels.amplitude);
+  Reading reading = readAt(sums, likeliestSpeed(sums, levels, s), s.coarseStepDots, levels, s.priors);
   for (int round = 0; round < s.rounds; ++round) {
-    levels = levelsFrom(sums, reading, noise, s.amplitudeSpreadMs);
-    noise = levels.noise;
+    levels.amplitude = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs).byBlock;
+    levels.noise = noiseWithFloor(measured, levels.amplitude);
     const SenderLaws laws = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
-    priors = laws.priors;
-    reading = readAt(sums, laws.dotMs, round + 1 == s.rounds ? s.fineStepDots : s.coarseStepDots, noise,
-                     levels.amplitude, priors);
+    reading = readAt(sums, laws.dotMs, round + 1 == s.rounds ? s.fineStepDots : s.coarseStepDots, levels,
+                     laws.priors);
   }
-  levels = levelsFrom(sums, reading, noise, s.amplitudeSpreadMs);
+  const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
   result.dotMs = reading.dotMs;
-  result.dotSnr = levels.dotSnr;
-  result.noise = levels.noise;
-  result.amplitude = levels.medianAmplitude;
+  result.dotSnr = last.dotSnr;
+  result.amplitude = last.median;
   if (result.dotSnr >= s.leastDotSnr) result.keying = keyingOfPath(reading);
   return result;
 }

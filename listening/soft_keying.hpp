@@ -10,11 +10,11 @@
 // benchmark that set it.
 struct SoftKeyingSettings {
   // The speeds tried, as dot lengths (ms: 60 wpm down to 8), a factor
-  // apart; the likeliest is refined by a tenth of that factor each way.
-  double shortestDotMs = 20, longestDotMs = 150, speedFactor = 1.12;
+  // apart; the likeliest is refined by quarters of that factor each way.
+  double shortestDotMs = 20, longestDotMs = 150, speedFactor = 1.2;
   // The grids: a coarse one (a quarter of a dot) to choose the speed, a
   // fine one (an eighth) to read the keying.
-  double coarseStepDots = 0.25, fineStepDots = 0.125;
+  double coarseStepDots = 0.25, fineStepDots = 0.0625;
   // The tone's amplitude is followed through fading by the marks within
   // this many ms (a Gaussian's spread): fading of 0.1–0.5 Hz moves it over
   // seconds, and a second holds 10 marks at 20 wpm.
@@ -33,13 +33,12 @@ struct SoftKeyingSettings {
 struct SoftKeying {
   Keying keying;     // empty when nothing keyed was heard
   double dotMs = 0;  // the speed chosen
-  double dotSnr = 0; // a dot's energy over the noise density (ratio)
-  double noise = 0;  // σ² of a millisecond's sum
+  double dotSnr = 0;     // a dot's energy over the noise density (ratio, the median over the marks)
   double amplitude = 0;  // the tone's median amplitude in a millisecond's sum
 };
 
 // The likeliest keying behind the tone's sums, one per millisecond: the
-// noise measured from the sums (first from neighbouring milliseconds'
-// differences, then from what the keying read calls quiet), the tone's
-// amplitude followed through fading, the speed chosen by likelihood.
+// noise measured from the sums (neighbouring milliseconds' differences,
+// followed as it changes), the tone's amplitude followed through fading,
+// the speed chosen by likelihood, the sender's own timing learnt.
 SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKeyingSettings& settings = {});

@@ -1,0 +1,96 @@
+// The keying decoder against a literal scorer: every keying of a short
+// stretch enumerated and scored segment by segment.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "keying_model.hpp"
+
+namespace {
+
+// Every way to cover `steps` steps with segments (a mark never next to a
+// mark, a space after a mark either a space or idle, quiet before the first
+// mark idle), within the model's longest mark and space: the best score.
+double bestByEnumeration(const KeyingModel& model, const KeyingEvidence& evidence) {
+  const std::size_t steps = evidence.steps();
+  double best = -std::numeric_limits<double>::infinity();
+  std::vector<KeyingSegment> segments;
+  std::function<void(std::size_t, bool)> extend = [&](std::size_t at, bool lastWasMark) {
+    if (at == steps) {
+      best = std::max(best, scoreOf(segments, model, evidence));
+      return;
+    }
+    const std::size_t left = steps - at;
+    if (!lastWasMark) {
+      for (std::size_t length = 1; length <= std::min(left, model.longestMark()); ++length) {
+        segments.push_back({at, length, true});
+        extend(at + length, true);
+        segments.pop_back();
+      }
+    }
+    if (lastWasMark || segments.empty()) {
+      for (std::size_t length = 1; length <= left; ++length) {
+        const bool opening = segments.empty();
+        if (!opening && length <= model.longestSpace()) {
+          segments.push_back({at, length, false});
+          extend(at + length, false);
+          segments.pop_back();
+        }
+        segments.push_back({at, length, false, true});
+        extend(at + length, false);
+        segments.pop_back();
+      }
+    }
+  };
+  extend(0, false);
+  return best;
+}
+
+std::vector<std::complex<float>> randomSums(std::size_t ms, std::mt19937& rng) {
+  std::normal_distribution<float> noise(0, 1);
+  std::bernoulli_distribution keyed(0.5);
+  std::vector<std::complex<float>> sums;
+  bool down = keyed(rng);
+  for (std::size_t t = 0; t < ms; ++t) {
+    if (t % 6 == 0) down = keyed(rng);
+    sums.emplace_back((down ? 1.5f : 0.0f) + noise(rng), noise(rng));
+  }
+  return sums;
+}
+
+TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
+  std::mt19937 rng(38);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::size_t stepMs = 3, steps = 9 + trial % 4;
+    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng);
+    std::vector<double> amplitude(steps, 0.8 + 0.05 * (trial % 7)), noise(steps, 1.0);
+    const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
+    const KeyingModel model(6.0 + trial % 3, stepMs);
+    const KeyingPath path = likeliestKeying(model, evidence);
+    const double literal = bestByEnumeration(model, evidence);
+    EXPECT_NEAR(path.score, literal, 1e-9 * std::abs(literal)) << "trial " << trial;
+    EXPECT_NEAR(scoreOf(path.segments, model, evidence), path.score, 1e-9 * std::abs(literal)) << "trial " << trial;
+    std::size_t covered = 0;
+    for (const KeyingSegment& segment : path.segments) {
+      EXPECT_EQ(segment.from, covered);
+      covered += segment.steps;
+    }
+    EXPECT_EQ(covered, steps);
+  }
+}
+
+TEST(KeyingModel, BesselLogMatchesTheSeries) {
+  for (double x : {0.0, 0.5, 2.0, 3.7, 3.8, 10.0, 50.0, 400.0}) {
+    double term = 1, sum = 1;
+    for (int k = 1; k < 2000 && x < 100; ++k) sum += (term *= (x / 2) * (x / 2) / (k * k));
+    const double expected = x < 100 ? std::log(sum) : x - 0.5 * std::log(2 * M_PI * x) + std::log1p(1 / (8 * x));
+    EXPECT_NEAR(logBesselI0(x), expected, 1e-6 * std::max(1.0, expected)) << x;
+  }
+}
+
+}  // namespace
