@@ -1,6 +1,7 @@
 #include "keying_model.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -208,34 +209,56 @@ struct KindSeen {
   }
 };
 
-// Which of `centres` (log dots) is nearest to x, by `spreads`.
-std::size_t nearestKind(double x, std::initializer_list<std::pair<double, double>> laws) {
-  std::size_t best = 0, k = 0;
-  double least = 1e300;
-  for (const auto& [centre, spread] : laws) {
-    const double z = (x - std::log(centre)) / spread;
-    if (z * z + 2 * std::log(spread) < least) least = z * z + 2 * std::log(spread), best = k;
-    ++k;
+// Groups of log lengths by one-dimensional k-means from `centres`: each
+// length's group (the nearest centre once they settle).
+template <std::size_t K>
+std::vector<std::size_t> groupsOf(const std::vector<double>& xs, std::array<double, K> centres) {
+  std::vector<std::size_t> group(xs.size(), 0);
+  for (int round = 0; round < 30; ++round) {
+    std::array<double, K> sum{}, count{};
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      std::size_t best = 0;
+      for (std::size_t k = 1; k < K; ++k)
+        if (std::abs(xs[i] - centres[k]) < std::abs(xs[i] - centres[best])) best = k;
+      group[i] = best;
+      sum[best] += xs[i];
+      count[best] += 1;
+    }
+    for (std::size_t k = 0; k < K; ++k)
+      if (count[k] > 0) centres[k] = sum[k] / count[k];
   }
-  return best;
+  return group;
 }
 
 }  // namespace
 
+// The kinds are told apart by k-means on the log lengths: marks from one
+// and three dots; spaces from the shortest third of them (inside letters,
+// whatever the weighting: a light keyer lengthens them to one and a half
+// dots or more) and three and seven times that.
 SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double dotMs, const KeyingPriors& priors) {
-  KindSeen dots, dashes, inner, letter, word;
+  std::vector<double> marks, spaces;
   bool afterMark = false;
   for (const KeyingSegment& s : path.segments) {
     const double x = std::log(static_cast<double>(s.steps * stepMs) / dotMs);
     if (s.mark) {
-      (nearestKind(x, {{1.0, priors.dotSpread}, {priors.dashDots, priors.dashSpread}}) == 0 ? dots : dashes).add(x);
+      marks.push_back(x);
       afterMark = true;
     } else if (afterMark && !s.idle) {
-      const std::size_t kind = nearestKind(x, {{priors.innerDots, priors.innerSpread},
-                                               {priors.letterDots, priors.letterSpread},
-                                               {priors.wordDots, priors.wordSpread}});
-      (kind == 0 ? inner : kind == 1 ? letter : word).add(x);
+      spaces.push_back(x);
     }
+  }
+  KindSeen dots, dashes, inner, letter, word;
+  const std::vector<std::size_t> markKind = groupsOf<2>(marks, {0.0, std::log(priors.dashDots)});
+  for (std::size_t i = 0; i < marks.size(); ++i) (markKind[i] == 0 ? dots : dashes).add(marks[i]);
+  if (!spaces.empty()) {
+    std::vector<double> sorted = spaces;
+    std::sort(sorted.begin(), sorted.end());
+    const double shortest = sorted[sorted.size() / 3];
+    const std::vector<std::size_t> spaceKind =
+        groupsOf<3>(spaces, {shortest, shortest + std::log(3.0), shortest + std::log(7.0)});
+    for (std::size_t i = 0; i < spaces.size(); ++i)
+      (spaceKind[i] == 0 ? inner : spaceKind[i] == 1 ? letter : word).add(spaces[i]);
   }
   SenderLaws laws{priors, dotMs};
   KeyingPriors& p = laws.priors;
@@ -251,14 +274,14 @@ SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double do
   p.innerDots /= dotCentre;
   p.letterDots = std::max(p.letterDots / dotCentre, 1.3 * p.innerDots);
   p.wordDots = std::max(p.wordDots / dotCentre, 1.3 * p.letterDots);
-  const double marks = dots.count + dashes.count;
-  if (marks >= 10) p.dotShare = std::clamp(dots.count / marks, 0.2, 0.8);
-  const double spaces = inner.count + letter.count + word.count;
-  if (spaces >= 10) {
+  const double markCount = dots.count + dashes.count;
+  if (markCount >= 10) p.dotShare = std::clamp(dots.count / markCount, 0.2, 0.8);
+  const double spaceCount = inner.count + letter.count + word.count;
+  if (spaceCount >= 10) {
     const double keyed = p.innerShare + p.letterShare + p.wordShare;
-    p.innerShare = keyed * std::max(inner.count / spaces, 0.05);
-    p.letterShare = keyed * std::max(letter.count / spaces, 0.05);
-    p.wordShare = keyed * std::max(word.count / spaces, 0.02);
+    p.innerShare = keyed * std::max(inner.count / spaceCount, 0.05);
+    p.letterShare = keyed * std::max(letter.count / spaceCount, 0.05);
+    p.wordShare = keyed * std::max(word.count / spaceCount, 0.02);
     const double total = (p.innerShare + p.letterShare + p.wordShare) / keyed;
     p.innerShare /= total, p.letterShare /= total, p.wordShare /= total;
   }

@@ -209,10 +209,13 @@ Listened Listener::finish(const ProgressReport& progress) {
   if (listened.unheard != Unheard::nothing) return listened;
   listened.frequency = *frequency();
   if (progress) progress(1, 3);
-  const Keying keying =
-      settings_.soft ? softKeyingOf(sums_, settings_.softKeying).keying : keyingOfSums(sums_, hop_, settings_);
-  if (progress) progress(2, 3);
-  listened.heard = readKeying(keying);
+  if (settings_.soft) {
+    listened.heard = readSoftKeying(softKeyingOf(sums_, settings_.softKeying));
+  } else {
+    const Keying keying = keyingOfSums(sums_, hop_, settings_);
+    if (progress) progress(2, 3);
+    listened.heard = readKeying(keying);
+  }
   if (listened.heard.morse.empty()) listened.unheard = Unheard::noMarks;
   if (progress) progress(3, 3);
   return listened;

@@ -1,6 +1,7 @@
 #include "soft_keying.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -276,17 +277,67 @@ SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKey
   if (levels.amplitude.empty() || levels.amplitude[0] <= 0) return result;
   levels.noise = noiseWithFloor(measured, levels.amplitude);
   Reading reading = readAt(sums, likeliestSpeed(sums, levels, s), s.coarseStepDots, levels, s.priors);
+  KeyingPriors laws = s.priors;
   for (int round = 0; round < s.rounds; ++round) {
     levels.amplitude = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs).byBlock;
     levels.noise = noiseWithFloor(measured, levels.amplitude);
-    const SenderLaws laws = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
-    reading = readAt(sums, laws.dotMs, round + 1 == s.rounds ? s.fineStepDots : s.coarseStepDots, levels,
-                     laws.priors);
+    const SenderLaws learnt = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
+    laws = learnt.priors;
+    reading = readAt(sums, learnt.dotMs, round + 1 == s.rounds ? s.fineStepDots : s.coarseStepDots, levels, laws);
   }
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
   result.dotMs = reading.dotMs;
   result.dotSnr = last.dotSnr;
   result.amplitude = last.median;
+  result.laws = laws;
   if (result.dotSnr >= s.leastDotSnr) result.keying = keyingOfPath(reading);
   return result;
+}
+
+namespace {
+
+double logNormal(double logLength, double centre, double spread) {
+  const double z = (logLength - std::log(centre)) / spread;
+  return -0.5 * z * z - std::log(spread);
+}
+
+// Each kind of gap keeps this much probability, however its length reads
+// (as the threshold's reading keeps it, timing.cpp): spacing may be poor.
+constexpr double kLeastGapProbability = 0.02;
+
+}  // namespace
+
+Heard heardOf(const SoftKeying& soft) {
+  Heard heard;
+  const Keying& keying = soft.keying;
+  const KeyingPriors& p = soft.laws;
+  heard.dotSeconds = soft.dotMs / 1000;
+  for (std::size_t i = 0; i < keying.marks(); ++i) {
+    const double x = std::log(std::max(keying.mark(i), 1.0) / soft.dotMs);
+    const double odds = std::log(1 - p.dotShare) + logNormal(x, p.dashDots, p.dashSpread) -
+                        (std::log(p.dotShare) + logNormal(x, 1, p.dotSpread));
+    heard.dashProbability.push_back(static_cast<float>(1 / (1 + std::exp(-std::clamp(odds, -50.0, 50.0)))));
+    heard.morse.push_back(odds > 0 ? '-' : '.');
+    if (i + 1 == keying.marks()) break;
+    const double space = std::log(std::max(keying.spaceAfter(i), 1.0) / soft.dotMs);
+    std::array<double, 3> kind{std::log(p.innerShare) + logNormal(space, p.innerDots, p.innerSpread),
+                               std::log(p.letterShare) + logNormal(space, p.letterDots, p.letterSpread),
+                               std::log(p.wordShare) + logNormal(space, p.wordDots, p.wordSpread)};
+    // Beyond the longest word gap the model keys, a pause: a word gap.
+    if (space > std::log(p.wordDots)) kind = {-1e9, -1e9, 0};
+    const double most = *std::max_element(kind.begin(), kind.end());
+    double total = 0;
+    for (double& k : kind) total += (k = std::exp(k - most));
+    GapEvidence::Costs costs{};
+    for (std::size_t k = 0; k < 3; ++k)
+      costs[k] = static_cast<float>(-std::log((1 - 3 * kLeastGapProbability) * kind[k] / total + kLeastGapProbability));
+    heard.gapCosts.push_back(costs);
+  }
+  return heard;
+}
+
+Heard readSoftKeying(const SoftKeying& soft) {
+  const bool light = soft.laws.innerDots >= kLightWeighting &&
+                     soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots;
+  return light ? heardOf(soft) : readKeying(soft.keying);
 }

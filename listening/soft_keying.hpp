@@ -5,6 +5,7 @@
 
 #include "keying.hpp"
 #include "keying_model.hpp"
+#include "timing.hpp"
 
 // How the keying is read without a threshold; each constant names the
 // benchmark that set it.
@@ -35,6 +36,7 @@ struct SoftKeying {
   double dotMs = 0;  // the speed chosen
   double dotSnr = 0;     // a dot's energy over the noise density (ratio, the median over the marks)
   double amplitude = 0;  // the tone's median amplitude in a millisecond's sum
+  KeyingPriors laws;     // the sender's own, learnt (centres in dots of dotMs)
 };
 
 // The likeliest keying behind the tone's sums, one per millisecond: the
@@ -42,3 +44,19 @@ struct SoftKeying {
 // followed as it changes), the tone's amplitude followed through fading,
 // the speed chosen by likelihood, the sender's own timing learnt.
 SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKeyingSettings& settings = {});
+
+// What `soft` says in Morse: each mark a dot or a dash and each space a gap
+// inside a letter, between letters or between words, with the odds the
+// sender's own laws give its length (each kind keeping some probability).
+Heard heardOf(const SoftKeying& soft);
+
+// What `soft` says in Morse, read by the sender's laws (heardOf) where the
+// spaces inside letters are kLightWeighting dots or more and those between
+// letters kApartLetterGaps times longer still (a keyer weighting under 50:
+// cw -k 40 keys dots of 43 ms, spaces of 80 and 185), else by readKeying,
+// whose reading of the spaces keeps more doubt where letter gaps shrink
+// toward those inside letters (compressed and poor spacing, hand keying),
+// which the laws' clusters merge. Chosen on bench/limit.py dev's cw senders
+// and tests/golden's poor spacing (inside 1.4 dots, between 1.9 times that).
+Heard readSoftKeying(const SoftKeying& soft);
+constexpr double kLightWeighting = 1.3, kApartLetterGaps = 2.1;
