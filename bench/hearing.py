@@ -65,21 +65,28 @@ def envelope(line, wpm, directory):
     return [e / top for e in env]
 
 
+# The steady tone's amplitude (full scale 1). At 0.5, the noise of -9 dB
+# (standard deviation 1.3) clipped the recording at full scale: what was
+# measured there was not -9 dB. At 0.1 the noise of -9 dB stays under
+# full scale to four standard deviations.
+LEVEL = 0.1
+
+
 def recording(env, condition, path, rng):
     """The recording of `env` under `condition`, written to `path` (16-bit WAV)."""
     _, wpm, snr, fading, drift, hiss, silence = condition
-    sigma = 0.0 if snr is None else math.sqrt(0.5 * 0.25 / (10 ** (snr / 10) * 2400 / (RATE / 2)))
+    sigma = 0.0 if snr is None else math.sqrt(0.5 * LEVEL * LEVEL / (10 ** (snr / 10) * 2400 / (RATE / 2)))
     word = 60.0 / wpm  # seconds a PARIS word takes
     phase, samples = 0.0, []
     for i, e in enumerate(env):
         t = i / RATE
-        level = 0.5 * e
+        level = LEVEL * e
         if fading:
             period, depth = fading
             level *= 10 ** (-depth / 20 * 0.5 * (1 - math.cos(2 * math.pi * t / period)))
         phase += 2 * math.pi * (CARRIER + drift * t / word) / RATE
         samples.append(level * math.sin(phase) + (rng.gauss(0, sigma) if sigma else 0))
-    samples += [rng.gauss(0, 0.7 * sigma if sigma else 0.005) for _ in range(int(hiss * RATE))]
+    samples += [rng.gauss(0, 0.7 * sigma if sigma else 0.001) for _ in range(int(hiss * RATE))]
     samples += [0.0] * int(silence * RATE)
     write_wav(path, samples)
 

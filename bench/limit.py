@@ -66,8 +66,11 @@ def cw_samples(line, wpm, options, directory):
         os.remove(out)
     with open(os.path.join(directory, ".asoundrc"), "w") as f:
         f.write('pcm.!default { type file slave.pcm "null" file "%s" format "raw" }\n' % out)
+    text = line.upper()
+    for sign in radio.SIGNS:  # cw keys a procedural sign as its letters in brackets, run together
+        text = text.replace(sign.upper(), "[" + sign[1:-1].upper() + "]")
     subprocess.run(["cw", "-s", "alsa", "-w", str(wpm), "-t", str(CARRIER), "-e", "-m", *options],
-                   input=(line.upper() + "\n").encode(), check=True, stdout=subprocess.DEVNULL,
+                   input=(text + "\n").encode(), check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, env={**os.environ, "HOME": directory}, timeout=600)
     raw = subprocess.run(["sox", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "1", out,
                           "-t", "raw", "-r", str(RATE), "-e", "float", "-b", "32", "-c", "1", "-"],
@@ -86,6 +89,16 @@ def envelope(line, sender, directory):
     top = max(env) or 1
     quiet = [0.0] * (RATE // 2)
     return quiet + [e / top for e in env] + quiet
+
+
+def multimon(path):
+    """multimon-ng's copy of `path`, its level raised to full scale first (the
+    recordings keep the tone low, clear of clipping; multimon-ng wants it loud)."""
+    raw = subprocess.run(["sox", path, "-t", "raw", "-r", "22050", "-e", "signed", "-b", "16", "-c", "1", "-",
+                          "gain", "-n", "-1"], capture_output=True, check=True).stdout
+    run = subprocess.run(["multimon-ng", "-q", "-a", "MORSE_CW", "-t", "raw", "-"], input=raw, capture_output=True,
+                         check=True)
+    return run.stdout.decode("utf-8", "replace").replace("MORSE_CW:", " ")
 
 
 def grid_of(env, wpm):
@@ -248,7 +261,7 @@ def main():
     senders = SENDERS
     if "--senders" in sys.argv:
         chosen = sys.argv[sys.argv.index("--senders") + 1].split(",")
-        senders = tuple(s for s in SENDERS if any(c in s[0] for c in chosen))
+        senders = tuple(s for s in SENDERS if any(s[0].startswith(c) for c in chosen))
     build()
     fldigi = radio.fldigi_unless_refused()
     decoders = ["morse_listen", "morse_listen --signal", "genie", "multimon-ng"] + (["fldigi"] if fldigi else [])
@@ -282,7 +295,7 @@ def main():
                             first, dot = grid_of(env, sender[2])
                             tallies["genie"].add(line, genie(slot_ratios(samples, first, dot, sigma)))
                         if "multimon-ng" in names:
-                            tallies["multimon-ng"].add(line, radio.multimon(path))
+                            tallies["multimon-ng"].add(line, multimon(path))
                         if server:
                             tallies["fldigi"].add(line, server.decode(0, path, CARRIER)[0])
                     for name in names:

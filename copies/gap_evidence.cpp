@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gap_certainty.hpp"
+#include "certainty.hpp"
 #include "signal.hpp"
 
 namespace {

@@ -101,15 +101,10 @@ class GapEvidence {
 // in every notation of readNotatedSignal. Returns the first byte of no
 // notation, where reading stopped, or nothing.
 // With `characters`, the copy is taken at its word as far as it can be:
-// where at least kRunsThatAreCharacters of the runs of symbols written
+// where at least kRunsThatAreCharacters (certainty.hpp) of the runs of symbols written
 // together are the code of one of its characters, each such run is that
 // character; and where the copy writes a word gap anywhere, one or two
 // blanks are a letter gap.
 std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence,
                                           const Alphabet* characters = nullptr);
-// How many of the runs between gaps must be one character's code for each
-// such run to be read as its character: a copy (or a recording) that
-// writes its letter gaps has nearly all of them so, one that runs letters
-// together few.
-inline constexpr double kRunsThatAreCharacters = 0.9;
 

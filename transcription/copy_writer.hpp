@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "alphabet.hpp"
-#include "gap_certainty.hpp"
+#include "certainty.hpp"
 #include "gap_evidence.hpp"
 #include "speller.hpp"
 

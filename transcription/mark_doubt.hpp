@@ -4,14 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "certainty.hpp"
 #include "timing.hpp"
 
-// A mark whose other reading (dot for dash or dash for dot) keeps at least
-// this probability is doubtful.
-constexpr float kDoubt = 0.1f;
-
-// What taking a doubtful mark the other way may cost at most.
-inline const float kDoubtfulFlip = std::log((1 - kDoubt) / kDoubt);
+// What taking a doubtful mark (isDoubtfulMark) the other way may cost at most.
+inline const float kDoubtfulFlip = std::log((1 - kMarkDoubt) / kMarkDoubt);
 
 // The cost of taking each mark heard the other way: the log of how much
 // likelier its reading is, at most `senderSlip` (what a slip of the

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gap_certainty.hpp"
+#include "certainty.hpp"
 #include "gap_evidence.hpp"
 #include "timing.hpp"
 
@@ -35,10 +35,3 @@ enum class Holding {
 // run: "on" run together reads as the code of 9, and most runs are no
 // character at all.)
 std::vector<GapEvidence::Costs> honouringSureGaps(const Heard& heard, Holding holding = Holding::firmly);
-
-// Set on development recordings: radio lines of radio_dev.txt keyed by
-// ebook2cw at 25 and 35 wpm (bench/radio.py dev), where holding to the
-// runs takes the character errors from 46% to 8%, and dev.txt keyed with
-// compressed spacing (bench/listening.py), where holding to them
-// regardless lost 20 of 40 sentences.
-constexpr float kSureGapCost = 12.0f;

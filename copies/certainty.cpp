@@ -1,4 +1,4 @@
-#include "gap_certainty.hpp"
+#include "certainty.hpp"
 
 #include <cmath>
 
