@@ -22,29 +22,42 @@ double logBesselI0(double x) {
   return x - 0.5 * std::log(x) + std::log(series);
 }
 
-KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, std::vector<double> noise,
-                               std::vector<double> amplitude)
-    : stepMs_(std::max<std::size_t>(1, stepMs)), noise_(std::move(noise)), amplitude_(std::move(amplitude)) {
+KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs,
+                               const std::vector<double>& noise, const std::vector<double>& amplitude)
+    : stepMs_(std::max<std::size_t>(1, stepMs)) {
   const std::size_t steps = sums.size() / stepMs_;
-  prefix_.assign(steps + 1, 0.0);
+  weighted_.assign(steps + 1, 0.0);
+  energy_.assign(steps + 1, 0.0);
+  const auto at = [](const std::vector<double>& values, std::size_t k, double fallback) {
+    return values.empty() ? fallback : values[std::min(k, values.size() - 1)];
+  };
   for (std::size_t k = 0; k < steps; ++k) {
     std::complex<double> step = 0.0;
     for (std::size_t ms = k * stepMs_; ms < (k + 1) * stepMs_; ++ms) step += std::complex<double>(sums[ms]);
-    prefix_[k + 1] = prefix_[k] + step;
+    const double a = at(amplitude, k, 0), sigma2 = std::max(at(noise, k, 1), 1e-30);
+    weighted_[k + 1] = weighted_[k] + (a / sigma2) * step;
+    energy_[k + 1] = energy_[k] + static_cast<double>(stepMs_) * a * a / sigma2;
   }
-  if (amplitude_.empty()) amplitude_.push_back(0);
-  if (noise_.empty()) noise_.push_back(1);
-  for (double& n : noise_) n = std::max(n, 1e-30);
 }
 
-double KeyingEvidence::amplitudeAt(std::size_t step) const { return amplitude_[std::min(step, amplitude_.size() - 1)]; }
-
-double KeyingEvidence::noiseAt(std::size_t step) const { return noise_[std::min(step, noise_.size() - 1)]; }
+double KeyingEvidence::coherentRatio(std::size_t from, std::size_t to) const {
+  return logBesselI0(2 * std::abs(weighted_[to] - weighted_[from])) - (energy_[to] - energy_[from]);
+}
 
 double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
-  const double a = amplitudeAt((from + to) / 2), noise = noiseAt((from + to) / 2);
-  const double ms = static_cast<double>((to - from) * stepMs_);
-  return logBesselI0(2 * a * std::abs(sum(from, to)) / noise) - ms * a * a / noise;
+  const double whole = coherentRatio(from, to);
+  if (to - from < 2) return whole;
+  // Halves that pull against each other and each hold a tone: the phase
+  // jumped between them (some keyers restart the tone within a mark), and
+  // the piece is weighed as two, at kPhaseJump's odds. (A half's matched
+  // sum has the variance of its energy under noise alone.)
+  const std::size_t middle = (from + to) / 2;
+  const std::complex<double> first = weighted_[middle] - weighted_[from], second = weighted_[to] - weighted_[middle];
+  const auto toned = [&](std::complex<double> half, std::size_t begin, std::size_t end) {
+    return std::norm(half) > kToneInHalf * (energy_[end] - energy_[begin]);
+  };
+  if ((first * std::conj(second)).real() >= 0 || !toned(first, from, middle) || !toned(second, middle, to)) return whole;
+  return std::max(whole, coherentRatio(from, middle) + coherentRatio(middle, to) + std::log(kPhaseJump));
 }
 
 double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
@@ -114,6 +127,7 @@ double scoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& mo
       score += model.markScore(s.steps) + evidence.markRatio(s.from, s.from + s.steps);
       afterMark = true;
     } else if (s.idle || !afterMark) {
+      if (afterMark && s.steps < model.shortestIdle()) return -std::numeric_limits<double>::infinity();
       score += (afterMark ? model.idleEntry() : 0) + static_cast<double>(s.steps) * model.idleStep() +
                (beforeMark ? model.idleExit() : 0);
     } else {
@@ -157,8 +171,12 @@ KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evide
         spaceLength[t] = length;
       }
     }
-    const double stay = idle[t - 1], enter = mark[t - 1] + model.idleEntry();
-    idle[t] = std::max(stay, enter) + model.idleStep();
+    const std::size_t shortest = model.shortestIdle();
+    const double stay = idle[t - 1] + model.idleStep();
+    const double enter = t >= shortest ? mark[t - shortest] + model.idleEntry() +
+                                             static_cast<double>(shortest) * model.idleStep()
+                                       : none;
+    idle[t] = std::max(stay, enter);
     idleFromMark[t] = enter > stay;
   }
 
@@ -184,8 +202,9 @@ KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evide
     } else {
       std::size_t from = t;
       while (from > 0 && !idleFromMark[from]) --from;
-      reversed.push_back({from > 0 ? from - 1 : 0, t - (from > 0 ? from - 1 : 0), false, true});
-      t = from > 0 ? from - 1 : 0;
+      const std::size_t start = from > 0 ? from - model.shortestIdle() : 0;
+      reversed.push_back({start, t - start, false, true});
+      t = start;
       kind = Kind::mark;
     }
   }

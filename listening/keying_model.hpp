@@ -9,41 +9,48 @@
 // of time, how much likelier the sound is with the key down all through it
 // than with the key up. Time runs in steps of a few milliseconds.
 //
-// The tone's sum over n ms is S = n·A·e^{iφ} + N with the key down (A the
-// tone's amplitude in one millisecond's sum, φ its unknown phase) and S = N
-// with it up, N complex Gaussian with variance n·σ². Averaging over φ, the
-// likelihood ratio is exp(−n·A²/σ²)·I0(2·A·|S|/σ²) (Rician against
-// Rayleigh): a matched filter, without a decision. A long mark is taken in
-// pieces of about kPieceMs, each with its own phase, so that a tone a few
-// Hz off the one followed loses little (50 ms at 3 Hz off keep 94% of the
-// sum's size; a whole dash of 180 ms would keep 50%). The pieces are the
-// same whatever speed is tried: each piece's phase costs some likelihood,
-// and pieces by the dot would favour long dots.
+// Step k's sum is S_k = n_k·A_k·e^{iφ} + N_k with the key down (A_k the
+// tone's amplitude in one millisecond's sum, φ its unknown phase) and
+// S_k = N_k with it up, N_k complex Gaussian with variance n_k·σ_k². Averaging
+// over φ, the likelihood ratio of a stretch is
+//   exp(−Σ n_k·A_k²/σ_k²) · I0(2·|Σ (A_k/σ_k²)·S_k|)
+// (Rician against Rayleigh): a matched filter, weighting each step by what
+// it can tell, without a decision. Both sums are running sums, so any
+// stretch costs the same, and a stretch's ratio does not depend on where it
+// is cut: no piece gains by straddling a change of the noise or the level.
+// A long mark is taken in pieces of about kPieceMs, each with its own
+// phase, so that a tone a few Hz off the one followed loses little (50 ms at
+// 3 Hz off keep 94% of the sum's size; a whole dash of 180 ms would keep
+// 50%). The pieces are the same whatever speed is tried: each piece's phase
+// costs some likelihood, and pieces by the dot would favour long dots.
 class KeyingEvidence {
  public:
   // `sums`: the tone's I/Q sum of each millisecond. `stepMs` ms make a step.
-  // `noise`: σ² of one millisecond's sum, `amplitude`: A, each by step (one
-  // value for all steps when it holds one).
-  KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, std::vector<double> noise,
-                 std::vector<double> amplitude);
+  // `noise`: σ² of one millisecond's sum, `amplitude`: A, each by step (the
+  // last value holding for the steps after it).
+  KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, const std::vector<double>& noise,
+                 const std::vector<double>& amplitude);
 
-  std::size_t steps() const { return prefix_.size() - 1; }
+  std::size_t steps() const { return weighted_.size() - 1; }
   std::size_t stepMs() const { return stepMs_; }
-  double noiseAt(std::size_t step) const;
-  double amplitudeAt(std::size_t step) const;
-  // The tone's sum over steps [from, to).
-  std::complex<double> sum(std::size_t from, std::size_t to) const { return prefix_[to] - prefix_[from]; }
   // The log likelihood ratio of key down over key up for steps [from, to)
-  // taken whole (one phase).
+  // taken whole (one phase), or as two halves where the phase jumped.
   double pieceRatio(std::size_t from, std::size_t to) const;
-  // The same for a mark: steps [from, to) in `pieces` near-equal pieces.
+  // The same for a mark: steps [from, to) in near-equal pieces of about
+  // kPieceMs.
   double markRatio(std::size_t from, std::size_t to) const;
   static constexpr double kPieceMs = 50;
+  // The odds that the tone's phase jumps within a piece, and how far a
+  // half's matched sum must stand over its noise's for the jump to be
+  // weighed (noise alone so once in 7 halves; both halves, pulling apart,
+  // once in 100 pieces).
+  static constexpr double kPhaseJump = 0.01, kToneInHalf = 2;
 
  private:
+  double coherentRatio(std::size_t from, std::size_t to) const;
   std::size_t stepMs_;
-  std::vector<double> noise_, amplitude_;
-  std::vector<std::complex<double>> prefix_;
+  std::vector<std::complex<double>> weighted_;  // running Σ (A_k/σ_k²)·S_k
+  std::vector<double> energy_;                  // running Σ n_k·A_k²/σ_k²
 };
 
 // log I0(x), the modified Bessel function of the first kind, order 0, for
@@ -100,6 +107,10 @@ class KeyingModel {
   double markScore(std::size_t steps) const { return markScore_[steps]; }
   double spaceScore(std::size_t steps) const { return spaceScore_[steps]; }
   // Idle: entered after a mark, each step of it, leaving it for a mark.
+  // Idle after a mark is longer than any space (shortestIdle steps or
+  // more): a short idle would be a space that pays no law, and a mark could
+  // be cut by one for next to nothing.
+  std::size_t shortestIdle() const { return longestSpace() + 1; }
   double idleEntry() const { return idleEntry_; }
   double idleStep() const { return idleStep_; }
   double idleExit() const { return idleExit_; }

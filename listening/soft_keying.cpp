@@ -38,9 +38,13 @@ struct ToneLevels {
 // image, twice the tone's frequency away, as noise: a millisecond holds
 // no whole number of its cycles, five hold nearly one.)
 // The percentile is taken a quarter of a second at a time, and the noise
-// of a moment is the median of those within kNoiseReachMs: the noise may
-// change (a squelch opens, hiss follows a station), and silence has none.
-constexpr std::size_t kNoiseSumMs = 5, kNoiseQuarterMs = 250, kNoiseReachMs = 2000;
+// of a moment is the upper quartile of those within kNoiseReachMs: the
+// noise may change (a squelch opens, hiss follows a station), and silence
+// has none; where it changes, the louder side holds near the change (with
+// the median, the last second of a station before digital silence was read
+// as noiseless, and every dip of its noise split a dash: bench/hearing.py
+// dev, 300 s of silence after 10 dB).
+constexpr std::size_t kNoiseSumMs = 5, kNoiseQuarterMs = 250, kNoiseReachMs = 1000;
 constexpr double kNoisePercentile = 0.3;
 std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
   std::vector<std::complex<double>> fives;
@@ -64,7 +68,7 @@ std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
   for (std::size_t q = 0; q < quarters.size(); ++q) {
     const auto from = quarters.begin() + static_cast<std::ptrdiff_t>(q >= reach ? q - reach : 0);
     const auto to = quarters.begin() + static_cast<std::ptrdiff_t>(std::min(quarters.size(), q + reach + 1));
-    local[q] = percentileOf(std::vector<double>(from, to), 0.5);
+    local[q] = percentileOf(std::vector<double>(from, to), 0.75);
   }
   std::vector<float> noise((sums.size() + kLevelBlockMs - 1) / kLevelBlockMs);
   for (std::size_t b = 0; b < noise.size(); ++b)
@@ -111,15 +115,59 @@ struct Reading {
   std::size_t stepMs;
 };
 
+// The likeliest keying of the sums from `startMs` on, `ms` of them.
+KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t startMs, std::size_t ms, double dotMs,
+                      std::size_t stepMs, const ToneLevels& levels, const KeyingPriors& priors) {
+  std::vector<double> noise, amplitude;
+  for (std::size_t at = startMs + stepMs / 2; at < startMs + ms; at += stepMs) {
+    noise.push_back(levels.noiseAt(at));
+    amplitude.push_back(levels.amplitudeAt(at));
+  }
+  const KeyingEvidence evidence(sums.subspan(startMs, ms), stepMs, std::move(noise), std::move(amplitude));
+  return likeliestKeying(KeyingModel(dotMs, stepMs, priors), evidence);
+}
+
+// A long recording is read a window at a time, bounding the memory by the
+// window (the decoder keeps about 80 bytes a step): each window reaches
+// kWindowOverlapMs past kWindowMs, and what it reads is kept up to the last
+// quiet that starts within kWindowMs; the next window starts at that quiet,
+// read again as the quiet before a keying. A quiet is where the key is up
+// for sure enough to end a path there: the best path's own choice, taken
+// kWindowOverlapMs before its window's end, where what comes later no
+// longer moves it (a path's choices settle within a few characters).
+constexpr std::size_t kWindowMs = 120000, kWindowOverlapMs = 10000;
+
 KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::size_t stepMs, const ToneLevels& levels,
                   const KeyingPriors& priors) {
-  std::vector<double> noise, amplitude;
-  for (std::size_t ms = stepMs / 2; ms < sums.size(); ms += stepMs) {
-    noise.push_back(levels.noiseAt(ms));
-    amplitude.push_back(levels.amplitudeAt(ms));
+  KeyingPath whole;
+  std::size_t start = 0;
+  const std::size_t usable = sums.size() / stepMs * stepMs;
+  while (start < usable) {
+    const std::size_t ms = std::min(usable - start, kWindowMs + kWindowOverlapMs);
+    KeyingPath path = windowPath(sums, start, ms, dotMs, stepMs, levels, priors);
+    const std::size_t offset = start / stepMs;
+    std::size_t keep = path.segments.size();
+    if (start + ms < usable) {
+      keep = 0;
+      for (std::size_t i = 0; i < path.segments.size(); ++i)
+        if (!path.segments[i].mark && path.segments[i].from * stepMs <= kWindowMs) keep = i;
+    }
+    for (std::size_t i = 0; i < keep; ++i) {
+      KeyingSegment segment = path.segments[i];
+      segment.from += offset;
+      whole.segments.push_back(segment);
+    }
+    whole.score += path.score;
+    if (keep == path.segments.size()) break;
+    const std::size_t next = path.segments[keep].from * stepMs;
+    if (next == 0) {  // quiet all through the window's first kWindowMs
+      whole.segments.push_back({offset, kWindowMs / stepMs, false, true});
+      start += kWindowMs / stepMs * stepMs;
+    } else {
+      start += next;
+    }
   }
-  const KeyingEvidence evidence(sums, stepMs, std::move(noise), std::move(amplitude));
-  return likeliestKeying(KeyingModel(dotMs, stepMs, priors), evidence);
+  return whole;
 }
 
 Reading readAt(std::span<const std::complex<float>> sums, double dotMs, double stepDots, const ToneLevels& levels,

@@ -41,9 +41,11 @@ double bestByEnumeration(const KeyingModel& model, const KeyingEvidence& evidenc
           extend(at + length, false);
           segments.pop_back();
         }
-        segments.push_back({at, length, false, true});
-        extend(at + length, false);
-        segments.pop_back();
+        if (opening || length >= model.shortestIdle()) {
+          segments.push_back({at, length, false, true});
+          extend(at + length, false);
+          segments.pop_back();
+        }
       }
     }
   };
@@ -66,11 +68,11 @@ std::vector<std::complex<float>> randomSums(std::size_t ms, std::mt19937& rng) {
 TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
   std::mt19937 rng(38);
   for (int trial = 0; trial < 40; ++trial) {
-    const std::size_t stepMs = 3, steps = 9 + trial % 4;
+    const std::size_t stepMs = 3, steps = 10 + trial % 5;
     const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng);
     std::vector<double> amplitude(steps, 0.8 + 0.05 * (trial % 7)), noise(steps, 1.0);
     const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
-    const KeyingModel model(6.0 + trial % 3, stepMs);
+    const KeyingModel model(2.0 + trial % 3, stepMs);
     const KeyingPath path = likeliestKeying(model, evidence);
     const double literal = bestByEnumeration(model, evidence);
     EXPECT_NEAR(path.score, literal, 1e-9 * std::abs(literal)) << "trial " << trial;
