@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gap_certainty.hpp"
+#include "certainty.hpp"
 
 namespace {
 
