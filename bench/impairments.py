@@ -83,12 +83,14 @@ def run_listen(options, path):
 
 
 def skimmed(path):
-    """The copy of the station near 1 kHz, as morse_listen --all writes it."""
+    """The copy of the station near 1 kHz, as morse_listen --all writes it
+    (its lines, one a transmission, joined)."""
+    copy = []
     for line in run_listen(["--all"], path).splitlines():
-        m = re.match(r"\s*(\d+) Hz\s+\d+ wpm\s+-?\d+ dB  (.*)$", line)
+        m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+\d+ wpm\s+-?\d+ dB  (.*)$", line)
         if m and abs(float(m.group(1)) - CARRIER) <= 30:
-            return m.group(2)
-    return ""
+            copy.append(m.group(2))
+    return " ".join(copy)
 
 
 def live(path):

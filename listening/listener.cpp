@@ -210,7 +210,8 @@ Listened Listener::finish(const ProgressReport& progress) {
   listened.frequency = *frequency();
   if (progress) progress(1, 3);
   if (settings_.soft) {
-    listened.heard = readSoftKeying(softKeyingOf(sums_, settings_.softKeying));
+    listened.heard = readSoftKeying(softKeyingOf(std::move(sums_), settings_.softKeying));
+    sums_.clear();
   } else {
     const Keying keying = keyingOfSums(sums_, hop_, settings_);
     if (progress) progress(2, 3);

@@ -88,7 +88,8 @@ class Listener {
   void push(std::span<const float> samples);
 
   // What the sound pushed says in Morse, or why nothing can be read; from
-  // the sums still kept (see forgetSumsBefore).
+  // the sums still kept (see forgetSumsBefore), which the reading without
+  // a threshold takes (none are kept after).
   Listened finish(const ProgressReport& progress = {});
 
   // For reading as the sound comes: the tone's I/Q sums read so far, one

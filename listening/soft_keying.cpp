@@ -292,6 +292,50 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
   return amplitudes;
 }
 
+// The tone's sums turned to follow what is left of its drift. The mixer
+// follows the tone a second at a time; a tone that drifts within the
+// second (12 Hz a second across a line) turns the phase of its sums by a
+// third of a cycle in a 50 ms piece, and the matched filter loses what it
+// gathers. Within each mark read, the turn from one 5 ms sum to the next is
+// the frequency left (each turn weighted by the sums' sizes); gathered over
+// kDriftSpreadMs around each moment it gives the frequency there, and the
+// sums are turned back by its running phase. Where no mark is near, the
+// phase holds. In deep noise the turns of 5 ms sums are noise's own: on
+// bench/limit.py dev at -9 dB following them took --signal's errors from
+// 5.8% to 9.3%, so the drift is followed only where a dot stands
+// kDriftLeastDotSnr above the noise (15 dB, a station at -4 dB in 2.4 kHz
+// at 20 wpm); the drifting lines of bench/impairments.py are at 10 dB.
+constexpr std::size_t kDriftSumMs = 5, kDriftSpreadMs = 500;
+constexpr double kDriftLeastDotSnr = 30;
+void followDrift(std::vector<std::complex<float>>& sums, const Reading& reading) {
+  const std::size_t blocks = sums.size() / kDriftSumMs;
+  std::vector<std::complex<double>> turn(blocks, 0.0);
+  const auto fiveAt = [&](std::size_t block) {
+    std::complex<double> sum = 0.0;
+    for (std::size_t t = block * kDriftSumMs; t < (block + 1) * kDriftSumMs; ++t) sum += std::complex<double>(sums[t]);
+    return sum;
+  };
+  for (const KeyingSegment& segment : reading.path.segments) {
+    if (!segment.mark) continue;
+    const std::size_t from = (segment.from * reading.stepMs + kDriftSumMs - 1) / kDriftSumMs;
+    const std::size_t to = std::min(blocks, (segment.from + segment.steps) * reading.stepMs / kDriftSumMs);
+    for (std::size_t b = from; b + 1 < to; ++b) turn[b] += fiveAt(b + 1) * std::conj(fiveAt(b));
+  }
+  // Gathered over the spread: a moving sum, twice.
+  const std::size_t half = kDriftSpreadMs / kDriftSumMs / 2;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::complex<double>> prefix(blocks + 1, 0.0);
+    for (std::size_t b = 0; b < blocks; ++b) prefix[b + 1] = prefix[b] + turn[b];
+    for (std::size_t b = 0; b < blocks; ++b) turn[b] = prefix[std::min(blocks, b + half + 1)] - prefix[b >= half ? b - half : 0];
+  }
+  double phase = 0;
+  for (std::size_t t = 0; t < sums.size(); ++t) {
+    const std::size_t b = std::min(t / kDriftSumMs, blocks > 0 ? blocks - 1 : 0);
+    if (blocks > 0 && std::abs(turn[b]) > 0) phase += std::arg(turn[b]) / static_cast<double>(kDriftSumMs);
+    sums[t] *= std::polar(1.0f, static_cast<float>(-phase));
+  }
+}
+
 Keying keyingOfPath(const Reading& reading) {
   Keying keying;
   bool started = false;
@@ -316,7 +360,7 @@ Keying keyingOfPath(const Reading& reading) {
 
 }  // namespace
 
-SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKeyingSettings& s) {
+SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& s) {
   SoftKeying result;
   if (sums.size() < 100) return result;
   const std::vector<float> measured = noiseByBlock(sums);
@@ -327,7 +371,9 @@ SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKey
   Reading reading = readAt(sums, likeliestSpeed(sums, levels, s), s.coarseStepDots, levels, s.priors);
   KeyingPriors laws = s.priors;
   for (int round = 0; round < s.rounds; ++round) {
-    levels.amplitude = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs).byBlock;
+    const Amplitudes amplitudes = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
+    levels.amplitude = amplitudes.byBlock;
+    if (round == 0 && amplitudes.dotSnr >= kDriftLeastDotSnr) followDrift(sums, reading);
     levels.noise = noiseWithFloor(measured, levels.amplitude);
     const SenderLaws learnt = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
     laws = learnt.priors;

@@ -42,8 +42,10 @@ struct SoftKeying {
 // The likeliest keying behind the tone's sums, one per millisecond: the
 // noise measured from the sums (neighbouring milliseconds' differences,
 // followed as it changes), the tone's amplitude followed through fading,
-// the speed chosen by likelihood, the sender's own timing learnt.
-SoftKeying softKeyingOf(std::span<const std::complex<float>> sums, const SoftKeyingSettings& settings = {});
+// the speed chosen by likelihood, the sender's own timing learnt, the
+// tone's drift within each second followed.
+// The sums are taken by value: they are turned to follow the tone's drift.
+SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& settings = {});
 
 // What `soft` says in Morse: each mark a dot or a dash and each space a gap
 // inside a letter, between letters or between words, with the odds the
