@@ -197,8 +197,10 @@ std::size_t speedExcerptStart(std::span<const std::complex<float>> sums) {
 // The speed of the likeliest reading. Speeds compare only on one grid (a
 // finer grid places the edges better and would score higher for that
 // alone): every speed is tried on a coarse one (of kSearchStepMs), then
-// the best and its neighbours a tenth of a factor each way on a grid of
-// the fastest's coarse step.
+// the best and its neighbours, a quarter of a factor apart, on one grid of
+// an eighth of the best's dot (2 to 10 ms: at 20 wpm 8 ms, a third of the
+// work of the 5 ms of the fastest speed's grid).
+constexpr double kRefiningStepDots = 0.125;
 double likeliestSpeed(std::span<const std::complex<float>> sums, const ToneLevels& levels, const SoftKeyingSettings& s) {
   const std::size_t start = speedExcerptStart(sums);
   const std::span<const std::complex<float>> excerpt = sums.subspan(start, std::min(sums.size() - start, kSpeedExcerptMs));
@@ -214,8 +216,8 @@ double likeliestSpeed(std::span<const std::complex<float>> sums, const ToneLevel
     const double score = pathAt(excerpt, dot, kSearchStepMs, there, s.priors).score;
     if (score > bestScore) bestScore = score, bestDot = dot;
   }
-  const auto stepMs = static_cast<std::size_t>(std::max(1.0, std::round(s.shortestDotMs * s.coarseStepDots)));
   const double around = std::pow(s.speedFactor, 0.25), centre = bestDot;
+  const auto stepMs = static_cast<std::size_t>(std::clamp(std::round(centre * kRefiningStepDots), 2.0, 10.0));
   bestScore = -1e300;
   for (int k = -3; k <= 3; ++k) {
     const double dot = centre * std::pow(around, k);
