@@ -115,6 +115,25 @@ TEST_P(KeyedRecordings, ReadAsTheSoundComesTheSymbolsAreTheSame) {
   }
 }
 
+// The whole recording pushed in blocks of random sizes is heard as pushed
+// at once: every mark, every gap's costs.
+TEST_P(KeyedRecordings, BlocksOfAnySizeAreHeardAsTheWhole) {
+  const Case& made = GetParam();
+  const Keyed keyed = keyedAs(made, "cq de k1abc");
+  const Heard whole = listenTo(keyed.samples, made.rate).heard;
+  Listener listener(made.rate);
+  std::mt19937 rng(38);
+  for (std::size_t at = 0; at < keyed.samples.size();) {
+    const std::size_t block = std::min<std::size_t>(1 + rng() % 5000, keyed.samples.size() - at);
+    listener.push(std::span<const float>(keyed.samples).subspan(at, block));
+    at += block;
+  }
+  const Heard pieces = listener.finish().heard;
+  EXPECT_EQ(pieces.morse, whole.morse);
+  EXPECT_EQ(pieces.gapCosts, whole.gapCosts);
+  EXPECT_EQ(pieces.dashProbability, whole.dashProbability);
+}
+
 const double kClean = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Listening, KeyedRecordings,
