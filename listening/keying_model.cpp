@@ -62,8 +62,7 @@ double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
 
 double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
   const std::size_t steps = to - from;
-  const std::size_t pieces = std::max<std::size_t>(
-      1, std::min(steps, static_cast<std::size_t>(std::lround(static_cast<double>(steps * stepMs_) / kPieceMs))));
+  const std::size_t pieces = std::min(steps, piecesIn(static_cast<double>(steps * stepMs_)));
   double ratio = 0;
   for (std::size_t p = 0; p < pieces; ++p)
     ratio += pieceRatio(from + steps * p / pieces, from + steps * (p + 1) / pieces);
@@ -90,8 +89,8 @@ constexpr double kLongestSpaceDots = 12;
 
 }  // namespace
 
-KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) : dotMs_(dotMs), stepMs_(std::max<std::size_t>(1, stepMs)) {
-  const double step = static_cast<double>(stepMs_);
+KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
+  const double step = static_cast<double>(std::max<std::size_t>(1, stepMs));
   const auto longestMark = static_cast<std::size_t>(std::ceil(kLongestMarkDots * dotMs / step));
   const auto longestSpace = static_cast<std::size_t>(std::ceil(kLongestSpaceDots * dotMs / step));
   markScore_.assign(longestMark + 1, -std::numeric_limits<double>::infinity());
@@ -224,7 +223,7 @@ struct KindSeen {
     if (count < kLeastSeen) return;
     const double mean = sum / count;
     centreDots = std::exp(mean);
-    spread = std::clamp(std::sqrt(std::max(0.0, squares / count - mean * mean)), kLeastSpread, spread);
+    spread = std::clamp(std::sqrt(std::max(0.0, squares / count - mean * mean)), kLeastLawSpread, spread);
   }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <span>
@@ -32,7 +34,6 @@ class KeyingEvidence {
                  const std::vector<double>& amplitude);
 
   std::size_t steps() const { return weighted_.size() - 1; }
-  std::size_t stepMs() const { return stepMs_; }
   // The log likelihood ratio of key down over key up for steps [from, to)
   // taken whole (one phase), or as two halves where the phase jumped.
   double pieceRatio(std::size_t from, std::size_t to) const;
@@ -40,6 +41,10 @@ class KeyingEvidence {
   // kPieceMs.
   double markRatio(std::size_t from, std::size_t to) const;
   static constexpr double kPieceMs = 50;
+  // How many pieces a mark `ms` long is weighed in (at least one).
+  static std::size_t piecesIn(double ms) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(ms / kPieceMs)));
+  }
   // The odds that the tone's phase jumps within a piece, and how far a
   // half's matched sum must stand over its noise's for the jump to be
   // weighed (noise alone so once in 7 halves; both halves, pulling apart,
@@ -85,7 +90,7 @@ struct KeyingPath;
 // The sender's own laws, learnt from a keying read with `priors` at
 // `dotMs`: each mark and space taken for the kind whose law suits it best,
 // each kind's centre (in dots) and spread measured, its share counted. A
-// kind seen too rarely keeps its law; spreads stay between kLeastSpread
+// kind seen too rarely keeps its law; spreads stay between kLeastLawSpread
 // (a keyer's timing, measured exactly, must not claim certainty) and the
 // prior's. The dot itself is the dots' centre: the result's dotMs.
 struct SenderLaws {
@@ -93,14 +98,15 @@ struct SenderLaws {
   double dotMs;
 };
 SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double dotMs, const KeyingPriors& priors);
-constexpr double kLeastSpread = 0.1;
+// (The threshold's reading floors its jitter at 0.12, timing.cpp; this one
+// was chosen with the model, not tuned.)
+constexpr double kLeastLawSpread = 0.1;
 
 // The model of one speed on one time grid: the log score of each segment.
 class KeyingModel {
  public:
   KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors priors = {});
 
-  double dotMs() const { return dotMs_; }
   std::size_t longestMark() const { return markScore_.size() - 1; }  // steps
   std::size_t longestSpace() const { return spaceScore_.size() - 1; }
   // A mark or a space after a mark, `steps` long (1 to the longest).
@@ -116,8 +122,6 @@ class KeyingModel {
   double idleExit() const { return idleExit_; }
 
  private:
-  double dotMs_;
-  std::size_t stepMs_;
   std::vector<double> markScore_, spaceScore_;
   double idleEntry_, idleStep_, idleExit_;
 };

@@ -15,6 +15,13 @@ double percentileOf(std::vector<double> values, double fraction) {
   return values[static_cast<std::size_t>(at)];
 }
 
+// The tone's sum over milliseconds [from, to).
+std::complex<double> sumOf(std::span<const std::complex<float>> sums, std::size_t from, std::size_t to) {
+  std::complex<double> sum = 0.0;
+  for (std::size_t t = from; t < std::min(to, sums.size()); ++t) sum += std::complex<double>(sums[t]);
+  return sum;
+}
+
 // The tone's levels are kept by block of kLevelBlockMs (bounding their
 // memory: 17 MB for six hours).
 constexpr std::size_t kLevelBlockMs = 10;
@@ -48,11 +55,8 @@ constexpr std::size_t kNoiseSumMs = 5, kNoiseQuarterMs = 250, kNoiseReachMs = 10
 constexpr double kNoisePercentile = 0.3;
 std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
   std::vector<std::complex<double>> fives;
-  for (std::size_t from = 0; from + kNoiseSumMs <= sums.size(); from += kNoiseSumMs) {
-    std::complex<double> sum = 0.0;
-    for (std::size_t t = from; t < from + kNoiseSumMs; ++t) sum += std::complex<double>(sums[t]);
-    fives.push_back(sum);
-  }
+  for (std::size_t from = 0; from + kNoiseSumMs <= sums.size(); from += kNoiseSumMs)
+    fives.push_back(sumOf(sums, from, from + kNoiseSumMs));
   const std::size_t perQuarter = kNoiseQuarterMs / kNoiseSumMs;
   const double scale = 2 * static_cast<double>(kNoiseSumMs) * -std::log(1 - kNoisePercentile);
   std::vector<double> quarters;
@@ -86,10 +90,8 @@ std::vector<float> firstAmplitude(std::span<const std::complex<float>> sums, con
   std::vector<double> keyed;
   const double n = static_cast<double>(windowMs);
   for (std::size_t from = 0; from + windowMs <= sums.size(); from += windowMs) {
-    std::complex<double> sum = 0.0;
-    for (std::size_t t = from; t < from + windowMs; ++t) sum += std::complex<double>(sums[t]);
-    const double expected = n * noise[from / kLevelBlockMs];
-    if (std::norm(sum) > kKeyedWindow * expected) keyed.push_back(std::norm(sum) - expected);
+    const double energy = std::norm(sumOf(sums, from, from + windowMs)), expected = n * noise[from / kLevelBlockMs];
+    if (energy > kKeyedWindow * expected) keyed.push_back(energy - expected);
   }
   const double a = std::sqrt(std::max(percentileOf(std::move(keyed), 0.5), 0.0)) / n;
   return std::vector<float>(noise.size(), static_cast<float>(a));
@@ -234,18 +236,12 @@ double likeliestSpeed(std::span<const std::complex<float>> sums, const ToneLevel
 // is, by a third at -9 dB.)
 struct Amplitudes {
   std::vector<float> byBlock;
-  double median = 0;  // A, the median over the marks' pieces
   double dotSnr = 0;  // a dot's energy over the noise's density: A²·dot/σ², the medians
 };
 
 Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Reading& reading, const ToneLevels& levels,
                           double spreadMs) {
   const std::size_t step = reading.stepMs;
-  const auto sumOver = [&](std::size_t from, std::size_t to) {
-    std::complex<double> sum = 0.0;
-    for (std::size_t t = from; t < to && t < sums.size(); ++t) sum += std::complex<double>(sums[t]);
-    return sum;
-  };
   // Each piece's A² is (|S|² − n·σ²)/n², unbiased; gathered by block,
   // weighted by n.
   const std::size_t blocks = levels.noise.size();
@@ -253,12 +249,11 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
   for (const KeyingSegment& segment : reading.path.segments) {
     if (!segment.mark) continue;
     const std::size_t from = segment.from * step, to = (segment.from + segment.steps) * step;
-    const std::size_t pieces = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::lround(static_cast<double>(to - from) / KeyingEvidence::kPieceMs)));
+    const std::size_t pieces = KeyingEvidence::piecesIn(static_cast<double>(to - from));
     for (std::size_t p = 0; p < pieces; ++p) {
       const std::size_t a = from + (to - from) * p / pieces, b = from + (to - from) * (p + 1) / pieces;
       const double ms = static_cast<double>(b - a), noise = levels.noiseAt((a + b) / 2);
-      const double a2 = (std::norm(sumOver(a, b)) - ms * noise) / (ms * ms);
+      const double a2 = (std::norm(sumOf(sums, a, b)) - ms * noise) / (ms * ms);
       each.push_back(a2);
       snrs.push_back(a2 * reading.dotMs / noise);
       const std::size_t block = std::min(blocks - 1, (a + b) / 2 / kLevelBlockMs);
@@ -268,7 +263,6 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
   }
   Amplitudes amplitudes;
   const double median = std::max(percentileOf(each, 0.5), 0.0);
-  amplitudes.median = std::sqrt(median);
   amplitudes.dotSnr = percentileOf(snrs, 0.5);
   // The Gaussian smoothing as three passes of a moving average (of width
   // twice the spread each), the weights alike; where no mark is near, the
@@ -312,11 +306,7 @@ constexpr double kDriftLeastDotSnr = 30;
 void followDrift(std::vector<std::complex<float>>& sums, const Reading& reading) {
   const std::size_t blocks = sums.size() / kDriftSumMs;
   std::vector<std::complex<double>> turn(blocks, 0.0);
-  const auto fiveAt = [&](std::size_t block) {
-    std::complex<double> sum = 0.0;
-    for (std::size_t t = block * kDriftSumMs; t < (block + 1) * kDriftSumMs; ++t) sum += std::complex<double>(sums[t]);
-    return sum;
-  };
+  const auto fiveAt = [&](std::size_t block) { return sumOf(sums, block * kDriftSumMs, (block + 1) * kDriftSumMs); };
   for (const KeyingSegment& segment : reading.path.segments) {
     if (!segment.mark) continue;
     const std::size_t from = (segment.from * reading.stepMs + kDriftSumMs - 1) / kDriftSumMs;
@@ -384,7 +374,6 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
   result.dotMs = reading.dotMs;
   result.dotSnr = last.dotSnr;
-  result.amplitude = last.median;
   result.laws = laws;
   if (result.dotSnr >= s.leastDotSnr) result.keying = keyingOfPath(reading);
   return result;

@@ -13,20 +13,21 @@ struct SoftKeyingSettings {
   // The speeds tried, as dot lengths (ms: 60 wpm down to 8), a factor
   // apart; the likeliest is refined by quarters of that factor each way.
   double shortestDotMs = 20, longestDotMs = 150, speedFactor = 1.2;
-  // The grids: a coarse one (a quarter of a dot) to choose the speed, a
-  // fine one (an eighth) to read the keying.
+  // The grids: a coarse one (a quarter of a dot) for the first rounds, a
+  // fine one (a sixteenth) for the last: with an eighth, lengths 5 ms apart
+  // at 25 wpm lost tests/golden's poor spacing its letter gaps.
   double coarseStepDots = 0.25, fineStepDots = 0.0625;
   // The tone's amplitude is followed through fading by the marks within
   // this many ms (a Gaussian's spread): fading of 0.1–0.5 Hz moves it over
   // seconds, and a second holds 10 marks at 20 wpm.
   double amplitudeSpreadMs = 600;
-  // Rounds of reading the keying, then the noise and the amplitude again
-  // from it (expectation–maximisation by the best path).
+  // Rounds of reading the keying, then the amplitude, the drift and the
+  // sender's laws again from it (expectation–maximisation by the best path).
   int rounds = 3;
   // Below this energy of a dot over the noise's density (E/N0, as a ratio),
   // what was read is noise: no keying. The best detector there is errs on
-  // one dot in ten at 5 dB; noise alone, read by the model, measures under
-  // 2 dB.
+  // one dot in ten at 5 dB; pink noise alone, whose low end passes for a
+  // tone, reads as no keying (tests/golden).
   double leastDotSnr = 3.0;
   KeyingPriors priors;
 };
@@ -35,7 +36,6 @@ struct SoftKeying {
   Keying keying;     // empty when nothing keyed was heard
   double dotMs = 0;  // the speed chosen
   double dotSnr = 0;     // a dot's energy over the noise density (ratio, the median over the marks)
-  double amplitude = 0;  // the tone's median amplitude in a millisecond's sum
   KeyingPriors laws;     // the sender's own, learnt (centres in dots of dotMs)
 };
 
