@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "band_output.hpp"
 #include "messages.hpp"
 #include "modes.hpp"
 #include "search_options.hpp"
@@ -24,6 +26,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::optional<BandSettings> settings = readBandSettings(options);
+  if (!settings) return kBadArguments;
   const std::string& name = options.operands().front();
   const std::string pictureName = options.value("--waterfall", "");
   if (!pictureName.empty()) {
@@ -57,16 +61,27 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
   if (stations.empty()) return failStart(quoted(name) + " holds no keyed signal");
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
-  const bool spots = options.has("--spots");
-  for (const Station& station : stations)
-    for (const std::string& line :
-         linesOfStation(station, loaded->speller.get(), spots, skimmer->keyingUnitSeconds()))
-      console.write(line);
+  BandOutput output(*settings, nullptr);
+  if (settings->spots) {
+    // Spots are picked in the order the lines were heard, whatever their station.
+    std::vector<CopyLine> lines;
+    for (const Station& station : stations)
+      for (CopyLine& line : linesOfStation(station, loaded->speller.get(), skimmer->keyingUnitSeconds()))
+        lines.push_back(std::move(line));
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const CopyLine& a, const CopyLine& b) { return a.seconds < b.seconds; });
+    for (const std::string& line : output.take(std::move(lines))) console.write(line);
+  } else {
+    for (const Station& station : stations)
+      for (const std::string& line :
+           output.take(linesOfStation(station, loaded->speller.get(), skimmer->keyingUnitSeconds())))
+        console.write(line);
+  }
   if (spectrogram) {
     std::vector<Trace> traces;
     for (const Station& station : stations)
       traces.push_back(traceOf(station, skimmer->keyingUnitSeconds(), loaded->speller.get()));
-    const Picture drawn = drawWaterfall(*spectrogram, traces);
+    const Picture drawn = drawWaterfall(*spectrogram, traces, settings->tuning);
     if (!drawn.error.empty()) {
       console.close();
       return failStart(drawn.error);

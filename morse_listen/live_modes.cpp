@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "band_lines.hpp"
+#include "band_output.hpp"
 #include "interruption.hpp"
 #include "live_copy.hpp"
 #include "live_listener.hpp"
@@ -63,17 +64,29 @@ std::optional<AudioSource> openLiveAudio(const Options& options, const std::opti
 }
 
 // --live --all: a line of copy for each station, tagged with its channel,
-// as the sound comes.
+// as the sound comes (or its spots); with --serve, the spots served too.
 int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::optional<BandSettings> settings = readBandSettings(options);
+  if (!settings) return kBadArguments;
   std::string label;
   std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
   if (!audio) return kFailed;
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
+  std::optional<SpotServer> server;
+  if (settings->serve) {
+    try {
+      server.emplace(*settings->serve);
+    } catch (const ServerError& error) {
+      return reportError(kProgram, error.what());
+    }
+    warn(kProgram, "serving spots on " + settings->serve->address + ":" + std::to_string(server->port()));
+  }
   LiveSkimmer skimmer(audio->rate());
-  BandLines band(loaded->speller.get(), options.has("--spots"), skimmer.keyingUnitSeconds());
-  const auto write = [&](const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
+  BandLines band(loaded->speller.get(), skimmer.keyingUnitSeconds());
+  BandOutput output(*settings, server ? &*server : nullptr);
+  const auto write = [&](std::vector<CopyLine> lines) {
+    for (const std::string& line : output.take(std::move(lines))) {
       {
         HoldInterruptions whole;
         console.write(line);
@@ -81,10 +94,17 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
       }
       console.throwIfFailed();
     }
+    if (server)
+      for (const std::string& note : server->takeNotes()) warn(kProgram, note);
   };
   std::vector<ChannelSymbol> heard;
   std::vector<std::size_t> closed;
   const InterruptionsEndInput ending;
+  const auto finish = [&] {
+    skimmer.finish(heard);
+    write(band.finish(heard, skimmer.channels()));
+    if (server) server->close();
+  };
   try {
     std::vector<float> block;
     const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
@@ -96,12 +116,10 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
       closed.clear();
     }
   } catch (const AudioError& error) {
-    skimmer.finish(heard);
-    write(band.finish(heard, skimmer.channels()));
+    finish();
     return reportError(kProgram, error.what());
   }
-  skimmer.finish(heard);
-  write(band.finish(heard, skimmer.channels()));
+  finish();
   if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
   console.close();
   return reportFailures(kProgram, {&console});

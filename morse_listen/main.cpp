@@ -23,8 +23,11 @@ constexpr std::string_view kUsage =
     "                    RECORDING\n"
     "       morse_listen --live [--revise | --all [--spots]] --capture SOURCE\n"
     "                    [--words-only]\n"
-    "       morse_listen --all [--spots] [--live | --waterfall FILE.png]\n"
-    "                    [--model FILE] [--words-only] RECORDING\n"
+    "       morse_listen --all [--spots [--format plain|cluster|json]]\n"
+    "                    [--live | --waterfall FILE.png | --serve [ADDRESS:]PORT]\n"
+    "                    [--dial KHZ [--sideband usb|lsb|cw [--pitch HZ]]]\n"
+    "                    [--spotter CALL] [--respot MINUTES] [--heard N]\n"
+    "                    [--start UTC] [--model FILE] [--words-only] RECORDING\n"
     "Prints the most likely sentence behind a Morse recording (with --best, the\n"
     "most likely sentences, best first, one per line), as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -75,9 +78,35 @@ constexpr std::string_view kUsage =
     "                then the copy; the stations by frequency (reads the\n"
     "                recording twice: a file, not a pipe). With --live, as the\n"
     "                sound comes\n"
-    "  --spots       with --all, one line per callsign heard instead: when its\n"
-    "                line began (seconds), its frequency, the callsign, the\n"
-    "                speed and the signal-to-noise ratio\n"
+      "  --spots       with --all, a line per station spotted instead: a callsign\n"
+    "                sent (after CQ, DE or TEST, or heard --heard times at one\n"
+    "                frequency; never the one called, before DE; its prefix\n"
+    "                one the ITU allocates), once per --respot minutes at one\n"
+    "                frequency: when its line began (seconds), its frequency,\n"
+    "                the callsign, the speed and the signal-to-noise ratio\n"
+    "  --format F    with --spots, plain (as above), cluster (the DX-cluster\n"
+    "                line skimmers send) or json (one object a line: time,\n"
+    "                seconds, frequency_khz, call, snr_db, wpm, type, line)\n"
+    "  --serve [ADDRESS:]PORT  with --all, read as --live does and serve the\n"
+    "                spots as DX-cluster lines over telnet, as skimmer servers\n"
+    "                do (a client logs in with its call; bye ends), on ADDRESS\n"
+    "                (default 127.0.0.1, 0.0.0.0 for every interface) and PORT\n"
+    "                (7300 by custom; 0 for any free one); where is written on\n"
+    "                standard error\n"
+    "  --spotter CALL  your callsign, which spots come from as CALL-# (default\n"
+    "                NOCALL)\n"
+    "  --respot MINUTES  how long before a station is spotted again at one\n"
+    "                frequency, 0 to 1440 (default 10)\n"
+    "  --heard N     how many times a callsign must be heard at one frequency\n"
+    "                to be spotted when not sent after CQ, DE or TEST, 1 to 100\n"
+    "                (default 2)\n"
+    "  --start UTC   when the sound began, as 2026-12-14T12:34:56Z, for the\n"
+    "                spots' times (default: when reading began)\n"
+    "  --dial KHZ    the radio's dial frequency in kHz: every frequency written\n"
+    "                (lines, spots, the waterfall's axis) is then on the air\n"
+    "  --sideband S  how the radio was tuned: usb (the default: the tone above\n"
+    "                the dial), lsb (below it) or cw (the dial shows a signal\n"
+    "                heard at the radio's --pitch, default 600 Hz)\n"
     "  --waterfall FILE.png  with --all, also draw the recording's spectrum over\n"
     "                time into FILE.png, each station's copy written along its\n"
     "                trace and its marks as read drawn beneath it\n"
@@ -85,12 +114,25 @@ constexpr std::string_view kUsage =
     "recording cannot be read, is longer than 6 hours, is silent, holds no tone\n"
     "or no decoding, 2 for a bad argument.\n";
 
-// Reads --rate and --format into `raw` (left empty without --rate). False,
+bool isSampleFormat(const std::string& format) { return format == "s16" || format == "u8" || format == "f32"; }
+bool isSpotFormat(const std::string& format) { return format == "plain" || format == "cluster" || format == "json"; }
+
+// Reads --rate and --format into `raw` (left empty without --rate); --format
+// names the samples' encoding or, with --spots, the spots' format. False,
 // with what is wrong written, when either is badly given.
 bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
+  const std::string format = options.value("--format", "s16");
+  if (options.has("--format") && !isSampleFormat(format) && !isSpotFormat(format)) {
+    reportError(kProgram, "--format takes s16, u8 or f32 (with --rate) or plain, cluster or json (with --spots), not \"" +
+                              format + "\"");
+    return false;
+  }
   if (!options.has("--rate")) {
-    if (options.has("--format")) usageError(kProgram, "--format needs --rate");
-    return !options.has("--format");
+    if (options.has("--format") && isSampleFormat(format)) {
+      usageError(kProgram, "--format needs --rate");
+      return false;
+    }
+    return true;
   }
   const std::string rate = options.value("--rate", "");
   char* end = nullptr;
@@ -100,11 +142,7 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
     reportError(kProgram, "--rate takes a sample rate from 1000 to 1000000 Hz, not \"" + rate + "\"");
     return false;
   }
-  const std::string encoding = options.value("--format", "s16");
-  if (encoding != "s16" && encoding != "u8" && encoding != "f32") {
-    reportError(kProgram, "--format takes s16, u8 or f32, not \"" + encoding + "\"");
-    return false;
-  }
+  const std::string encoding = isSpotFormat(format) ? "s16" : format;
   raw = RawFormat{hz, encoding == "u8"    ? RawFormat::Encoding::u8
                       : encoding == "f32" ? RawFormat::Encoding::f32
                                           : RawFormat::Encoding::s16};
@@ -114,7 +152,7 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
 // The mode the options choose.
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
         OutputFile& console) {
-  if (options.has("--live")) return runLive(options, raw, console);
+  if (options.has("--live") || options.has("--serve")) return runLive(options, raw, console);
   if (options.has("--all")) return runAll(options, raw, console);
   return runRecording(options, raw, settings, console);
 }
@@ -131,11 +169,15 @@ int main(int argc, char** argv) {
                                      {"--rate", Takes::value}, {"--format", Takes::value},
                                      {"--live", Takes::nothing}, {"--capture", Takes::value},
                                      {"--all", Takes::nothing}, {"--spots", Takes::nothing},
-                                     {"--waterfall", Takes::value}, {"--revise", Takes::nothing}},
+                                     {"--waterfall", Takes::value}, {"--revise", Takes::nothing},
+                                     {"--serve", Takes::value}, {"--spotter", Takes::value},
+                                     {"--respot", Takes::value}, {"--heard", Takes::value},
+                                     {"--start", Takes::value}, {"--dial", Takes::value},
+                                     {"--sideband", Takes::value}, {"--pitch", Takes::value}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
-    if (!options.has("--live")) return usageError(kProgram, "--capture needs --live");
+    if (!options.has("--live") && !options.has("--serve")) return usageError(kProgram, "--capture needs --live");
     if (!options.operands().empty()) return usageError(kProgram, "--capture takes the place of a recording");
     if (options.has("--rate")) return usageError(kProgram, "--capture and --rate do not go together");
   } else if (options.operands().empty()) {
@@ -153,11 +195,18 @@ int main(int argc, char** argv) {
     return usageError(kProgram, "--revise needs --live, without --all");
   if (options.has("--waterfall") && options.has("--live"))
     return usageError(kProgram, "--live and --waterfall do not go together");
-  for (const char* withAll : {"--spots", "--waterfall"})
+  for (const char* withAll : {"--spots", "--waterfall", "--serve", "--dial"})
     if (options.has(withAll) && !options.has("--all")) return usageError(kProgram, std::string(withAll) + " needs --all");
+  if (options.has("--serve") && options.has("--waterfall"))
+    return usageError(kProgram, "--serve and --waterfall do not go together");
+  if (isSpotFormat(options.value("--format", "")) && !options.has("--spots"))
+    return usageError(kProgram, "--format " + options.value("--format", "") + " needs --spots");
+  for (const char* spotting : {"--spotter", "--respot", "--heard", "--start"})
+    if (options.has(spotting) && !options.has("--spots") && !options.has("--serve"))
+      return usageError(kProgram, std::string(spotting) + " needs --spots or --serve");
   if (options.has("--waterfall") && options.value("--waterfall", "").empty())
     return usageError(kProgram, "--waterfall takes the name of the picture to write");
-  if (options.has("--all") && !options.has("--live") && !options.operands().empty() &&
+  if (options.has("--all") && !options.has("--live") && !options.has("--serve") && !options.operands().empty() &&
       namesAStream(options.operands().front()))
     return usageError(kProgram, "--all reads the recording twice: name a file, or add --live");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {

@@ -114,7 +114,7 @@ std::vector<Row> rows() {
   table.push_back({"morse_listen_rate_too_low", listen, "--rate 12 a.raw", 2, "", badRate("12")});
   table.push_back({"morse_listen_rate_not_a_number", listen, "--rate 8k a.raw", 2, "", badRate("8k")});
   table.push_back({"morse_listen_unknown_format", listen, "--rate 8000 --format s24 a.raw", 2, "",
-                   "morse_listen: --format takes s16, u8 or f32, not \"s24\"\n"});
+                   "morse_listen: --format takes s16, u8 or f32 (with --rate) or plain, cluster or json (with --spots), not \"s24\"\n"});
   // The copy modes' own refusals: name, arguments, the mistake named.
   const std::vector<std::array<std::string, 3>> copyModeRows = {
       {"live_with_signal", "--live --signal a.wav", "--live and --signal do not go together"},

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-BandLines::BandLines(const Speller* speller, bool spots, double msSeconds)
-    : speller_(speller), spots_(spots), msSeconds_(msSeconds) {}
+BandLines::BandLines(const Speller* speller, double msSeconds) : speller_(speller), msSeconds_(msSeconds) {}
 
 BandLines::Station& BandLines::stationOf(std::size_t id) {
-  return stations_.try_emplace(id, Station{StationLines(speller_, spots_, msSeconds_)}).first->second;
+  return stations_.try_emplace(id, Station{StationLines(speller_, msSeconds_)}).first->second;
 }
 
-std::vector<std::string> BandLines::update(const std::vector<ChannelSymbol>& heard,
+std::vector<CopyLine> BandLines::update(const std::vector<ChannelSymbol>& heard,
                                            const std::vector<std::size_t>& closed,
                                            const std::vector<ChannelState>& open) {
-  std::vector<std::string> lines;
+  std::vector<CopyLine> lines;
   for (const ChannelState& state : open) {
     Station& station = stationOf(state.id);
     station.lines.tag({state.frequency, state.wordsPerMinute, state.snrDecibels});
@@ -34,15 +33,15 @@ std::vector<std::string> BandLines::update(const std::vector<ChannelSymbol>& hea
   return lines;
 }
 
-std::vector<std::string> BandLines::finish(const std::vector<ChannelSymbol>& heard,
+std::vector<CopyLine> BandLines::finish(const std::vector<ChannelSymbol>& heard,
                                            const std::vector<ChannelState>& open) {
-  std::vector<std::string> lines = update(heard, {}, open);
+  std::vector<CopyLine> lines = update(heard, {}, open);
   // By frequency, as the file skimmer writes them.
   std::vector<std::pair<double, std::size_t>> order;
   for (const auto& [id, station] : stations_) order.emplace_back(station.frequency, id);
   std::sort(order.begin(), order.end());
   std::vector<std::size_t> ids;
   for (const auto& [frequency, id] : order) ids.push_back(id);
-  for (const std::string& line : update({}, ids, {})) lines.push_back(line);
+  for (CopyLine& line : update({}, ids, {})) lines.push_back(std::move(line));
   return lines;
 }

@@ -14,14 +14,14 @@
 // signal-to-noise ratio; a channel's last line when it closes.
 class BandLines {
  public:
-  BandLines(const Speller* speller, bool spots, double msSeconds);
+  BandLines(const Speller* speller, double msSeconds);
 
   // The symbols settled, the channels closed and the open channels' state;
   // the lines they complete.
-  std::vector<std::string> update(const std::vector<ChannelSymbol>& heard, const std::vector<std::size_t>& closed,
-                                  const std::vector<ChannelState>& open);
+  std::vector<CopyLine> update(const std::vector<ChannelSymbol>& heard, const std::vector<std::size_t>& closed,
+                              const std::vector<ChannelState>& open);
   // The end of the sound: every line still open, by frequency.
-  std::vector<std::string> finish(const std::vector<ChannelSymbol>& heard, const std::vector<ChannelState>& open);
+  std::vector<CopyLine> finish(const std::vector<ChannelSymbol>& heard, const std::vector<ChannelState>& open);
   // True once some station's symbols came.
   bool heardAny() const { return heardAny_; }
 
@@ -33,7 +33,6 @@ class BandLines {
   Station& stationOf(std::size_t id);
 
   const Speller* speller_;
-  bool spots_;
   double msSeconds_;
   std::map<std::size_t, Station> stations_;
   bool heardAny_ = false;

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "on_air_tokens.hpp"
 
-StationLines::StationLines(const Speller* speller, bool spots, double msSeconds)
-    : copy_(Alphabet::international(), speller), spots_(spots), msSeconds_(msSeconds) {}
+std::string copyLineText(const CopyLine& line, bool radio) {
+  char head[96];
+  if (radio)
+    std::snprintf(head, sizeof head, "%8.1f s %9.1f kHz %3.0f wpm %3.0f dB  ", line.seconds, line.tag.frequency / 1000,
+                  line.tag.wordsPerMinute, line.tag.snrDecibels);
+  else
+    std::snprintf(head, sizeof head, "%8.1f s %5.0f Hz %3.0f wpm %3.0f dB  ", line.seconds, line.tag.frequency,
+                  line.tag.wordsPerMinute, line.tag.snrDecibels);
+  return head + line.text + "\n";
+}
 
-void StationLines::symbol(const HeardSymbol& symbol, std::vector<std::string>& lines) {
+StationLines::StationLines(const Speller* speller, double msSeconds)
+    : copy_(Alphabet::international(), speller), msSeconds_(msSeconds) {}
+
+void StationLines::symbol(const HeardSymbol& symbol, std::vector<CopyLine>& lines) {
   heardAny_ = true;
   const std::string text = copy_.push(symbol.symbol, symbol.gapBefore);
   add(text, lines);
@@ -17,7 +27,7 @@ void StationLines::symbol(const HeardSymbol& symbol, std::vector<std::string>& l
   runOpen_ = true;
 }
 
-void StationLines::quiet(std::size_t quietMs, double dotMs, std::vector<std::string>& lines) {
+void StationLines::quiet(std::size_t quietMs, double dotMs, std::vector<CopyLine>& lines) {
   if (!heardAny_ || dotMs <= 0 || quietMs == 0) return;
   const std::string text = copy_.silence(static_cast<double>(quietMs) / dotMs);
   add(text, lines);
@@ -25,12 +35,12 @@ void StationLines::quiet(std::size_t quietMs, double dotMs, std::vector<std::str
   if (quietMs >= kLineEndsAfterQuietMs) endLine(lines);
 }
 
-void StationLines::finish(std::vector<std::string>& lines) {
+void StationLines::finish(std::vector<CopyLine>& lines) {
   add(copy_.finish(), lines);
   endLine(lines);
 }
 
-void StationLines::add(const std::string& text, std::vector<std::string>& lines) {
+void StationLines::add(const std::string& text, std::vector<CopyLine>& lines) {
   if (text.empty()) return;
   const bool wordEnds = text.front() == ' ';
   if (wordEnds && line_.size() >= kLongestLine) endLine(lines);
@@ -39,42 +49,20 @@ void StationLines::add(const std::string& text, std::vector<std::string>& lines)
     rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
     if (rest.empty()) return;
     lineStartMs_ = runStartMs_;
-  } else if (wordEnds && spots_) {
-    spotLastWord(lines);
   }
   line_ += rest;
 }
 
-void StationLines::endLine(std::vector<std::string>& lines) {
+void StationLines::endLine(std::vector<CopyLine>& lines) {
   if (line_.empty()) return;
-  if (spots_) {
-    spotLastWord(lines);
-  } else {
-    char head[96];
-    std::snprintf(head, sizeof head, "%8.1f s %5.0f Hz %3.0f wpm %3.0f dB  ",
-                  static_cast<double>(lineStartMs_) * msSeconds_, tag_.frequency, tag_.wordsPerMinute,
-                  tag_.snrDecibels);
-    lines.push_back(head + line_ + "\n");
-  }
+  lines.push_back({static_cast<double>(lineStartMs_) * msSeconds_, tag_, line_});
   line_.clear();
 }
 
-void StationLines::spotLastWord(std::vector<std::string>& lines) {
-  const std::string token = line_.substr(line_.rfind(' ') == std::string::npos ? 0 : line_.rfind(' ') + 1);
-  if (!hasCallsignShape(token) || std::find(spotted_.begin(), spotted_.end(), token) != spotted_.end()) return;
-  spotted_.push_back(token);
-  char line[128];
-  std::snprintf(line, sizeof line, "%8.1f s %5.0f Hz  %-10s %3.0f wpm %3.0f dB\n",
-                static_cast<double>(lineStartMs_) * msSeconds_, tag_.frequency, token.c_str(), tag_.wordsPerMinute,
-                tag_.snrDecibels);
-  lines.push_back(line);
-}
-
-std::vector<std::string> linesOfStation(const Station& station, const Speller* speller, bool spots,
-                                        double msSeconds) {
-  StationLines copy(speller, spots, msSeconds);
+std::vector<CopyLine> linesOfStation(const Station& station, const Speller* speller, double msSeconds) {
+  StationLines copy(speller, msSeconds);
   copy.tag({station.frequency, station.heard.wordsPerMinute(), station.snrDecibels});
-  std::vector<std::string> lines;
+  std::vector<CopyLine> lines;
   const Heard& heard = station.heard;
   const Keying& keying = station.keying;
   const double dotMs = heard.dotSeconds / msSeconds;

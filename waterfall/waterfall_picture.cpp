@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -133,7 +135,16 @@ void drawTrace(cairo_t* cr, const Layout& layout, const Trace& trace) {
   }
 }
 
-void drawAxes(cairo_t* cr, const Layout& layout) {
+// A frequency axis tick's label: the audio's Hz, or the kHz on the air.
+std::string frequencyLabel(double hz, const std::optional<RadioTuning>& tuning) {
+  if (!tuning) return std::to_string(static_cast<int>(hz));
+  const double kiloHertz = tuning->onAirHz(hz) / 1000;
+  char label[32];
+  std::snprintf(label, sizeof label, kiloHertz < 1e5 ? "%.1f" : "%.0f", kiloHertz);
+  return label;
+}
+
+void drawAxes(cairo_t* cr, const Layout& layout, const std::optional<RadioTuning>& tuning) {
   const Spectrogram& spectrogram = layout.spectrogram;
   cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
   cairo_set_line_width(cr, 1);
@@ -145,14 +156,14 @@ void drawAxes(cairo_t* cr, const Layout& layout) {
     cairo_move_to(cr, kLeft - 5, y);
     cairo_line_to(cr, kLeft, y);
     cairo_stroke(cr);
-    const std::string label = std::to_string(static_cast<int>(hz));
+    const std::string label = frequencyLabel(hz, tuning);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, label.c_str(), &extents);
     cairo_move_to(cr, kLeft - 8 - extents.x_advance, y + 4);
     cairo_show_text(cr, label.c_str());
   }
   cairo_move_to(cr, 4, kTop + 10);
-  cairo_show_text(cr, "Hz");
+  cairo_show_text(cr, tuning ? "kHz" : "Hz");
   const double step = tickSeconds(1 / spectrogram.columnSeconds());
   const double end = spectrogram.firstColumnSeconds() + static_cast<double>(spectrogram.columns()) * spectrogram.columnSeconds();
   for (double seconds = 0; seconds <= end; seconds += step) {
@@ -180,7 +191,8 @@ Picture failed(cairo_status_t status) {
 
 }  // namespace
 
-Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& traces) {
+Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& traces,
+                      const std::optional<RadioTuning>& tuning) {
   if (spectrogram.columns() == 0 || spectrogram.bins() == 0)
     return {{}, "cannot draw the waterfall: the recording is too short or its rate too low"};
   const Layout layout{spectrogram, static_cast<int>(spectrogram.columns()),
@@ -202,7 +214,7 @@ Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& 
   cairo_clip(cr.get());
   for (const Trace& trace : traces) drawTrace(cr.get(), layout, trace);
   cairo_restore(cr.get());
-  drawAxes(cr.get(), layout);
+  drawAxes(cr.get(), layout, tuning);
   if (const cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS) return failed(status);
   Picture picture;
   if (const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), appendTo, &picture.png);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "radio_tuning.hpp"
 #include "spectrogram.hpp"
 
 // What was read of one station, placed in time and frequency.
@@ -29,7 +31,9 @@ struct Picture {
 // pixel per column; frequency upwards, kPixelsPerBin to a bin; power in
 // colour, from the picture's noise floor (its median) to its strongest.
 // Each trace's marks as read are drawn as red bars over its tone, its copy
-// written just above them; axes give seconds and Hz.
-Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& traces);
+// written just above them; axes give seconds and Hz (with `tuning`, the
+// frequencies on the air in kHz).
+Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& traces,
+                      const std::optional<RadioTuning>& tuning = std::nullopt);
 
 inline constexpr int kPixelsPerBin = 3;
