@@ -128,9 +128,35 @@ std::vector<Row> rows() {
       {"spots_without_all", "--spots a.wav", "--spots needs --all"},
       {"waterfall_without_all", "--waterfall w.png a.wav", "--waterfall needs --all"},
       {"waterfall_unnamed", "--all --waterfall '' a.wav", "--waterfall takes the name of the picture to write"},
+      {"serve_without_all", "--serve 7300 a.wav", "--serve needs --all"},
+      {"dial_without_all", "--dial 14025 a.wav", "--dial needs --all"},
+      {"serve_with_waterfall", "--all --serve 7300 --waterfall w.png a.wav",
+       "--serve and --waterfall do not go together"},
+      {"spot_format_without_spots", "--all --format json a.wav", "--format json needs --spots"},
+      {"respot_without_spots", "--all --respot 5 a.wav", "--respot needs --spots or --serve"},
   };
   for (const auto& [name, arguments, problem] : copyModeRows)
     table.push_back({listen + "_" + name, listen, arguments, 2, "", refusal(listen, problem)});
+  // The band's settings, each named with what it takes.
+  const std::vector<std::array<std::string, 3>> bandRows = {
+      {"serve_port_too_high", "--all --serve 127.0.0.1:65536 a.wav",
+       "--serve takes [ADDRESS:]PORT, a port from 0 to 65535, not \"127.0.0.1:65536\""},
+      {"serve_no_address", "--all --serve :7300 a.wav",
+       "--serve takes [ADDRESS:]PORT, a port from 0 to 65535, not \":7300\""},
+      {"dial_not_a_number", "--all --dial 14mhz a.wav", "--dial takes the radio's frequency in kHz, not \"14mhz\""},
+      {"sideband_unknown", "--all --dial 14025 --sideband am a.wav", "--sideband takes usb, lsb or cw, not \"am\""},
+      {"sideband_without_dial", "--all --sideband lsb a.wav", "--sideband needs --dial"},
+      {"pitch_without_cw", "--all --dial 14025 --pitch 700 a.wav", "--pitch goes with --sideband cw"},
+      {"pitch_too_high", "--all --dial 14025 --sideband cw --pitch 5000 a.wav",
+       "--pitch takes the radio's CW pitch, 100 to 4000 Hz, not \"5000\""},
+      {"start_unreadable", "--all --spots --start yesterday a.wav",
+       "--start takes the UTC time the sound began, as 2026-12-14T12:34:56Z, not \"yesterday\""},
+      {"heard_zero", "--all --spots --heard 0 a.wav", "--heard takes a count from 1 to 100, not \"0\""},
+      {"respot_negative", "--all --spots --respot -1 a.wav", "--respot takes minutes from 0 to 1440, not \"-1\""},
+      {"spotter_not_a_call", "--all --spots --spotter 'a b' a.wav", "--spotter takes your callsign, not \"a b\""},
+  };
+  for (const auto& [name, arguments, problem] : bandRows)
+    table.push_back({listen + "_" + name, listen, arguments, 2, "", "morse_listen: " + problem + "\n"});
   table.push_back({"morse_listen_signal_given_a_value", listen, "--signal=yes a.wav", 2, "",
                    refusal(listen, "option \"--signal\" takes no value")});
   return table;

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <filesystem>
 #include <functional>
@@ -549,4 +552,56 @@ TEST(NamedPipes, AllRefusesAFifoAtOnce) {
   EXPECT_EQ(waitFor(spawnWith(programPath("morse_listen"), dir.path(), launch).pid).status, 2);
   EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: --all reads the recording twice: name a file, or add "
                                              "--live; see \"morse_listen --help\"\n");
+}
+
+// --serve: a client logged in gets the spots of what the program hears as
+// DX-cluster lines, and its session is closed once the sound ends, the
+// copy written as --live --all writes it.
+TEST(SpotServing, AClientGetsTheSpotsAndIsClosedWhenTheSoundEnds) {
+  const Keyed keyed = keyText("cq cq de k1abc k1abc", KeyerSettings{});
+  std::string samples;
+  for (const float sample : keyed.samples) {
+    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32000));
+    samples.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  TempDir dir;
+  Launch launch;
+  launch.arguments = {"--all", "--serve", "127.0.0.1:0", "--spotter", "n0call", "--model",
+                      std::string(TEST_DATA) + "/tiny.arpa", "--rate", "8000", "-"};
+  launch.outFile = "copy";
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+  const std::string serving = "morse_listen: warning: serving spots on 127.0.0.1:";
+  std::string errors;
+  for (int i = 0; i < 200 && errors.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    errors = readFile(dir.path() / "errors");
+  }
+  ASSERT_EQ(errors.rfind(serving, 0), 0u) << errors;
+  const int port = std::stoi(errors.substr(serving.size()));
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+  ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+  const auto receiveUntil = [&](const std::string& wanted) {
+    std::string got;
+    char bytes[1024];
+    ssize_t n = 0;
+    while (got.find(wanted) == std::string::npos && (n = recv(client, bytes, sizeof bytes, 0)) > 0)
+      got.append(bytes, static_cast<std::size_t>(n));
+    return got;
+  };
+  EXPECT_EQ(receiveUntil("call: "), "Please enter your call: ");
+  ASSERT_EQ(send(client, "k1xyz\r\n", 7, MSG_NOSIGNAL), 7);
+  receiveUntil(" >\r\n");
+  ASSERT_EQ(write(child.toChild, samples.data(), samples.size()), static_cast<ssize_t>(samples.size()));
+  close(child.toChild);
+  const std::string spots = receiveUntil("never sent");
+  close(client);
+  EXPECT_EQ(waitFor(child.pid).status, 0);
+  EXPECT_EQ(spots.rfind("DX de N0CALL-#:       0.7  K1ABC        CW 20 dB 20 WPM CQ ", 0), 0u) << spots;
+  EXPECT_EQ(spots.size(), 77u) << spots;  // the one spot, then the session closed
+  EXPECT_EQ(readFile(dir.path() / "copy"), "     0.5 s   703 Hz  20 wpm  20 dB  CQ CQ DE K1ABC K1ABC\n");
 }
