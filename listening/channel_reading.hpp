@@ -48,6 +48,8 @@ class ChannelReading {
   std::size_t kept() const { return window_.size(); }
   // Its marks' level over its spaces', in decibels (0 before both).
   double snrDecibels() const;
+  // Its marks' mean power, on the scale of its sums (0 before one).
+  double markPower() const { return onCount_ == 0 ? 0 : on_ / static_cast<double>(onCount_); }
 
  private:
   // The power of the window's sums from `from` to `to`, added up with their count.

@@ -28,6 +28,7 @@ struct ChannelState {
   std::size_t settledMs;  // its sound settled so far
   std::size_t lastMarkEndMs;
   bool heardAny;
+  double markPower = 0;  // its marks' mean power, comparable between channels of one sound
 };
 
 // The skimmer for a stream: finds keyed signals as they come and reads

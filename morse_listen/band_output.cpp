@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "call_signs.hpp"
+#include "channel_bank.hpp"
 #include "client_session.hpp"
 #include "modes.hpp"
 
@@ -39,6 +40,29 @@ std::optional<std::int64_t> utcTime(const std::string& text) {
 bool bad(const std::string& problem) {
   reportError(kProgram, problem);
   return false;
+}
+
+// --iq with its --rate, and --center: frequencies from the segment's
+// centre, or on the air.
+bool readIq(const Options& options, BandSettings& settings) {
+  if (!options.has("--iq")) return !options.has("--center") || bad("--center needs --iq");
+  const std::string encoding = options.value("--iq", "");
+  if (encoding != "cu8" && encoding != "cs16" && encoding != "cf32")
+    return bad("--iq takes cu8, cs16 or cf32, not \"" + encoding + "\"");
+  const std::string rate = options.value("--rate", "");
+  const std::optional<double> hertz = numberIn(rate, kLeastIqRate, 1e7);
+  if (!hertz) return bad("--iq needs --rate, the I/Q pairs a second, from 8000 to 10000000, not \"" + rate + "\"");
+  settings.iq = RawFormat{*hertz, encoding == "cu8"    ? RawFormat::Encoding::u8
+                                  : encoding == "cf32" ? RawFormat::Encoding::f32
+                                                       : RawFormat::Encoding::s16};
+  if (options.has("--center")) {
+    const std::string center = options.value("--center", "");
+    const std::optional<double> kiloHertz = numberIn(center, 1, 1e8);
+    if (!kiloHertz) return bad("--center takes the segment's centre frequency in kHz, not \"" + center + "\"");
+    settings.tuning = RadioTuning{*kiloHertz * 1000};
+    settings.style.radio = true;
+  }
+  return true;
 }
 
 bool readTuning(const Options& options, BandSettings& settings) {
@@ -126,8 +150,8 @@ bool readServe(const Options& options, BandSettings& settings) {
 std::optional<BandSettings> readBandSettings(const Options& options) {
   BandSettings settings;
   settings.spots = options.has("--spots");
-  if (!readTuning(options, settings) || !readSpotRules(options, settings) || !readStyle(options, settings) ||
-      !readServe(options, settings))
+  if (!readTuning(options, settings) || !readIq(options, settings) || !readSpotRules(options, settings) ||
+      !readStyle(options, settings) || !readServe(options, settings))
     return std::nullopt;
   return settings;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "audio_source.hpp"
 #include "radio_tuning.hpp"
 #include "spot_lines.hpp"
 #include "spot_picker.hpp"
@@ -21,10 +22,11 @@ struct BandSettings {
   SpotStyle style;
   SpotRules rules;
   std::optional<ServerSettings> serve;
+  std::optional<RawFormat> iq;  // the I/Q stream's rate and encoding
 };
 
 // The band options (--spots, --format, --dial, --sideband, --pitch,
-// --spotter, --respot, --heard, --start, --serve); nothing, with what is
+// --spotter, --respot, --heard, --start, --serve, --iq, --rate, --center); nothing, with what is
 // wrong said, when one is badly given.
 std::optional<BandSettings> readBandSettings(const Options& options);
 

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <complex>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -10,9 +11,11 @@
 #include "band_lines.hpp"
 #include "band_output.hpp"
 #include "interruption.hpp"
+#include "iq_source.hpp"
 #include "live_copy.hpp"
 #include "live_listener.hpp"
 #include "live_skimmer.hpp"
+#include "segment_skimmer.hpp"
 #include "messages.hpp"
 #include "modes.hpp"
 #include "search_options.hpp"
@@ -63,28 +66,28 @@ std::optional<AudioSource> openLiveAudio(const Options& options, const std::opti
   return audio;
 }
 
-// --live --all: a line of copy for each station, tagged with its channel,
-// as the sound comes (or its spots); with --serve, the spots served too.
-int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
-  const std::optional<BandSettings> settings = readBandSettings(options);
-  if (!settings) return kBadArguments;
-  std::string label;
-  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
-  if (!audio) return kFailed;
-  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
-  if (!loaded) return kFailed;
+// I/Q is read in blocks of this long: the channels' skimmers share each
+// block between two threads.
+constexpr double kIqBlockSeconds = 0.1;
+
+// A band read as it comes from `source` (AudioSource or IqSource) by
+// `skimmer` (LiveSkimmer or SegmentSkimmer): a line of copy for each
+// station, tagged with its channel (or its spots); with --serve, the spots
+// served too.
+template <class Source, class Skimmer, class Sample>
+int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, double blockSeconds,
+             const std::string& label, const ModelAndWords& loaded, OutputFile& console) {
   std::optional<SpotServer> server;
-  if (settings->serve) {
+  if (settings.serve) {
     try {
-      server.emplace(*settings->serve);
+      server.emplace(*settings.serve);
     } catch (const ServerError& error) {
       return reportError(kProgram, error.what());
     }
-    warn(kProgram, "serving spots on " + settings->serve->address + ":" + std::to_string(server->port()));
+    warn(kProgram, "serving spots on " + settings.serve->address + ":" + std::to_string(server->port()));
   }
-  LiveSkimmer skimmer(audio->rate());
-  BandLines band(loaded->speller.get(), skimmer.keyingUnitSeconds());
-  BandOutput output(*settings, server ? &*server : nullptr);
+  BandLines band(loaded.speller.get(), skimmer.keyingUnitSeconds());
+  BandOutput output(settings, server ? &*server : nullptr);
   const auto write = [&](std::vector<CopyLine> lines) {
     for (const std::string& line : output.take(std::move(lines))) {
       {
@@ -106,10 +109,10 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
     if (server) server->close();
   };
   try {
-    std::vector<float> block;
-    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(audio->rate() * kLiveBlockSeconds));
-    for (audio->read(block, blockSamples); !block.empty() && !interruptionPending();
-         audio->read(block, blockSamples)) {
+    std::vector<Sample> block;
+    const auto blockSamples = std::max<std::size_t>(16, static_cast<std::size_t>(source.rate() * blockSeconds));
+    for (source.read(block, blockSamples); !block.empty() && !interruptionPending();
+         source.read(block, blockSamples)) {
       skimmer.push(block, heard, closed);
       write(band.update(heard, closed, skimmer.channels()));
       heard.clear();
@@ -123,6 +126,34 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
   if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
   console.close();
   return reportFailures(kProgram, {&console});
+}
+
+// --all read as the sound comes (--live, --serve, --iq).
+int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
+  const std::optional<BandSettings> settings = readBandSettings(options);
+  if (!settings) return kBadArguments;
+  if (settings->iq) {
+    const std::string& name = options.operands().front();
+    std::optional<IqSource> iq;
+    try {
+      iq.emplace(IqSource::open(name, quoted(name), *settings->iq));
+    } catch (const AudioError& error) {
+      return reportError(kProgram, error.what());
+    }
+    const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+    if (!loaded) return kFailed;
+    SegmentSkimmer skimmer(iq->rate());
+    return skimBand<IqSource, SegmentSkimmer, std::complex<float>>(*settings, *iq, skimmer, kIqBlockSeconds,
+                                                                  quoted(name), *loaded, console);
+  }
+  std::string label;
+  std::optional<AudioSource> audio = openLiveAudio(options, raw, label);
+  if (!audio) return kFailed;
+  const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
+  if (!loaded) return kFailed;
+  LiveSkimmer skimmer(audio->rate());
+  return skimBand<AudioSource, LiveSkimmer, float>(*settings, *audio, skimmer, kLiveBlockSeconds, label, *loaded,
+                                                   console);
 }
 
 }  // namespace

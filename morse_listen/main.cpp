@@ -28,6 +28,8 @@ constexpr std::string_view kUsage =
     "                    [--dial KHZ [--sideband usb|lsb|cw [--pitch HZ]]]\n"
     "                    [--spotter CALL] [--respot MINUTES] [--heard N]\n"
     "                    [--start UTC] [--model FILE] [--words-only] RECORDING\n"
+    "       morse_listen --all --iq cu8|cs16|cf32 --rate HZ [--center KHZ]\n"
+    "                    [--spots ...] [--serve ...] [--model FILE] IQ\n"
     "Prints the most likely sentence behind a Morse recording (with --best, the\n"
     "most likely sentences, best first, one per line), as judged by a word n-gram language model, in the whole\n"
     "international code: digits, punctuation, procedural signs (<ar>) and tokens\n"
@@ -107,6 +109,15 @@ constexpr std::string_view kUsage =
     "  --sideband S  how the radio was tuned: usb (the default: the tone above\n"
     "                the dial), lsb (below it) or cw (the dial shows a signal\n"
     "                heard at the radio's --pitch, default 600 Hz)\n"
+    "  --iq E        with --all, the recording is a software-defined radio's\n"
+    "                I/Q stream (a file, a pipe or - for standard input): I and\n"
+    "                Q interleaved, each cu8 (unsigned 8 bits, as rtl_sdr\n"
+    "                writes), cs16 (signed 16 bits) or cf32 (32-bit float),\n"
+    "                little-endian, --rate pairs a second (8000 to 10000000);\n"
+    "                the whole segment is read, both sides of its centre, as\n"
+    "                --live does; frequencies are from the centre\n"
+    "  --center KHZ  with --iq, the segment's centre frequency in kHz: every\n"
+    "                frequency written is then on the air\n"
     "  --waterfall FILE.png  with --all, also draw the recording's spectrum over\n"
     "                time into FILE.png, each station's copy written along its\n"
     "                trace and its marks as read drawn beneath it\n"
@@ -152,7 +163,7 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
 // The mode the options choose.
 int run(const Options& options, const std::optional<RawFormat>& raw, const SearchSettings& settings,
         OutputFile& console) {
-  if (options.has("--live") || options.has("--serve")) return runLive(options, raw, console);
+  if (options.has("--live") || options.has("--serve") || options.has("--iq")) return runLive(options, raw, console);
   if (options.has("--all")) return runAll(options, raw, console);
   return runRecording(options, raw, settings, console);
 }
@@ -173,7 +184,8 @@ int main(int argc, char** argv) {
                                      {"--serve", Takes::value}, {"--spotter", Takes::value},
                                      {"--respot", Takes::value}, {"--heard", Takes::value},
                                      {"--start", Takes::value}, {"--dial", Takes::value},
-                                     {"--sideband", Takes::value}, {"--pitch", Takes::value}},
+                                     {"--sideband", Takes::value}, {"--pitch", Takes::value},
+                                     {"--iq", Takes::value}, {"--center", Takes::value}},
                                     options, 1);
   if (status) return *status;
   if (options.has("--capture")) {
@@ -185,7 +197,15 @@ int main(int argc, char** argv) {
     return kBadArguments;
   }
   std::optional<RawFormat> raw;
-  if (!readRawFormat(options, raw)) return kBadArguments;
+  if (options.has("--iq")) {
+    if (!options.has("--all")) return usageError(kProgram, "--iq needs --all");
+    if (options.has("--format") && isSampleFormat(options.value("--format", "")))
+      return usageError(kProgram, "--iq names the samples' encoding itself: leave out --format");
+    for (const char* audioOnly : {"--capture", "--dial", "--waterfall"})
+      if (options.has(audioOnly)) return usageError(kProgram, std::string("--iq and ") + audioOnly + " do not go together");
+  } else if (!readRawFormat(options, raw)) {
+    return kBadArguments;
+  }
   for (const char* copying : {"--live", "--all"})
     if (options.has(copying))
       for (const char* sentenceOnly : {"--signal", "--best", "--scores", "--explain", "--slips", "--beam"})
@@ -206,7 +226,8 @@ int main(int argc, char** argv) {
       return usageError(kProgram, std::string(spotting) + " needs --spots or --serve");
   if (options.has("--waterfall") && options.value("--waterfall", "").empty())
     return usageError(kProgram, "--waterfall takes the name of the picture to write");
-  if (options.has("--all") && !options.has("--live") && !options.has("--serve") && !options.operands().empty() &&
+  if (options.has("--all") && !options.has("--live") && !options.has("--serve") && !options.has("--iq") &&
+      !options.operands().empty() &&
       namesAStream(options.operands().front()))
     return usageError(kProgram, "--all reads the recording twice: name a file, or add --live");
   return runSentenceJob(kProgram, options, [&](const SearchSettings& settings, OutputFile& console) {

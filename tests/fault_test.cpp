@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <csignal>
 #include <arpa/inet.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "iq_signals.hpp"
 #include "keyer.hpp"
 #include "process.hpp"
 #include "test_support.hpp"
@@ -604,4 +606,50 @@ TEST(SpotServing, AClientGetsTheSpotsAndIsClosedWhenTheSoundEnds) {
   EXPECT_EQ(spots.rfind("DX de N0CALL-#:       0.7  K1ABC        CW 20 dB 20 WPM CQ ", 0), 0u) << spots;
   EXPECT_EQ(spots.size(), 77u) << spots;  // the one spot, then the session closed
   EXPECT_EQ(readFile(dir.path() / "copy"), "     0.5 s   703 Hz  20 wpm  20 dB  CQ CQ DE K1ABC K1ABC\n");
+}
+
+// --iq: a segment's stations read from a cs16 I/Q file either side of its
+// centre, each once, on the air with --center, and the same from standard
+// input in cu8 as rtl_sdr writes it.
+TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
+  const double rate = 48000, seconds = 16;
+  std::vector<std::complex<float>> band(static_cast<std::size_t>(seconds * rate));
+  const struct {
+    std::string text;
+    double offset, lead;
+  } stations[] = {{"cq de k1abc k1abc k", 5300, 0.5}, {"cq test dl1xyz dl1xyz", -8700, 1.3}};
+  for (const auto& station : stations) {
+    const auto pairs = keyedPairs(station.text, 22, rate, station.offset, 0.3, seconds, station.lead);
+    for (std::size_t n = 0; n < band.size(); ++n) band[n] += pairs[n];
+  }
+  // A receiver's own noise, as every stream holds (and which dithers an
+  // 8-bit stream's steps).
+  std::mt19937 random(5);
+  std::normal_distribution<float> noise(0, 0.01f);
+  for (std::complex<float>& pair : band) pair += std::complex<float>(noise(random), noise(random));
+  std::string cs16, cu8;
+  for (const std::complex<float> pair : band)
+    for (const float part : {pair.real(), pair.imag()}) {
+      const auto value = static_cast<std::int16_t>(std::lround(std::clamp(part, -1.0f, 1.0f) * 32000));
+      cs16.append(reinterpret_cast<const char*>(&value), sizeof value);
+      cu8 += static_cast<char>(std::lround(std::clamp(part, -1.0f, 1.0f) * 127 + 127.5));
+    }
+  const std::string expected =
+      "     0.5 s   14030.3 kHz  21 wpm  20 dB  CQ DE K1ABC K1ABC K\n"
+      "     1.3 s   14016.3 kHz  21 wpm  19 dB  CQ TEST DL1XYZ DL1XYZ\n";
+  for (const auto& [encoding, bytes] : {std::pair{"cs16", cs16}, std::pair{"cu8", cu8}}) {
+    SCOPED_TRACE(encoding);
+    TempDir dir;
+    writeFile(dir.path() / "segment.iq", bytes);
+    Launch launch;
+    launch.arguments = {"--all", "--iq", encoding, "--rate", "48000", "--center", "14025", "--model",
+                        std::string(TEST_DATA) + "/tiny.arpa", encoding == std::string("cu8") ? "-" : "segment.iq"};
+    launch.inFile = encoding == std::string("cu8") ? "segment.iq" : nullptr;
+    launch.outFile = "copy";
+    launch.errFile = "errors";
+    const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+    EXPECT_EQ(waitFor(child.pid).status, 0);
+    EXPECT_EQ(readFile(dir.path() / "copy"), expected);
+    EXPECT_EQ(readFile(dir.path() / "errors"), "");
+  }
 }

@@ -1,0 +1,140 @@
+#include "segment_skimmer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "channels.hpp"
+
+struct SegmentSkimmer::Part {
+  explicit Part(double rate) : skimmer(rate) {}
+  LiveSkimmer skimmer;
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+};
+
+SegmentSkimmer::SegmentSkimmer(double rate) : bank_(rate) {
+  for (std::size_t k = 0; k < bank_.channels(); ++k) parts_.push_back(std::make_unique<Part>(bank_.soundRate()));
+  sound_.resize(bank_.channels());
+}
+
+SegmentSkimmer::~SegmentSkimmer() = default;
+
+double SegmentSkimmer::keyingUnitSeconds() const { return parts_.front()->skimmer.keyingUnitSeconds(); }
+
+bool SegmentSkimmer::owns(const ChannelState& state) const {
+  return std::abs(state.frequency - bank_.centreHz()) < bank_.spacingHz() / 2;
+}
+
+// A station's id in the segment: its id in its channel's skimmer, then the
+// channel, so no two are alike.
+void SegmentSkimmer::collect(std::size_t k, std::vector<ChannelSymbol>& local,
+                             std::vector<ChannelSymbol>& fresh) const {
+  const std::vector<ChannelState> open = parts_[k]->skimmer.channels();
+  for (ChannelSymbol& symbol : local) {
+    bool owned = false;
+    for (const ChannelState& state : open)
+      if (state.id == symbol.channel) owned = owns(state);
+    if (!owned) continue;
+    symbol.channel = symbol.channel * bank_.channels() + k;
+    fresh.push_back(symbol);
+  }
+  local.clear();
+}
+
+bool SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
+  std::vector<double> louder;
+  double from = std::numeric_limits<double>::infinity();
+  for (const auto& [otherId, other] : tracked_) {
+    if (otherId == id || other.judged == Tracked::Judged::echo || other.markPower <= station.markPower ||
+        other.starts.empty())
+      continue;
+    louder.insert(louder.end(), other.starts.begin(), other.starts.end());
+    from = std::min(from, other.starts.front());
+  }
+  std::sort(louder.begin(), louder.end());
+  std::vector<double> starts;
+  for (const double start : station.starts)
+    if (start >= from) starts.push_back(start);
+  return !starts.empty() && keyedAlike(starts, louder);
+}
+
+void SegmentSkimmer::judge(std::vector<ChannelSymbol>& fresh, bool ending, std::vector<ChannelSymbol>& heard) {
+  for (const ChannelState& state : channels()) tracked_[state.id].markPower = state.markPower;
+  double now = 0;
+  for (const ChannelSymbol& symbol : fresh) {
+    Tracked& station = tracked_[symbol.channel];
+    station.starts.push_back(static_cast<double>(symbol.symbol.startMs));
+    station.held.push_back(symbol);
+    now = std::max(now, static_cast<double>(symbol.symbol.startMs));
+  }
+  fresh.clear();
+  for (auto& [id, station] : tracked_) {
+    while (!station.starts.empty() && station.starts.front() + kSurveySeconds * 1000.0 < now)
+      station.starts.pop_front();
+    if (station.held.empty() || station.judged == Tracked::Judged::echo) {
+      station.held.clear();
+      continue;
+    }
+    const bool enough = station.starts.size() >= kLeastStationMarks;
+    if (enough || ending) station.judged = echoes(id, station) ? Tracked::Judged::echo : Tracked::Judged::station;
+    if (station.judged != Tracked::Judged::station) continue;
+    heard.insert(heard.end(), station.held.begin(), station.held.end());
+    station.held.clear();
+  }
+}
+
+void SegmentSkimmer::push(std::span<const std::complex<float>> pairs, std::vector<ChannelSymbol>& heard,
+                          std::vector<std::size_t>& closed) {
+  for (std::vector<float>& sound : sound_) sound.clear();
+  bank_.push(pairs, sound_);
+  const auto readFrom = [&](std::size_t first) {
+    for (std::size_t k = first; k < parts_.size(); k += 2)
+      parts_[k]->skimmer.push(sound_[k], parts_[k]->heard, parts_[k]->closed);
+  };
+  std::thread other(readFrom, 1);
+  readFrom(0);
+  other.join();
+  std::vector<ChannelSymbol> fresh;
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    collect(k, parts_[k]->heard, fresh);
+    for (const std::size_t id : parts_[k]->closed) {
+      closed.push_back(id * bank_.channels() + k);
+      tracked_.erase(id * bank_.channels() + k);
+    }
+    parts_[k]->closed.clear();
+  }
+  judge(fresh, false, heard);
+}
+
+void SegmentSkimmer::finish(std::vector<ChannelSymbol>& heard) {
+  std::vector<ChannelSymbol> fresh;
+  for (std::size_t k = 0; k < parts_.size(); ++k) {
+    // Which stations a channel owns is asked before the end closes them.
+    std::vector<ChannelSymbol> local;
+    const std::vector<ChannelState> open = parts_[k]->skimmer.channels();
+    parts_[k]->skimmer.finish(local);
+    for (ChannelSymbol& symbol : local)
+      for (const ChannelState& state : open)
+        if (state.id == symbol.channel && owns(state)) {
+          symbol.channel = symbol.channel * bank_.channels() + k;
+          fresh.push_back(symbol);
+        }
+  }
+  judge(fresh, true, heard);
+}
+
+std::vector<ChannelState> SegmentSkimmer::channels() const {
+  std::vector<ChannelState> states;
+  for (std::size_t k = 0; k < parts_.size(); ++k)
+    for (ChannelState state : parts_[k]->skimmer.channels()) {
+      if (!owns(state)) continue;
+      state.frequency = bank_.offsetHz(k) + state.frequency - bank_.centreHz();
+      state.id = state.id * bank_.channels() + k;
+      const auto found = tracked_.find(state.id);
+      if (found != tracked_.end() && found->second.judged == Tracked::Judged::echo) continue;
+      states.push_back(state);
+    }
+  return states;
+}
