@@ -4,7 +4,6 @@ WordReviser::WordReviser(const Vocabulary& vocabulary, const LanguageModel& mode
                          const Speller* speller)
     : vocabulary_(vocabulary),
       model_(model),
-      scoring_(scoring),
       speller_(speller),
       scorer_(model, vocabulary, scoring),
       history_(scorer_.start()) {}

@@ -46,7 +46,6 @@ class WordReviser {
  private:
   const Vocabulary& vocabulary_;
   const LanguageModel& model_;
-  const ScoringSettings& scoring_;
   const Speller* speller_;
   SentenceScorer scorer_;
   WordHistory history_;

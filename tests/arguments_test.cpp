@@ -134,6 +134,10 @@ std::vector<Row> rows() {
        "--serve and --waterfall do not go together"},
       {"spot_format_without_spots", "--all --format json a.wav", "--format json needs --spots"},
       {"respot_without_spots", "--all --respot 5 a.wav", "--respot needs --spots or --serve"},
+      {"iq_without_all", "--iq cs16 --rate 48000 a.iq", "--iq needs --all"},
+      {"iq_with_a_sample_format", "--all --iq cs16 --rate 48000 --format u8 a.iq",
+       "--iq names the samples' encoding itself: leave out --format"},
+      {"iq_with_dial", "--all --iq cs16 --rate 48000 --dial 14025 a.iq", "--iq and --dial do not go together"},
   };
   for (const auto& [name, arguments, problem] : copyModeRows)
     table.push_back({listen + "_" + name, listen, arguments, 2, "", refusal(listen, problem)});
@@ -154,6 +158,14 @@ std::vector<Row> rows() {
       {"heard_zero", "--all --spots --heard 0 a.wav", "--heard takes a count from 1 to 100, not \"0\""},
       {"respot_negative", "--all --spots --respot -1 a.wav", "--respot takes minutes from 0 to 1440, not \"-1\""},
       {"spotter_not_a_call", "--all --spots --spotter 'a b' a.wav", "--spotter takes your callsign, not \"a b\""},
+      {"iq_unknown_encoding", "--all --iq s8 --rate 48000 a.iq", "--iq takes cu8, cs16 or cf32, not \"s8\""},
+      {"iq_without_rate", "--all --iq cu8 a.iq",
+       "--iq needs --rate, the I/Q pairs a second, from 8000 to 10000000, not \"\""},
+      {"iq_rate_too_low", "--all --iq cu8 --rate 4000 a.iq",
+       "--iq needs --rate, the I/Q pairs a second, from 8000 to 10000000, not \"4000\""},
+      {"center_without_iq", "--all --center 14025 a.wav", "--center needs --iq"},
+      {"center_not_a_number", "--all --iq cu8 --rate 48000 --center x a.iq",
+       "--center takes the segment's centre frequency in kHz, not \"x\""},
   };
   for (const auto& [name, arguments, problem] : bandRows)
     table.push_back({listen + "_" + name, listen, arguments, 2, "", "morse_listen: " + problem + "\n"});

@@ -9,9 +9,11 @@
 // and the copy written from them is whole; the skimmer finds stations in
 // the passband, each with marks, and the waterfall of the sound with their
 // traces is drawn or refused with a reason; the live skimmer gives each
-// channel's symbols in order.
+// channel's symbols in order. Headerless samples are also read as a
+// segment's I/Q: each part in [-1, 1], each station's symbols in order.
 
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +24,9 @@
 #include "copy_writer.hpp"
 #include "listener.hpp"
 #include "live_listener.hpp"
+#include "iq_source.hpp"
 #include "live_skimmer.hpp"
+#include "segment_skimmer.hpp"
 #include "skimmer.hpp"
 #include "spectrogram.hpp"
 #include "station_trace.hpp"
@@ -58,6 +62,27 @@ void readAsAStream(const std::string& bytes, double rate) {
   std::fclose(in);
 }
 
+// `bytes` as I/Q pairs of a 16 kHz segment, through the segment skimmer.
+void readAsIq(const std::string& bytes, RawFormat::Encoding encoding) {
+  IqSource iq = IqSource::fromBytes(bytes, "\"fuzz\"", {16000, encoding});
+  SegmentSkimmer skimmer(iq.rate());
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  std::vector<std::complex<float>> block;
+  for (iq.read(block, 1600); !block.empty(); iq.read(block, 1600)) {
+    for (const std::complex<float> pair : block)
+      if (!(std::abs(pair.real()) <= 1.0f && std::abs(pair.imag()) <= 1.0f)) std::abort();
+    skimmer.push(block, heard, closed);
+  }
+  skimmer.finish(heard);
+  for (std::size_t i = 0; i < heard.size(); ++i)
+    for (std::size_t j = i + 1; j < heard.size(); ++j)
+      if (heard[j].channel == heard[i].channel) {
+        if (heard[j].symbol.startMs < heard[i].symbol.endMs) std::abort();
+        break;
+      }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AudioSource audio = raw ? AudioSource::fromRawBytes(bytes, "\"fuzz\"", format)
                             : AudioSource::fromBytes(bytes, "\"fuzz\"");
     if (!raw) readAsAStream(bytes, audio.rate());
+    if (raw) readAsIq(bytes, format.encoding);
     if (!(audio.rate() > 0)) std::abort();
     Listener listener(audio.rate());
     LiveListener live(audio.rate(), liveListenSettings());
