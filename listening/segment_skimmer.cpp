@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <thread>
 
 #include "channels.hpp"
@@ -44,20 +43,18 @@ void SegmentSkimmer::collect(std::size_t k, std::vector<ChannelSymbol>& local,
 }
 
 bool SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
-  std::vector<double> louder;
-  double from = std::numeric_limits<double>::infinity();
   for (const auto& [otherId, other] : tracked_) {
     if (otherId == id || other.judged == Tracked::Judged::echo || other.markPower <= station.markPower ||
         other.starts.empty())
       continue;
-    louder.insert(louder.end(), other.starts.begin(), other.starts.end());
-    from = std::min(from, other.starts.front());
+    std::vector<double> starts;
+    for (const double start : station.starts)
+      if (start >= other.starts.front() && start <= other.starts.back() + kSameMarkMs) starts.push_back(start);
+    if (starts.size() >= kLeastStationMarks &&
+        keyedAlike(starts, std::vector<double>(other.starts.begin(), other.starts.end())))
+      return true;
   }
-  std::sort(louder.begin(), louder.end());
-  std::vector<double> starts;
-  for (const double start : station.starts)
-    if (start >= from) starts.push_back(start);
-  return !starts.empty() && keyedAlike(starts, louder);
+  return false;
 }
 
 void SegmentSkimmer::judge(std::vector<ChannelSymbol>& fresh, bool ending, std::vector<ChannelSymbol>& heard) {

@@ -14,8 +14,8 @@
 // channels, and a LiveSkimmer reads each channel's sound. A station is read
 // by the channel whose own band holds it (within half a spacing of its
 // centre); the others, which hear it weakened at their edges, give nothing
-// of it. A station whose marks start with those of stronger stations
-// anywhere in the segment is their echo (a receiver's image or mixing
+// of it. A station whose marks start with those of a louder station
+// anywhere in the segment is its echo (a receiver's image or mixing
 // product) and gives nothing: each station's symbols are held until it has
 // kLeastStationMarks marks to judge it by. The channels' skimmers share
 // the work between two threads.

@@ -37,7 +37,7 @@ double kiloHertz(const Spot& spot) { return spot.frequency / 1000; }
 std::string plainSpotLine(const Spot& spot, bool radio) {
   char line[160];
   if (radio)
-    std::snprintf(line, sizeof line, "%8.1f s %9.1f kHz  %-10s %3.0f wpm %3.0f dB\n", spot.seconds, kiloHertz(spot),
+    std::snprintf(line, sizeof line, "%8.1f s %10.2f kHz  %-10s %3.0f wpm %3.0f dB\n", spot.seconds, kiloHertz(spot),
                   spot.call.c_str(), spot.wordsPerMinute, spot.snrDecibels);
   else
     std::snprintf(line, sizeof line, "%8.1f s %5.0f Hz  %-10s %3.0f wpm %3.0f dB\n", spot.seconds, spot.frequency,
@@ -61,7 +61,7 @@ std::string jsonSpotLine(const Spot& spot, std::int64_t utc) {
   const std::tm time = utcTime(utc);
   char head[256];
   std::snprintf(head, sizeof head,
-                "{\"time\":\"%04d-%02d-%02dT%02d:%02d:%02dZ\",\"seconds\":%.1f,\"frequency_khz\":%.1f,\"call\":",
+                "{\"time\":\"%04d-%02d-%02dT%02d:%02d:%02dZ\",\"seconds\":%.1f,\"frequency_khz\":%.2f,\"call\":",
                 time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec,
                 spot.seconds, kiloHertz(spot));
   char tail[128];

@@ -21,7 +21,7 @@ std::string plainSpotLine(const Spot& spot, bool radio);
 std::string clusterSpotLine(const Spot& spot, std::string_view spotter, std::int64_t utc);
 
 // One JSON object: time (ISO 8601, UTC), seconds into the sound, frequency_khz
-// (as the cluster line), call, snr_db, wpm, type, and the line of copy.
+// (as the cluster line's, to 0.01), call, snr_db, wpm, type, and the line of copy.
 std::string jsonSpotLine(const Spot& spot, std::int64_t utc);
 
 // How a program writes its spots.

@@ -7,7 +7,7 @@
 std::string copyLineText(const CopyLine& line, bool radio) {
   char head[96];
   if (radio)
-    std::snprintf(head, sizeof head, "%8.1f s %9.1f kHz %3.0f wpm %3.0f dB  ", line.seconds, line.tag.frequency / 1000,
+    std::snprintf(head, sizeof head, "%8.1f s %10.2f kHz %3.0f wpm %3.0f dB  ", line.seconds, line.tag.frequency / 1000,
                   line.tag.wordsPerMinute, line.tag.snrDecibels);
   else
     std::snprintf(head, sizeof head, "%8.1f s %5.0f Hz %3.0f wpm %3.0f dB  ", line.seconds, line.tag.frequency,
