@@ -635,8 +635,8 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
       cu8 += static_cast<char>(std::lround(std::clamp(part, -1.0f, 1.0f) * 127 + 127.5));
     }
   const std::string expected =
-      "     0.5 s   14030.3 kHz  21 wpm  20 dB  CQ DE K1ABC K1ABC K\n"
-      "     1.3 s   14016.3 kHz  21 wpm  19 dB  CQ TEST DL1XYZ DL1XYZ\n";
+      "     0.5 s   14030.30 kHz  21 wpm  20 dB  CQ DE K1ABC K1ABC K\n"
+      "     1.3 s   14016.30 kHz  21 wpm  19 dB  CQ TEST DL1XYZ DL1XYZ\n";
   for (const auto& [encoding, bytes] : {std::pair{"cs16", cs16}, std::pair{"cu8", cu8}}) {
     SCOPED_TRACE(encoding);
     TempDir dir;

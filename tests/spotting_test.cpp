@@ -107,9 +107,9 @@ TEST(SpotLines, EachFormatAsLoggersReadIt) {
   EXPECT_EQ(clusterSpotLine(spot, "N0CALL", noon),
             "DX de N0CALL-#:   14025.3  K1ABC        CW 19 dB 18 WPM CQ            1220Z\n");
   EXPECT_EQ(jsonSpotLine(spot, noon),
-            "{\"time\":\"2026-12-14T12:20:00Z\",\"seconds\":12.3,\"frequency_khz\":14025.3,\"call\":\"K1ABC\","
+            "{\"time\":\"2026-12-14T12:20:00Z\",\"seconds\":12.3,\"frequency_khz\":14025.30,\"call\":\"K1ABC\","
             "\"snr_db\":19,\"wpm\":18,\"type\":\"CQ\",\"line\":\"CQ DE K1ABC \\\"K\\\"\"}\n");
-  EXPECT_EQ(plainSpotLine(spot, true), "    12.3 s   14025.3 kHz  K1ABC       18 wpm  19 dB\n");
+  EXPECT_EQ(plainSpotLine(spot, true), "    12.3 s   14025.30 kHz  K1ABC       18 wpm  19 dB\n");
   Spot audio = spot;
   audio.frequency = 703;
   EXPECT_EQ(plainSpotLine(audio, false), "    12.3 s   703 Hz  K1ABC       18 wpm  19 dB\n");
