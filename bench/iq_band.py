@@ -181,7 +181,7 @@ def main():
                         spot["call"].lower() in callsigns(s["line"])]
                 if not near:
                     t["busted"] += 1
-                    print(f"  busted spot: {spot['call']} at {hz:+.0f} Hz")
+                    print(f"  busted spot: {spot['call']} at {hz:+.0f} Hz, from \"{spot['line']}\"")
                     continue
                 station = min(near, key=lambda s: abs(s["offset"] - hz))
                 t["worst_hz"] = max(t["worst_hz"], abs(station["offset"] - hz))

@@ -26,11 +26,20 @@ constexpr std::array<std::string_view, 18> kNcdxfBeacons{"4U1UN", "VE8AT", "W6WX
                                                          "JA2IGY", "RR9O", "VR2B", "4S7B", "ZS6DN", "5Z4B",
                                                          "4X6TU", "OH2B", "CS3B", "LU4AA", "OA4B", "YV5B"};
 
-// A station sends its own callsign after these.
+// A station sends its own callsign after CQ or TEST, and after DE where
+// DE follows the call of the station called (or CQ, TEST, QRZ, a beacon's
+// VVV, or begins the line): a DE among garbage ("QRCEUNE DE ME8IESK",
+// misread from noise at bench/iq_band.py's weakest stations) vouches for
+// nothing.
 bool introducesSender(const std::vector<std::string_view>& words, std::size_t i) {
   if (i == 0) return false;
   const std::string_view before = words[i - 1];
-  return before == "DE" || before == "CQ" || before == "TEST" || (before == "DX" && i >= 2 && words[i - 2] == "CQ");
+  if (before == "CQ" || before == "TEST" || (before == "DX" && i >= 2 && words[i - 2] == "CQ")) return true;
+  if (before != "DE") return false;
+  if (i == 1) return true;
+  const std::string_view called = words[i - 2];
+  return called == "CQ" || called == "TEST" || called == "QRZ" || called == "QRZ?" || called == "VVV" ||
+         sentCallsign(called).has_value();
 }
 
 SpotType typeOf(const std::string& call, const std::vector<std::string_view>& words, std::size_t i) {

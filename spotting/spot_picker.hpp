@@ -29,9 +29,11 @@ struct HeardLine {
 
 // Picks the spots of a band's lines of copy, given in the order they were
 // heard. A spot is the station sending: a callsign (sentCallsign's) that is
-// not the one called (followed by DE), sent in context (after CQ, DE or
-// TEST) or heard often enough, at most once per SpotRules::respotSeconds
-// at one frequency.
+// not the one called (followed by DE), sent in context (after CQ or TEST,
+// or after a DE that follows a call, CQ, TEST, QRZ or VVV or begins the
+// line)
+// or heard often enough, at most once per SpotRules::respotSeconds at one
+// frequency.
 class SpotPicker {
  public:
   explicit SpotPicker(SpotRules rules = {}) : rules_(rules) {}

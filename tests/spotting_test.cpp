@@ -70,6 +70,13 @@ TEST(SpotPicker, TheStationSendingIsSpottedNeverTheOneCalled) {
   EXPECT_TRUE(picker.pick(lineAt(9, 700, "G4ZPX G4ZPX DE K1ABC")).empty());
 }
 
+TEST(SpotPicker, ADeAmongGarbageVouchesForNothing) {
+  SpotPicker picker;
+  EXPECT_TRUE(picker.pick(lineAt(0, 700, "QRCEUNE DE ME8IESK I")).empty());
+  EXPECT_EQ(callsOf(picker.pick(lineAt(1, 1500, "DE OK1FRJ K"))), std::vector<std::string>{"OK1FRJ"});
+  EXPECT_EQ(callsOf(picker.pick(lineAt(2, 2500, "QRZ? DE W1AW"))), std::vector<std::string>{"W1AW"});
+}
+
 TEST(SpotPicker, ACallOutOfContextIsSpottedTheSecondTimeItIsHeard) {
   SpotPicker picker;
   EXPECT_TRUE(picker.pick(lineAt(0, 700, "R 599 OK1FRJ")).empty());
