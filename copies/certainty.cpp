@@ -19,3 +19,13 @@ SureGap sureGapOf(const GapEvidence::Costs& costs) {
   if (odds[static_cast<int>(Gap::letter)] >= 1 - 2 * kDoubtLeft) return SureGap::letter;
   return SureGap::some;
 }
+
+std::optional<std::vector<SymbolRun>> characterRuns(std::string_view morse, const std::vector<SymbolRun>& runs,
+                                                    const Alphabet& alphabet) {
+  std::vector<SymbolRun> characters;
+  for (const SymbolRun& run : runs)
+    if (alphabet.characterOf(morse.substr(run.begin, run.end - run.begin)) != nullptr) characters.push_back(run);
+  if (static_cast<double>(characters.size()) < kRunsThatAreCharacters * static_cast<double>(runs.size()))
+    return std::nullopt;
+  return characters;
+}

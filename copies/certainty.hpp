@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "alphabet.hpp"
 #include "gap_evidence.hpp"
 
 // How sure is sure: the one rule by which a copy is written from what was
@@ -47,6 +52,18 @@ inline bool isDoubtfulMark(float dashProbability) {
 // u). Set on bench/listening.py dev (compressed spacing) and bench/radio.py
 // dev (radio lines at 25 and 35 wpm).
 inline constexpr double kRunsThatAreCharacters = 0.9;
+
+// A run of symbols of a signal: [begin, end).
+struct SymbolRun {
+  std::size_t begin, end;
+};
+
+// The character-run rule: of `runs` (of `morse`, each between gaps that are
+// sure), those that are one character's code in `alphabet`, each then that
+// character, where at least kRunsThatAreCharacters of all of them are;
+// nothing where fewer are.
+std::optional<std::vector<SymbolRun>> characterRuns(std::string_view morse, const std::vector<SymbolRun>& runs,
+                                                    const Alphabet& alphabet);
 
 // What a search pays to read a boundary against what is sure of it (where
 // it is not held so firmly that it cannot): bench/radio.py dev, where

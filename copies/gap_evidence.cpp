@@ -174,8 +174,7 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
                                           const Alphabet* characters) {
   std::vector<GapEvidence::Costs> costs;
   bool wordGapWritten = false;
-  std::vector<std::pair<std::size_t, std::size_t>> characterRuns;  // (start in `morse`, length) of each run that is a character's code
-  std::size_t runs = 0;
+  std::vector<SymbolRun> runs;  // the runs of symbols written together
   std::size_t blanks = 0;
   bool wordMark = false;
   bool lineEnd = false;
@@ -208,9 +207,7 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
     symbols.clear();
     const std::optional<OtherByte> other = readNotatedSignal(text.substr(at, stop - at), symbols);
     if (other) return OtherByte{other->byte, positionInText(text, at, other->at)};
-    if (characters != nullptr && characters->characterOf(symbols) != nullptr)
-      characterRuns.emplace_back(morse.size(), symbols.size());
-    ++runs;
+    runs.push_back({morse.size(), morse.size() + symbols.size()});
     for (std::size_t i = 0; i < symbols.size(); ++i) {
       if (!morse.empty()) costs.push_back(i > 0 ? kUnknown : gapSoFar());
       wordGapWritten = wordGapWritten || (i == 0 && !morse.empty() && gapSoFar() == kWordGap);
@@ -226,9 +223,10 @@ std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& mo
   // Runs are characters only in a copy whose runs nearly all are: in one
   // that writes only word gaps, a run is a word, and "it" run together is
   // the code of u.
-  if (static_cast<double>(characterRuns.size()) >= kRunsThatAreCharacters * static_cast<double>(runs))
-    for (const auto& [start, length] : characterRuns)
-      for (std::size_t b = start + 1; b < start + length; ++b) costs[b - 1] = kInsideLetter;
+  if (characters != nullptr)
+    if (const auto held = characterRuns(morse, runs, *characters))
+      for (const SymbolRun& run : *held)
+        for (std::size_t b = run.begin + 1; b < run.end; ++b) costs[b - 1] = kInsideLetter;
   evidence = GapEvidence(std::move(costs));
   return std::nullopt;
 }

@@ -101,10 +101,9 @@ class GapEvidence {
 // in every notation of readNotatedSignal. Returns the first byte of no
 // notation, where reading stopped, or nothing.
 // With `characters`, the copy is taken at its word as far as it can be:
-// where at least kRunsThatAreCharacters (certainty.hpp) of the runs of symbols written
-// together are the code of one of its characters, each such run is that
-// character; and where the copy writes a word gap anywhere, one or two
-// blanks are a letter gap.
+// its runs of symbols written together are read by the character-run rule
+// (characterRuns, certainty.hpp); and where the copy writes a word gap
+// anywhere, one or two blanks are a letter gap.
 std::optional<OtherByte> readSpacedSignal(std::string_view text, std::string& morse, GapEvidence& evidence,
                                           const Alphabet* characters = nullptr);
 

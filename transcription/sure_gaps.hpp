@@ -27,8 +27,9 @@ enum class Holding {
 // What the recording is sure of (sureGapOf), as a search is to hold to
 // it: a gap where one is sure, no letter gap where a word gap is; and,
 // where the runs of marks between sure gaps are nearly all one
-// character's code (at least kRunsThatAreCharacters of them, as in a
-// written copy: the sender's letter gaps stand apart), each such run held
+// character's code (the character-run rule, characterRuns in
+// certainty.hpp, as for a written copy: the sender's letter gaps stand
+// apart), each such run held
 // as that character and no word gap where a letter gap is sure. So the
 // characters heard come back, and the model decides only where the spacing
 // is doubtful. (From a hurried hand a letter gap may pass unseen inside a
