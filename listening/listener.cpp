@@ -182,11 +182,11 @@ void Listener::drain() {
   settle(true);
 }
 
-Unheard Listener::whyUnheard() const {
-  if (samples_ == 0) return Unheard::noSound;
-  if (isSilent(energy_, samples_)) return Unheard::silence;
-  if (!frequency_ && !strongestTone(wholePower_, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength)) return Unheard::noTone;
-  return Unheard::nothing;
+Hearing Listener::hearing() const {
+  if (samples_ == 0) return Hearing::noSound;
+  if (isSilent(energy_, samples_)) return Hearing::silence;
+  if (!frequency_ && !strongestTone(wholePower_, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength)) return Hearing::noTone;
+  return Hearing::heard;
 }
 
 std::optional<double> Listener::frequency() const {
@@ -205,8 +205,8 @@ void Listener::forgetSumsBefore(std::size_t ms) {
 Listened Listener::finish(const ProgressReport& progress) {
   Listened listened;
   drain();
-  listened.unheard = whyUnheard();
-  if (listened.unheard != Unheard::nothing) return listened;
+  listened.hearing = hearing();
+  if (listened.hearing != Hearing::heard) return listened;
   listened.frequency = *frequency();
   if (progress) progress(1, 3);
   if (settings_.soft) {
@@ -217,7 +217,7 @@ Listened Listener::finish(const ProgressReport& progress) {
     if (progress) progress(2, 3);
     listened.heard = readKeying(keying);
   }
-  if (listened.heard.morse.empty()) listened.unheard = Unheard::noMarks;
+  if (listened.heard.morse.empty()) listened.hearing = Hearing::noMarks;
   if (progress) progress(3, 3);
   return listened;
 }

@@ -68,13 +68,14 @@ struct ListenSettings {
   static constexpr double kLeastSoftToneStrength = 3.0;
 };
 
-// Why nothing could be read from the sound pushed.
-enum class Unheard { nothing, noSound, silence, noTone, noMarks };
+// How the listening went: heard, or why nothing could be read from the
+// sound pushed.
+enum class Hearing { heard, noSound, silence, noTone, noMarks };
 
 struct Listened {
   Heard heard;
-  Unheard unheard = Unheard::nothing;  // nothing when `heard` holds marks
-  double frequency = 0;                // Hz, the tone's at the end
+  Hearing hearing = Hearing::heard;  // heard when `heard` holds marks, else why not
+  double frequency = 0;              // Hz, the tone's at the end
 };
 
 // Listens to sound pushed block by block: follows the tone through its
@@ -104,9 +105,9 @@ class Listener {
   void forgetSumsBefore(std::size_t ms);
   // The end of the sound: every segment still waiting is read.
   void drain();
-  // Why nothing could be heard so far (Unheard::nothing once a tone is
-  // there; noMarks is for the reading of the keying to tell).
-  Unheard whyUnheard() const;
+  // How the listening goes so far: heard once a tone is there, else why
+  // not (noMarks is for the reading of the keying to tell).
+  Hearing hearing() const;
   // The tone followed, or the strongest so far; none when there is none.
   std::optional<double> frequency() const;
 

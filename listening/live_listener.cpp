@@ -19,7 +19,7 @@ void LiveListener::push(std::span<const float> samples, std::vector<HeardSymbol>
 
 void LiveListener::finish(std::vector<HeardSymbol>& heard) {
   listener_.drain();
-  if (listener_.whyUnheard() == Unheard::nothing) readLatest(true, heard);
+  if (listener_.hearing() == Hearing::heard) readLatest(true, heard);
 }
 
 void LiveListener::readLatest(bool ending, std::vector<HeardSymbol>& heard) {

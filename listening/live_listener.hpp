@@ -24,8 +24,8 @@ class LiveListener {
   std::size_t settledMs() const { return settler_.settledMs(); }
   std::size_t lastMarkEndMs() const { return settler_.lastMarkEndMs(); }
   double dotMs() const { return settler_.dotMs(); }
-  // Why nothing could be heard so far (see Listener::whyUnheard).
-  Unheard whyUnheard() const { return listener_.whyUnheard(); }
+  // How the listening goes so far (see Listener::hearing).
+  Hearing hearing() const { return listener_.hearing(); }
   bool heardAny() const { return settler_.heardAny(); }
   // The sound whose sums are kept (ms): the window and what came since.
   std::size_t keptMs() const { return listener_.sums().size(); }

@@ -200,7 +200,7 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
     }
     listener.finish(heard);
     writeHeard();
-    if (!listener.heardAny()) throw nothingHeard(listener.whyUnheard(), label);
+    if (!listener.heardAny()) throw nothingHeard(listener.hearing(), label);
   } catch (const AudioError& error) {
     if (!copy->wroteAny()) return reportError(kProgram, error.what());
     write(copy->finish());

@@ -2,13 +2,13 @@
 
 std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
-AudioError nothingHeard(Unheard unheard, const std::string& source) {
-  switch (unheard) {
-    case Unheard::noSound: return AudioError(source + " holds no sound");
-    case Unheard::silence: return AudioError(source + " is silent");
-    case Unheard::noTone: return AudioError(source + " holds no steady tone");
-    case Unheard::nothing:
-    case Unheard::noMarks: break;
+AudioError nothingHeard(Hearing hearing, const std::string& source) {
+  switch (hearing) {
+    case Hearing::noSound: return AudioError(source + " holds no sound");
+    case Hearing::silence: return AudioError(source + " is silent");
+    case Hearing::noTone: return AudioError(source + " holds no steady tone");
+    case Hearing::heard:
+    case Hearing::noMarks: break;
   }
   return AudioError(source + " holds a tone but no Morse marks");
 }

@@ -18,7 +18,7 @@ inline constexpr const char* kProgram = "morse_listen";
 // "standard input" for "-", else the name quoted.
 std::string quoted(const std::string& name);
 // Why nothing could be read from `source`.
-AudioError nothingHeard(Unheard unheard, const std::string& source);
+AudioError nothingHeard(Hearing hearing, const std::string& source);
 // The recording `name` (headerless samples in `raw` when given); live, a
 // pipe is read as it comes.
 AudioSource openAudio(const std::string& name, const std::optional<RawFormat>& raw, bool live = false);

@@ -21,7 +21,7 @@ Heard listen(const std::string& name, const std::optional<RawFormat>& raw) {
   for (audio.read(block); !block.empty(); audio.read(block)) listener.push(block);
   Progress listening(kProgram, "listening");
   Listened listened = listener.finish(listening.report());
-  if (listened.unheard != Unheard::nothing) throw nothingHeard(listened.unheard, quoted(name));
+  if (listened.hearing != Hearing::heard) throw nothingHeard(listened.hearing, quoted(name));
   return std::move(listened.heard);
 }
 

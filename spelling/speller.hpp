@@ -24,18 +24,10 @@ struct SpellingSettings {
   // doubt whether a gap is there (GapEvidence::gapInDoubt: a recording's
   // soft evidence): there the best of many ways to spell it is taken,
   // which makes it look likelier than it is.
-  // Tuned by tune_sentences --open --doubtful-gap on the development sets,
-  // with a character trigram, on copies that wrote a blank between words
-  // and none inside them (every boundary inside a word in doubt): from
-  // 0.25 on, they kept every first line they had without spelled tokens (a
-  // spelled guess at a name written together is rarely right). Recordings
-  // were measured with it (tables 11 and 12 of the README).
+  // Set by tune_sentences --open --doubtful-gap (bench/tuning_notes.md).
   float doubtfulGapCost = 0.5f;
-  // The same where nothing is known of any gap (a gapless copy). Tuned by
-  // tune_sentences --open --copy gapless --unknown-gap on dev_unknown and
-  // dev with the character 4-gram and spelled runs: word accuracy with an
-  // unknown word 74.0% at 0.5 and 0.25 (74.3% with words only), 74.9% at
-  // 0.1, 72.8% at 0.05; the known sentences' top-1 76.7% throughout.
+  // The same where nothing is known of any gap (a gapless copy). Set by
+  // tune_sentences --open --copy gapless --unknown-gap (bench/tuning_notes.md).
   float unknownGapCost = 0.1f;
   // A spelled token is read three ways, and scores the likeliest: spelled
   // by the character model; as one of the speller's listed words (the
@@ -46,20 +38,9 @@ struct SpellingSettings {
   // weight there skews every spelling.
   // listedShare reads "de" apart from the callsign beside it ("qrz? de
   // la2t", not "qrz? dela2t"); callsignShare counts a callsign's parts
-  // ("tu pa4t", not "tupa4t"; "cq de m2ogk", not "cq de m2og k"). Tuned
-  // together by tune_sentences --open --listed-share --callsign-share on
-  // the development sets, copies with letter gaps only (radio lines /
-  // unknown words / known words, top-1) and gapless (word accuracy with an
-  // unknown word / known words' top-1), listed and callsign share:
-  //   0, 0:       35.0 / 83.5 / 97.3%,  74.9 / 76.7%
-  //   0.3, 0:     43.3 / 82.3 / 97.3,   74.7 / 76.7
-  //   0.3, 0.1:   53.3 / 82.3 / 97.3,   74.7 / 76.7
-  //   0.4, 0.1:   55.0 / 82.3 / 97.3,   74.2 / 76.7
-  //   0.6, 0.1:   63.3 / 82.3 / 97.3,   74.0 / 76.7
-  //   1, 0.1:     63.3 / 81.0 / 97.3,   71.3 / 76.0
-  //   0.6, 0.3:   66.7 / 82.3 / 97.3,   73.9 / 76.7
-  //   0.8, 0.3:   66.7 / 82.3 / 97.3,   72.8 / 76.7
-  //   0.6, 1:     66.7 / 82.3 / 97.3,   73.6 / 76.7
+  // ("tu pa4t", not "tupa4t"; "cq de m2ogk", not "cq de m2og k"). Set
+  // together by tune_sentences --open --listed-share --callsign-share
+  // (bench/tuning_notes.md).
   float listedShare = 0.6f;
   float callsignShare = 0.3f;
 };

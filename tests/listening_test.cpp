@@ -430,13 +430,13 @@ TEST(Listening, BadBytesAreAnAudioError) {
 }
 
 TEST(Listening, SilenceAndHissHoldNoTone) {
-  EXPECT_EQ(listenTo(std::vector<float>(8000, 0.0f), 8000).unheard, Unheard::silence);
+  EXPECT_EQ(listenTo(std::vector<float>(8000, 0.0f), 8000).hearing, Hearing::silence);
   Recording hiss{std::vector<float>(16000), 8000};
   std::mt19937 rng(9);
   std::normal_distribution<float> noise(0.0f, 0.1f);
   for (float& sample : hiss.samples) sample = noise(rng);
   EXPECT_FALSE(findTone(hiss).has_value());
-  EXPECT_EQ(listenTo(hiss.samples, hiss.rate).unheard, Unheard::noTone);
+  EXPECT_EQ(listenTo(hiss.samples, hiss.rate).hearing, Hearing::noTone);
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (symbols.empty() != written.empty()) std::abort();
     const Listened listened = listener.finish();
     const Heard& heard = listened.heard;
-    if ((listened.unheard == Unheard::nothing) == heard.morse.empty()) std::abort();
-    if (listened.unheard == Unheard::nothing && !(listened.frequency > 0 && listened.frequency < audio.rate() / 2))
+    if ((listened.hearing == Hearing::heard) == heard.morse.empty()) std::abort();
+    if (listened.hearing == Hearing::heard && !(listened.frequency > 0 && listened.frequency < audio.rate() / 2))
       std::abort();
     if (heard.morse.find_first_not_of(".-") != std::string::npos) std::abort();
     if (!heard.morse.empty() && heard.gapCosts.size() + 1 != heard.morse.size()) std::abort();
