@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
       }
       readSpacedSignal(written, morse, gaps, copy == "gapless" ? nullptr : &vocabulary.alphabet());
     }
-    const SearchContext context{0, {}, &gaps, open ? &speller : nullptr};
+    const SearchContext context{0, {{}, open ? &speller : nullptr}, &gaps};
     const auto found = bestSentences(morse, vocabulary, model, scoring, settings, context);
     ++total;
     words += truth.size();

@@ -47,7 +47,7 @@ int runRecording(const Options& options, const std::optional<RawFormat>& raw, co
   for (const Holding holding : {Holding::firmly, Holding::softly}) {
     Progress searching(kProgram, "searching");
     const SearchProblem problem = searchProblemOf(heard, holding, {}, settings, options.has("--slips"));
-    const SearchContext start{0, {}, &problem.gaps, loaded->speller.get()};
+    const SearchContext start{0, {{}, loaded->speller.get()}, &problem.gaps};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, problem.scoring, problem.settings,
                               start, searching.report());
     if (!sentences.empty()) break;

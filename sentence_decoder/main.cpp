@@ -147,7 +147,7 @@ int decode(const Options& options, const SearchSettings& settings, OutputFile& c
   std::vector<ScoredSentence> sentences;
   {
     Progress searching(kProgram, "searching");
-    const SearchContext start{0, {}, &gaps, loaded->speller.get()};
+    const SearchContext start{0, {{}, loaded->speller.get()}, &gaps};
     sentences = bestSentences(morse, vocabulary, *loaded->model, scoring, settings, start, searching.report());
   }
   return printSentences(sentences, vocabulary, morse, options, console, kProgram,

@@ -698,8 +698,7 @@ std::unique_ptr<SentenceSearch::Impl> searchOver(std::string_view morse, const V
                                                  const LanguageModel& model, const ScoringSettings& scoring,
                                                  const SearchSettings& settings, const SearchContext& context,
                                                  const ProgressReport& progress) {
-  auto search = std::make_unique<SentenceSearch::Impl>(vocabulary, model, scoring, settings,
-                                                       SearchStart{context.history, context.speller});
+  auto search = std::make_unique<SentenceSearch::Impl>(vocabulary, model, scoring, settings, context.start);
   search->startAfter(morse.substr(0, context.pos), context.gaps);
   search->expect(morse.size(), progress);
   for (std::size_t i = context.pos; i < morse.size(); ++i)

@@ -113,14 +113,14 @@ class SentenceSearch {
   std::unique_ptr<Impl> impl_;
 };
 
-// Where a search starts on a signal given whole: a position and the words
-// already decided before it (by default, the start of a sentence), and what
-// is known of the signal's gaps (nothing by default).
+// Where a search starts on a signal given whole: a position, where its words
+// start from (SearchStart: the words already decided before it, by default
+// the start of a sentence), and what is known of the signal's gaps (nothing
+// by default).
 struct SearchContext {
   std::size_t pos = 0;
-  std::optional<WordHistory> history;  // of the first word searched; none: the start of a sentence
+  SearchStart start;                  // the words before it, and the speller
   const GapEvidence* gaps = nullptr;  // when given, for the whole signal; must outlive the search
-  const Speller* speller = nullptr;   // as SearchStart's
 };
 
 // The most likely sentences whose codes, run together, are `morse` from

@@ -14,7 +14,7 @@ std::vector<RevisedWord> WordReviser::best(std::string_view morse, const GapEvid
   if (morse.empty()) return words;
   settings.best = 1;
   const std::vector<ScoredSentence> sentences =
-      bestSentences(morse, vocabulary_, model_, scoring, settings, {0, history_, &gaps, speller_});
+      bestSentences(morse, vocabulary_, model_, scoring, settings, {0, {history_, speller_}, &gaps});
   if (sentences.empty()) return words;
   const ScoredSentence& sentence = sentences.front();
   for (std::size_t i = 0; i < sentence.words.size(); ++i)

@@ -740,7 +740,7 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
     }
     const std::vector<Scored> expected = literal.all();
     SearchSettings settings = unprunedSettings(1 + rng() % 10);
-    const SearchContext context{0, {}, &gaps, &speller};
+    const SearchContext context{0, {{}, &speller}, &gaps};
     for (const std::size_t slips : {std::size_t{0}, std::size_t{1}}) {
       if (slips == 1) {
         settings.maxSlips = 1;

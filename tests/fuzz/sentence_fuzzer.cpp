@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool useGaps = (choice & 0x80) != 0;
   const bool spelling = (choice & 0x08) != 0;
   const auto sentences = bestSentences(morse, vocabulary, model, scoring, settings,
-                                       {0, {}, useGaps ? &gaps : nullptr,
-                                        spelling ? &speller : nullptr});
+                                       {0, {{}, spelling ? &speller : nullptr}, useGaps ? &gaps : nullptr});
   std::set<std::string> seen;
   for (std::size_t i = 0; i < sentences.size(); ++i) {
     if (!seen.insert(sentenceText(sentences[i], vocabulary)).second) std::abort();
