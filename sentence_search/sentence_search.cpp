@@ -1,18 +1,17 @@
 #include "sentence_search.hpp"
 
 #include "beam.hpp"
+#include "search_state.hpp"
+#include "sentence_paths.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // The search runs along the signal, one position at a time. An n-gram model
@@ -79,96 +78,7 @@
 
 namespace {
 
-using Index = Vocabulary::Index;
-using NodeId = Lattice::NodeId;
-
-// What sets a state apart: the words the model looks back on, and how many
-// slips were assumed on the way.
-struct StateKey {
-  WordHistory history;
-  std::uint32_t slips;
-  friend bool operator==(const StateKey&, const StateKey&) = default;
-};
-
-struct StateKeyHash {
-  std::size_t operator()(const StateKey& key) const noexcept {
-    return std::hash<WordHistory>()(key.history) * 31 + key.slips;
-  }
-};
-
-// The scores of a state's best few partial sentences, best first: enough
-// to tell a position's n-th best partial sentence for the beam. For n above
-// the capacity the n-th best so told can only be lower than the true one,
-// so the beam keeps at least as much as it should.
-class TopScores {
- public:
-  // Not tuned: room for the default 10 lines three times over in a fixed
-  // array; above it the beam only keeps more, as said above.
-  static constexpr std::size_t kCapacity = 32;
-  float best() const { return scores_[0]; }
-  std::span<const float> all() const { return {scores_.data(), count_}; }
-  // Adds `score` when it is among the best `limit` (at most kCapacity);
-  // false when it is not.
-  bool add(float score, std::size_t limit) {
-    limit = std::min(limit, kCapacity);
-    if (count_ == limit && score <= scores_[count_ - 1]) return false;
-    std::size_t at = std::min(count_, limit - 1);
-    for (; at > 0 && scores_[at - 1] < score; --at) scores_[at] = scores_[at - 1];
-    scores_[at] = score;
-    count_ = std::min(count_ + 1, limit);
-    return true;
-  }
-
- private:
-  std::array<float, kCapacity> scores_;
-  std::size_t count_ = 0;
-};
-
-// A state being gathered at a position: the ways into it so far.
-struct State {
-  StateKey key;
-  TopScores top;
-  std::vector<Lattice::Arc> arcs;
-  float best() const { return top.best(); }
-};
-
-// A state the beam kept, as later words reach out from it.
-struct Kept {
-  StateKey key;
-  TopScores top;
-  NodeId node;
-  float best() const { return top.best(); }
-};
-
-// The states reaching a position, and the beam that judges them.
-struct Bucket {
-  explicit Bucket(const SearchSettings& settings) : beam(settings.best, settings.width) {}
-  std::unordered_map<StateKey, std::uint32_t, StateKeyHash> stateOf;  // key -> index in states
-  std::vector<State> states;
-  PositionBeam beam;
-  void clear() {
-    stateOf.clear();
-    states.clear();
-    beam.clear();
-  }
-};
-
-// The spellings of the stretches from a position where states are kept,
-// and those of its states whose best partial sentences are the n best.
-struct SpelledFrom {
-  bool ready = false;
-  SpellingTable table;
-  std::vector<std::uint32_t> leaders;  // indices among the position's kept states
-};
-
-// How a word reaches a state: the log probability of the gaps it needs
-// and the slips it assumes, kept in the search's list of slips from
-// `slipsAt` once a state keeps the arc.
-struct Reach {
-  float evidence;
-  std::span<const Slip> slips;
-  std::uint32_t slipsAt = Lattice::kNone;
-};
+using namespace search_state;
 
 }  // namespace
 
@@ -565,78 +475,11 @@ class SentenceSearch::Impl {
     return endings.empty() ? Lattice::kNone : lattice_.add(WordHistory::kSentenceStart, morse_.size(), endings);
   }
 
-  // The best paths to the end node are the sentences. The same text may
-  // come by more than one path: with slips, the same words laid on the
-  // signal in more than one way; with spelled tokens, a word of the
-  // vocabulary after a spelled token read as a word or spelled. Only the
-  // best path of each text is a sentence. Such paths differ only in their
-  // scores, so a signal with few texts could have very many paths: after
-  // kPathsPerSentence paths for each sentence wanted, the search gives
-  // what it has.
+  // The sentences: the best paths to the end node (SentencePaths), each
+  // text once where two paths may spell the same text.
   std::vector<ScoredSentence> bestPathsTo(NodeId end) {
-    PathRanking ranking(lattice_);
-    std::unordered_set<std::string> seen;
-    std::vector<ScoredSentence> sentences;
-    const std::size_t mostPaths = settings_.best * kPathsPerSentence;
-    for (std::size_t rank = 0; sentences.size() < settings_.best && rank < mostPaths; ++rank) {
-      const PathRanking::Step* path = ranking.path(end, rank);
-      if (path == nullptr) break;
-      const std::vector<std::uint32_t> arcs = ranking.arcsOf(end, rank);
-      if (!mayRepeat() || seen.insert(textAlong(arcs)).second) sentences.push_back(sentenceAlong(arcs, path->score));
-    }
-    return sentences;
-  }
-  // Set by tune_sentences on the development sets: their ten lines come
-  // within the first 28 paths, but for spaced radio lines, whose few texts
-  // each come by as many paths as there are ways to read their words in
-  // spelled runs (all of a line's paths, 2,305 at most, are drawn there).
-  // A long spaced copy so read has far more paths than texts: with 100
-  // paths a sentence, ten lines of a 0.5 MB copy of 40,000 on-air tokens
-  // ("tnx / fer / ...") take 6 s, one line 1 s (1,000 paths a sentence
-  // and no cap on the spellings took 10 minutes).
-  static constexpr std::size_t kPathsPerSentence = 100;
-
-  // True when two paths may spell the same text.
-  bool mayRepeat() const { return settings_.maxSlips > 0 || speller_ != nullptr; }
-  // The text a path to the end node spells, its tokens between blanks.
-  std::string textAlong(const std::vector<std::uint32_t>& arcs) {
-    std::string text;
-    for (std::size_t i = 0; i + 1 < arcs.size(); ++i) {
-      if (i > 0) text += ' ';
-      text += tokenAt(lattice_.arc(arcs[i]), lattice_.node(lattice_.arc(arcs[i + 1]).from));
-    }
-    return text;
-  }
-  // The text of the token `arc` lays on the signal, into `reached`.
-  std::string_view tokenAt(const Lattice::Arc& arc, const Lattice::Node& reached) {
-    if (reached.word != WordHistory::kSpelled) return vocabulary_.word(reached.word);
-    const std::size_t begin = lattice_.node(arc.from).end;
-    auto [at, added] = drawnSpellings_.try_emplace(std::uint64_t{begin} << 32 | reached.end);
-    if (added) {
-      if (drawnFrom_ != begin) speller_->spellFrom(morse_, begin, knownGaps(), drawnTable_, true);
-      drawnFrom_ = begin;
-      at->second = drawnTable_.text(reached.end);
-    }
-    return at->second;
-  }
-
-  // The sentence a path to the end node spells (its last arc is the end of
-  // the sentence).
-  ScoredSentence sentenceAlong(const std::vector<std::uint32_t>& arcs, double score) {
-    ScoredSentence sentence{{}, score, {}, {}};
-    for (std::size_t i = 0; i + 1 < arcs.size(); ++i) {
-      const Lattice::Arc& arc = lattice_.arc(arcs[i]);
-      const Lattice::Node& reached = lattice_.node(lattice_.arc(arcs[i + 1]).from);
-      if (reached.word == WordHistory::kSpelled) {
-        sentence.spelled.resize(arcs.size() - 1);
-        sentence.spelled[i] = tokenAt(arc, reached);
-      }
-      sentence.words.push_back(reached.word);
-      const auto slips = arc.slipCount == 0 ? std::span<const Slip>()
-                                            : std::span<const Slip>(slips_).subspan(arc.slipsAt, arc.slipCount);
-      sentence.placement.push_back({reached.end, {slips.begin(), slips.end()}});
-    }
-    return sentence;
+    SentencePaths paths(lattice_, vocabulary_, speller_, morse_, knownGaps(), slips_);
+    return paths.best(end, settings_.best, settings_.maxSlips > 0 || speller_ != nullptr);
   }
 
   const Vocabulary& vocabulary_;
@@ -674,9 +517,6 @@ class SentenceSearch::Impl {
   };
   std::map<std::size_t, std::vector<HeldToken>> tokensPastReach_;  // by end: see holdTokensPastReach
   SpellingTable table_;                    // reused by goForward
-  SpellingTable drawnTable_;               // the stretches from where the last spelled token drawn starts
-  std::optional<std::size_t> drawnFrom_;   // that start, once a spelled token is drawn
-  std::unordered_map<std::uint64_t, std::string> drawnSpellings_;  // spelled tokens drawn, by begin << 32 | end
 };
 
 SentenceSearch::SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model,
