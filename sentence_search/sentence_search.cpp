@@ -48,12 +48,6 @@
 // held only as far back as the longest code reaches, and the lattice keeps
 // for each at most n ways in.
 //
-// Symbols are pushed one at a time, so the same pass serves a signal given
-// whole and one that streams in: a position is searched as soon as all it
-// depends on is in (the boundary after it, and the stretches a token may
-// spell from it), which for a stream is a fixed number of symbols behind
-// the last one pushed.
-//
 // With slips allowed, a state is also told apart by how many slips its
 // partial sentences assumed, and the beam (PositionBeam, one rule for every
 // count) keeps its share of states for each count. The words that fit at a
@@ -80,11 +74,10 @@ namespace {
 
 using namespace search_state;
 
-}  // namespace
-
-class SentenceSearch::Impl {
+// The search over one signal (the argument above).
+class Search {
  public:
-  Impl(const Vocabulary& vocabulary, const LanguageModel& model, const ScoringSettings& scoring,
+  Search(const Vocabulary& vocabulary, const LanguageModel& model, const ScoringSettings& scoring,
        const SearchSettings& settings, const SearchStart& start)
       : vocabulary_(vocabulary), settings_(settings), scoring_(scoring), scorer_(model, vocabulary, scoring),
         lattice_(0), history_(start.history.value_or(scorer_.start())), speller_(start.speller) {}
@@ -104,26 +97,13 @@ class SentenceSearch::Impl {
     progress_ = progress;
   }
 
-  void push(char symbol, const GapEvidence::Costs& gapBefore) {
-    if (finished_) throw std::logic_error("a symbol pushed after the search finished");
-    addSymbol(symbol, gapBefore);
-    if (settings_.maxSlips > 0) return;
-    // A position is done once the boundary after it is known (a word
-    // ending there pays the word gap) and, with spelled tokens, the
-    // longest stretch from it (its spellings are made when its states are kept).
-    const std::size_t ahead = 1 + (speller_ == nullptr ? 0 : speller_->settings().longestSymbols);
-    while (exactDone_ + ahead < morse_.size()) exactStep(exactDone_ + 1, false);
-  }
-
-  // The next symbol of a signal given whole: searched at finish(), when
-  // a spelled token may run past the longest stretch (Speller::spellFrom's
+  // The next symbol of the signal: searched at finish(), when a spelled
+  // token may run past the longest stretch (Speller::spellFrom's
   // wholeSignal).
   void append(char symbol, const GapEvidence::Costs& gapBefore) {
-    if (finished_) throw std::logic_error("a symbol pushed after the search finished");
+    if (finished_) throw std::logic_error("a symbol appended after the search finished");
     addSymbol(symbol, gapBefore);
   }
-
-  std::size_t pushed() const { return morse_.size() - start_; }
 
   std::vector<ScoredSentence> finish() {
     if (settings_.best == 0) return {};
@@ -519,30 +499,15 @@ class SentenceSearch::Impl {
   SpellingTable table_;                    // reused by goForward
 };
 
-SentenceSearch::SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model,
-                               const ScoringSettings& scoring, const SearchSettings& settings, const SearchStart& start)
-    : impl_(std::make_unique<Impl>(vocabulary, model, scoring, settings, start)) {}
-
-SentenceSearch::~SentenceSearch() = default;
-
-void SentenceSearch::push(char symbol, const GapEvidence::Costs& gapBefore) { impl_->push(symbol, gapBefore); }
-
-std::size_t SentenceSearch::pushed() const { return impl_->pushed(); }
-
-std::vector<ScoredSentence> SentenceSearch::finish() { return impl_->finish(); }
-
-namespace {
-
-// A search over `morse` from `context.pos`, every symbol pushed.
-std::unique_ptr<SentenceSearch::Impl> searchOver(std::string_view morse, const Vocabulary& vocabulary,
-                                                 const LanguageModel& model, const ScoringSettings& scoring,
-                                                 const SearchSettings& settings, const SearchContext& context,
-                                                 const ProgressReport& progress) {
-  auto search = std::make_unique<SentenceSearch::Impl>(vocabulary, model, scoring, settings, context.start);
+// A search over `morse` from `context.pos`, every symbol appended.
+std::unique_ptr<Search> searchOver(std::string_view morse, const Vocabulary& vocabulary, const LanguageModel& model,
+                                   const ScoringSettings& scoring, const SearchSettings& settings,
+                                   const SearchContext& context, const ProgressReport& progress) {
+  auto search = std::make_unique<Search>(vocabulary, model, scoring, settings, context.start);
   search->startAfter(morse.substr(0, context.pos), context.gaps);
   search->expect(morse.size(), progress);
   for (std::size_t i = context.pos; i < morse.size(); ++i)
-    search->append(morse[i], SentenceSearch::Impl::boundaryCosts(context.gaps, i));
+    search->append(morse[i], Search::boundaryCosts(context.gaps, i));
   return search;
 }
 

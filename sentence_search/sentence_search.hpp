@@ -83,36 +83,6 @@ struct SearchStart {
   const Speller* speller = nullptr;
 };
 
-// The search for the most likely sentences, fed one symbol at a time as a
-// stream gives them (see bestSentences for what it finds). Without slips it
-// runs as the symbols come: a position is searched once the symbol after it
-// is in (and, with a speller, the longest stretch a token may spell), so
-// the states held stay within the longest code's reach; the lattice of the
-// states kept grows with the signal. With slips, the walk near each code
-// needs the rest of the signal, and the search runs at finish().
-class SentenceSearch {
- public:
-  // The vocabulary, model and settings must outlive the search.
-  SentenceSearch(const Vocabulary& vocabulary, const LanguageModel& model, const ScoringSettings& scoring,
-                 const SearchSettings& settings, const SearchStart& start = {});
-  SentenceSearch(const SentenceSearch&) = delete;
-  SentenceSearch& operator=(const SentenceSearch&) = delete;
-  ~SentenceSearch();
-
-  // The next symbol ('.' or '-'), with the costs of the gap before it
-  // (unused for the first symbol; all 0 when nothing is known). Throws
-  // std::logic_error after finish(), std::bad_alloc when memory runs out.
-  void push(char symbol, const GapEvidence::Costs& gapBefore = {0, 0, 0});
-  std::size_t pushed() const;
-  // The best sentences of every symbol pushed, and the end of the search.
-  std::vector<ScoredSentence> finish();
-
-  class Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
-
 // Where a search starts on a signal given whole: a position, where its words
 // start from (SearchStart: the words already decided before it, by default
 // the start of a sentence), and what is known of the signal's gaps (nothing

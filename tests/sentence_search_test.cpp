@@ -750,17 +750,6 @@ TEST(SentenceSearch, WithSpelledTokensMatchesTheLiteralScorer) {
       SCOPED_TRACE(slips == 0 ? "exact search" : "search with slips");
       expectTheBestOf(bestSentences(morse, vocabulary, model, scoring, settings, context), expected, settings.best,
                       vocabulary, morse);
-      // The same, its symbols pushed one at a time as a stream gives them.
-      SentenceSearch stream(vocabulary, model, scoring, settings, {{}, &speller});
-      for (std::size_t i = 0; i < morse.size(); ++i) {
-        GapEvidence::Costs before{0, 0, 0};
-        if (i > 0 && gaps.symbols() > 0)
-          before = {gaps.cost(i, Gap::none), gaps.cost(i, Gap::letter), gaps.cost(i, Gap::word)};
-        stream.push(morse[i], before);
-      }
-      SCOPED_TRACE("pushed");
-      expectTheBestOf(stream.finish(), expected, settings.best, vocabulary, morse);
-      EXPECT_THROW(stream.push('.'), std::logic_error);
     }
   }
 }
