@@ -45,11 +45,7 @@ CLOSE_PAIRS = 5
 SIGMA = 0.02  # the noise in each of I and Q; each station's level is set against it
 PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
 MAKE_IQ = os.path.join(radio.BUILD, "bench", "make_iq")
-CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])([a-z0-9]{1,4}/)?[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0-9]+)*$")
 
-
-def callsigns(text):
-    return {t for t in radio.normalised(text).split() if CALLSIGN.match(t)}
 
 
 def senders(line):
@@ -58,7 +54,7 @@ def senders(line):
     words = radio.normalised(line).split()
     sent, seen = set(), set()
     for i, w in enumerate(words):
-        if not CALLSIGN.match(w) or (i + 1 < len(words) and words[i + 1] == "de"):
+        if not radio.CALLSIGN.match(w) or (i + 1 < len(words) and words[i + 1] == "de"):
             continue
         if (i > 0 and words[i - 1] in ("de", "cq", "test")) or w in seen:
             sent.add(w)
@@ -145,7 +141,7 @@ def main():
                 t["strong"] += strong
                 truth = radio.units(s["line"])
                 t["chars"] += len(truth)
-                calls = callsigns(s["line"])
+                calls = radio.callsigns(s["line"])
                 t["calls"] += len(calls)
                 t["strong_calls"] += len(calls) if strong else 0
                 if not near:
@@ -162,7 +158,7 @@ def main():
                 if "--verbose" in sys.argv and errors:
                     print(f"  {s['offset']:+.0f} Hz {s['generator']} {s['wpm']} wpm {s['snr']:.1f} dB "
                           f"{100 * errors / len(truth):.0f}%\n    sent {s['line']}\n    read {text}")
-                right = len(calls & callsigns(text))
+                right = len(calls & radio.callsigns(text))
                 t["calls_right"] += right
                 t["strong_calls_right"] += right if strong else 0
             t["false_lines"] += len([hz for hz in found if hz not in used and
@@ -178,7 +174,7 @@ def main():
                 t["spots"] += 1
                 hz = spot["frequency_khz"] * 1000 - CENTRE_KHZ * 1000
                 near = [s for s in stations if abs(s["offset"] - hz) <= 50 and
-                        spot["call"].lower() in callsigns(s["line"])]
+                        spot["call"].lower() in radio.callsigns(s["line"])]
                 if not near:
                     t["busted"] += 1
                     print(f"  busted spot: {spot['call']} at {hz:+.0f} Hz, from \"{spot['line']}\"")

@@ -54,6 +54,16 @@ def normalised(text):
     return re.sub(r"<([a-z]+)>", lambda m: "\x01" + m.group(1) + "\x01", text)
 
 
+# A callsign's shape: a prefix, a digit, a suffix ending in a letter, maybe
+# a country prefix before it and marks after it ("ea5/ok1frj", "kh6o/qrp").
+CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])([a-z0-9]{1,4}/)?[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0-9]+)*$")
+
+
+def callsigns(text):
+    """The callsign-shaped tokens of a text."""
+    return {t for t in normalised(text).split() if CALLSIGN.match(t)}
+
+
 def units(text):
     """The characters of a normalised text, a procedural sign one of them."""
     return re.findall(r"\x01[a-z]+\x01|.", normalised(text))

@@ -34,7 +34,6 @@ import radio
 RATE = 8000
 PICTURE_SECONDS = 24
 PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
-CALLSIGN = re.compile(r"^(?=.*\d)(?=.*[a-z])[a-z0-9]{1,3}\d[a-z0-9]*[a-z](/[a-z0-9]+)?$")
 
 
 def keyed_tone(line, wpm, frequency, directory):
@@ -59,9 +58,6 @@ def skim(path, picture=None, live=False):
             found[frequency] = (found[frequency] + " " if frequency in found else "") + m.group(4)
     return list(found.items())
 
-
-def callsigns(text):
-    return {t for t in radio.normalised(text).split() if CALLSIGN.match(t)}
 
 
 def main():
@@ -121,7 +117,7 @@ def main():
                 alone_text = alone[0] if alone else ""
                 totals["alone_errors"] += edit_distance(truth, radio.units(alone_text))
                 totals["chars"] += len(truth)
-                calls = callsigns(line)
+                calls = radio.callsigns(line)
                 totals["calls"] += len(calls)
                 if not near:
                     totals["errors"] += len(truth)
@@ -133,7 +129,7 @@ def main():
                 totals["errors"] += edit_distance(truth, radio.units(text))
                 if "--verbose" in sys.argv and radio.units(text) != truth:
                     print(f"  {f} Hz {wpm} wpm {snr:.0f} dB\n    sent  {line}\n    band  {text}\n    alone {alone_text}")
-                totals["calls_right"] += len(calls & callsigns(text))
+                totals["calls_right"] += len(calls & radio.callsigns(text))
             totals["false"] += len([i for i in range(len(found)) if i not in used])
     t = totals
     mode = "live, " if "--live" in sys.argv else ""
