@@ -28,17 +28,16 @@ bool SegmentSkimmer::owns(const ChannelState& state) const {
 
 // A station's id in the segment: its id in its channel's skimmer, then the
 // channel, so no two are alike.
-void SegmentSkimmer::collect(std::size_t k, std::vector<ChannelSymbol>& local,
-                             std::vector<ChannelSymbol>& fresh) const {
-  const std::vector<ChannelState> open = parts_[k]->skimmer.channels();
-  for (ChannelSymbol& symbol : local) {
-    bool owned = false;
+std::size_t SegmentSkimmer::segmentId(std::size_t id, std::size_t k) const { return id * bank_.channels() + k; }
+
+void SegmentSkimmer::collect(std::size_t k, const std::vector<ChannelState>& open,
+                             std::vector<ChannelSymbol>& local, std::vector<ChannelSymbol>& fresh) const {
+  for (ChannelSymbol& symbol : local)
     for (const ChannelState& state : open)
-      if (state.id == symbol.channel) owned = owns(state);
-    if (!owned) continue;
-    symbol.channel = symbol.channel * bank_.channels() + k;
-    fresh.push_back(symbol);
-  }
+      if (state.id == symbol.channel && owns(state)) {
+        symbol.channel = segmentId(symbol.channel, k);
+        fresh.push_back(symbol);
+      }
   local.clear();
 }
 
@@ -95,10 +94,10 @@ void SegmentSkimmer::push(std::span<const std::complex<float>> pairs, std::vecto
   other.join();
   std::vector<ChannelSymbol> fresh;
   for (std::size_t k = 0; k < parts_.size(); ++k) {
-    collect(k, parts_[k]->heard, fresh);
+    collect(k, parts_[k]->skimmer.channels(), parts_[k]->heard, fresh);
     for (const std::size_t id : parts_[k]->closed) {
-      closed.push_back(id * bank_.channels() + k);
-      tracked_.erase(id * bank_.channels() + k);
+      closed.push_back(segmentId(id, k));
+      tracked_.erase(segmentId(id, k));
     }
     parts_[k]->closed.clear();
   }
@@ -112,12 +111,7 @@ void SegmentSkimmer::finish(std::vector<ChannelSymbol>& heard) {
     std::vector<ChannelSymbol> local;
     const std::vector<ChannelState> open = parts_[k]->skimmer.channels();
     parts_[k]->skimmer.finish(local);
-    for (ChannelSymbol& symbol : local)
-      for (const ChannelState& state : open)
-        if (state.id == symbol.channel && owns(state)) {
-          symbol.channel = symbol.channel * bank_.channels() + k;
-          fresh.push_back(symbol);
-        }
+    collect(k, open, local, fresh);
   }
   judge(fresh, true, heard);
 }
@@ -128,7 +122,7 @@ std::vector<ChannelState> SegmentSkimmer::channels() const {
     for (ChannelState state : parts_[k]->skimmer.channels()) {
       if (!owns(state)) continue;
       state.frequency = bank_.offsetHz(k) + state.frequency - bank_.centreHz();
-      state.id = state.id * bank_.channels() + k;
+      state.id = segmentId(state.id, k);
       const auto found = tracked_.find(state.id);
       if (found != tracked_.end() && found->second.judged == Tracked::Judged::echo) continue;
       states.push_back(state);

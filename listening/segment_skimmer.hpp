@@ -48,8 +48,11 @@ class SegmentSkimmer {
   };
   // Channel `k`'s station `state` lies in k's own band.
   bool owns(const ChannelState& state) const;
-  // Channel k's owned symbols, under the segment's ids, into `fresh`.
-  void collect(std::size_t k, std::vector<ChannelSymbol>& local, std::vector<ChannelSymbol>& fresh) const;
+  std::size_t segmentId(std::size_t id, std::size_t k) const;
+  // Channel k's symbols `local` of the stations it owns among `open` (its
+  // skimmer's), under the segment's ids, into `fresh`.
+  void collect(std::size_t k, const std::vector<ChannelState>& open, std::vector<ChannelSymbol>& local,
+               std::vector<ChannelSymbol>& fresh) const;
   // Passes on the symbols of stations judged no echo (`ending`: judging
   // those with too few marks by what they have).
   void judge(std::vector<ChannelSymbol>& fresh, bool ending, std::vector<ChannelSymbol>& heard);

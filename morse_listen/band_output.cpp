@@ -1,6 +1,5 @@
 #include "band_output.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,15 +10,6 @@
 #include "modes.hpp"
 
 namespace {
-
-// A number from `text` within [least, most]; nothing when it is no such number.
-std::optional<double> numberIn(const std::string& text, double least, double most) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !(value >= least && value <= most)) return std::nullopt;
-  return value;
-}
 
 // "2026-12-14T12:34:56Z" (the Z may be left out) as seconds since 1970.
 std::optional<std::int64_t> utcTime(const std::string& text) {
@@ -163,11 +153,8 @@ std::vector<std::string> BandOutput::take(std::vector<CopyLine> lines) {
   std::vector<std::string> text;
   for (CopyLine& line : lines) {
     if (settings_.tuning) line.tag.frequency = settings_.tuning->onAirHz(line.tag.frequency);
-    if (!settings_.spots && !server_) {
-      text.push_back(copyLineText(line, settings_.style.radio));
-      continue;
-    }
     if (!settings_.spots) text.push_back(copyLineText(line, settings_.style.radio));
+    if (!settings_.spots && server_ == nullptr) continue;
     const std::vector<Spot> spots = picker_.pick(
         {line.seconds, line.tag.frequency, line.tag.wordsPerMinute, line.tag.snrDecibels, line.text});
     for (const Spot& spot : spots) {

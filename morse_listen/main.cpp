@@ -2,8 +2,6 @@
 // whatever its spacing, ranked by a word n-gram language model; or its
 // copy as the sound comes, or every station's of a band.
 
-#include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -38,15 +36,13 @@ bool readRawFormat(const Options& options, std::optional<RawFormat>& raw) {
     return true;
   }
   const std::string rate = options.value("--rate", "");
-  char* end = nullptr;
-  errno = 0;
-  const double hz = std::strtod(rate.c_str(), &end);
-  if (rate.empty() || *end != '\0' || errno != 0 || !(hz >= 1000 && hz <= 1000000)) {
+  const std::optional<double> hz = numberIn(rate, 1000, 1000000);
+  if (!hz) {
     reportError(kProgram, "--rate takes a sample rate from 1000 to 1000000 Hz, not \"" + rate + "\"");
     return false;
   }
   const std::string encoding = isSpotFormat(format) ? "s16" : format;
-  raw = RawFormat{hz, encoding == "u8"    ? RawFormat::Encoding::u8
+  raw = RawFormat{*hz, encoding == "u8"    ? RawFormat::Encoding::u8
                       : encoding == "f32" ? RawFormat::Encoding::f32
                                           : RawFormat::Encoding::s16};
   return true;

@@ -1,5 +1,16 @@
 #include "modes.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+
+std::optional<double> numberIn(const std::string& text, double least, double most) {
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !(value >= least && value <= most)) return std::nullopt;
+  return value;
+}
+
 std::string quoted(const std::string& name) { return name == "-" ? "standard input" : "\"" + name + "\""; }
 
 AudioError nothingHeard(Hearing hearing, const std::string& source) {

@@ -15,6 +15,8 @@
 
 inline constexpr const char* kProgram = "morse_listen";
 
+// A number from `text` within [least, most]; nothing when it is no such number.
+std::optional<double> numberIn(const std::string& text, double least, double most);
 // "standard input" for "-", else the name quoted.
 std::string quoted(const std::string& name);
 // Why nothing could be read from `source`.

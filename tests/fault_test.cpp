@@ -35,6 +35,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A sample as headerless signed 16 bits, little-endian, appended to `bytes`.
+void appendS16(float sample, std::string& bytes) {
+  const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32000));
+  bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 // Reads the child's output until `count` questions have been asked.
 void awaitQuestions(int from, int count) {
   std::string seen;
@@ -479,10 +485,7 @@ TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
   keyer.lead = 1.0;
   const Keyed keyed = keyText("cq cq de k1abc k1abc", keyer);
   std::string samples;
-  for (const float sample : keyed.samples) {
-    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32000));
-    samples.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
+  for (const float sample : keyed.samples) appendS16(sample, samples);
   const std::string model = std::string(TEST_DATA) + "/tiny.arpa";
   const struct {
     std::vector<std::string> options;
@@ -562,10 +565,7 @@ TEST(NamedPipes, AllRefusesAFifoAtOnce) {
 TEST(SpotServing, AClientGetsTheSpotsAndIsClosedWhenTheSoundEnds) {
   const Keyed keyed = keyText("cq cq de k1abc k1abc", KeyerSettings{});
   std::string samples;
-  for (const float sample : keyed.samples) {
-    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32000));
-    samples.append(reinterpret_cast<const char*>(&value), sizeof value);
-  }
+  for (const float sample : keyed.samples) appendS16(sample, samples);
   TempDir dir;
   Launch launch;
   launch.arguments = {"--all", "--serve", "127.0.0.1:0", "--spotter", "n0call", "--model",
@@ -630,8 +630,7 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
   std::string cs16, cu8;
   for (const std::complex<float> pair : band)
     for (const float part : {pair.real(), pair.imag()}) {
-      const auto value = static_cast<std::int16_t>(std::lround(std::clamp(part, -1.0f, 1.0f) * 32000));
-      cs16.append(reinterpret_cast<const char*>(&value), sizeof value);
+      appendS16(part, cs16);
       cu8 += static_cast<char>(std::lround(std::clamp(part, -1.0f, 1.0f) * 127 + 127.5));
     }
   const std::string expected =
