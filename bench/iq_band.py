@@ -192,6 +192,9 @@ def main():
         run = subprocess.run([PROGRAM, "--all", "--iq", "cs16", "--rate", str(RATE), "--spots", "-"],
                              stdin=maker.stdout, capture_output=True, text=True)
         maker.wait()
+        if run.returncode not in (0, 1) or maker.returncode != 0:
+            raise SystemExit(f"the noise run failed: morse_listen {run.returncode}, make_iq {maker.returncode}: "
+                             f"{run.stderr}")
         noise_spots = len([l for l in run.stdout.splitlines() if l.strip()])
         run = subprocess.run([MAKE_IQ, empty, os.path.join(directory, "noise.iq"), str(RATE), "60", str(SIGMA), "98"],
                              check=True)

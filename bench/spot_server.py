@@ -157,6 +157,8 @@ def main():
                 peak = max(peak, int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1)))
         program.stdin.close()
         status = program.wait()
+        if status != 0:
+            raise SystemExit(f"morse_listen --serve failed with status {status}: {b''.join(stderr).decode()}")
         time.sleep(1)
         telnet.stdin.close()
         telnet.wait(timeout=10)

@@ -67,7 +67,9 @@ std::optional<AudioSource> openLiveAudio(const Options& options, const std::opti
 }
 
 // I/Q is read in blocks of this long: the channels' skimmers share each
-// block between two threads.
+// block between two threads (chosen, not tuned: a thread started per block
+// costs little beside 0.1 s of a segment's channels; bench/iq_band.py's
+// real-time factor 0.32).
 constexpr double kIqBlockSeconds = 0.1;
 
 // A band read as it comes from `source` (AudioSource or IqSource) by
