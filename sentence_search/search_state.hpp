@@ -1,13 +1,14 @@
 #pragma once
 
 // The states a sentence search gathers and keeps at each position of the
-// signal (sentence_search.cpp's argument says why they are enough), for
-// that search alone.
+// signal (state_beam.hpp's argument says why they are enough), and the
+// signal it runs over, for the search's parts alone.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -94,14 +95,6 @@ struct Bucket {
   }
 };
 
-// The spellings of the stretches from a position where states are kept,
-// and those of its states whose best partial sentences are the n best.
-struct SpelledFrom {
-  bool ready = false;
-  SpellingTable table;
-  std::vector<std::uint32_t> leaders;  // indices among the position's kept states
-};
-
 // How a word reaches a state: the log probability of the gaps it needs
 // and the slips it assumes, kept in the search's list of slips from
 // `slipsAt` once a state keeps the arc.
@@ -109,6 +102,16 @@ struct Reach {
   float evidence;
   std::span<const Slip> slips;
   std::uint32_t slipsAt = Lattice::kNone;
+};
+
+// The signal a search runs over: every symbol, those before the search's
+// start included, and what is known of their gaps.
+struct SearchSignal {
+  std::string morse;
+  GapEvidence gaps;
+  std::size_t start = 0;  // where the search's words start
+  // The evidence of the gaps, or none where nothing is known of them.
+  const GapEvidence* knownGaps() const { return gaps.unknown() ? nullptr : &gaps; }
 };
 
 }  // namespace search_state
