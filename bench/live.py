@@ -48,6 +48,8 @@ CONDITIONS = (
     ("20 wpm, 10 dB", 20, 10, None, 0, 0, 0),
     ("20 wpm, 3 dB", 20, 3, None, 0, 0, 0),
     ("20 wpm, 0 dB", 20, 0, None, 0, 0, 0),
+    ("20 wpm, -3 dB", 20, -3, None, 0, 0, 0),
+    ("20 wpm, -6 dB", 20, -6, None, 0, 0, 0),
     ("20 wpm, fading every 10 s to -14 dB, +10 dB at the top", 20, 10, (10, 14), 0, 0, 0),
     ("20 wpm, drift 4 Hz a word, 0 dB", 20, 0, None, 4, 0, 0),
     ("35 wpm, 10 dB", 35, 10, None, 0, 0, 0),

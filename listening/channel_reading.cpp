@@ -6,6 +6,7 @@
 ListenSettings channelListenSettings() {
   ListenSettings settings;
   settings.floorOfHeldTone = kChannelFloorOfHeldTone;
+  settings.soft = false;
   return settings;
 }
 

@@ -4,13 +4,24 @@
 #include <cmath>
 
 #include "keying.hpp"
+#include "soft_keying.hpp"
 #include "timing.hpp"
+
+namespace {
+
+// Where the last mark of `keying` ends, from its start (ms).
+double endOfLastMark(const Keying& keying) {
+  double end = 0;
+  for (const double length : keying.lengths) end += length;
+  return end;
+}
+
+}  // namespace
 
 // True when the window's last mark ended pauseEndsLearningMs before its end.
 bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const {
   if (live_.pauseEndsLearningMs == 0 || keying.marks() == 0) return false;
-  double end = static_cast<double>(keying.start);
-  for (const double length : keying.lengths) end += length;
+  const double end = static_cast<double>(keying.start) + endOfLastMark(keying);
   return end + static_cast<double>(live_.pauseEndsLearningMs) <= static_cast<double>(windowMs);
 }
 
@@ -18,24 +29,106 @@ MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(lis
 
 void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t windowStart, std::size_t hop, bool ending,
                        std::vector<HeardSymbol>& heard) {
-  const std::size_t now = windowStart + sums.size();
-  const Keying keying = keyingOfSums(sums, hop, listen_);
+  const std::optional<WindowReading> reading =
+      listen_.soft ? readSoftly(sums, windowStart, ending) : readByThreshold(sums, windowStart, hop, ending);
+  if (reading) settle(*reading, windowStart + sums.size(), ending, heard);
+}
+
+std::optional<MarkSettler::WindowReading> MarkSettler::readByThreshold(std::span<const std::complex<float>> sums,
+                                                                     std::size_t windowStart, std::size_t hop,
+                                                                     bool ending) {
+  WindowReading reading{keyingOfSums(sums, hop, listen_), {}, windowStart, 0};
   // The speed is learnt from the marks: until there are enough of them,
   // a dash alone may pass for a dot.
-  if (!ending && given_ == 0 && keying.marks() < live_.marksToLearnTheSpeed && !pausedAfter(keying, sums.size()))
-    return;
-  const Heard read = readKeying(keying);
-  dot_ = dotLengthOf(keying);
-  wordsPerMinute_ = read.wordsPerMinute();
+  if (!ending && given_ == 0 && reading.keying.marks() < live_.marksToLearnTheSpeed &&
+      !pausedAfter(reading.keying, sums.size()))
+    return std::nullopt;
+  reading.heard = readKeying(reading.keying);
+  dot_ = dotLengthOf(reading.keying);
   // What may still move: the marks within the threshold's reach of the
   // end, and those the level's window and the glitch rule blur.
   const double reach = std::clamp(dot_ * listen_.reachDots, listen_.shortestReachMs, double(kLevelReach));
   const double blur = std::clamp(dot_ * listen_.windowDots, listen_.shortestWindowMs, listen_.longestWindowMs);
-  const double unsettled = ending ? 0.0 : live_.settleReaches * reach + blur;
-  const double settledAt = static_cast<double>(now) - unsettled;
+  reading.unsettledMs = ending ? 0.0 : live_.settleReaches * reach + blur;
+  return reading;
+}
+
+// The sender (speed and laws) is learnt from the whole window, read as a
+// recording is (softKeyingOf), once a second until enough marks are in,
+// and from the latest LiveSettings::relearnWindowMs every relearnEveryMs
+// after; in between only the latest softWindowMs are read, at the
+// sender's speed and by its laws (softKeyingAt), which costs a small part
+// of a whole reading.
+std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<const std::complex<float>> sums,
+                                                                std::size_t windowStart, bool ending) {
+  const std::size_t now = windowStart + sums.size();
+  if (sums.size() < live_.leastSoftWindowMs) return std::nullopt;
+  const std::size_t learnEvery = sender_ ? live_.relearnEveryMs : live_.learnEveryMs;
+  SoftKeying soft;
+  std::size_t from = 0;
+  const auto latest = [&](std::size_t ms) {
+    from = sums.size() - std::min(sums.size(), ms);
+    return std::vector<std::complex<float>>(sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end());
+  };
+  if (ending || sumsAtLearning_ == 0 || now >= sumsAtLearning_ + learnEvery) {
+    sumsAtLearning_ = now;
+    soft = softKeyingOf(latest(sender_ ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
+    if (soft.keying.marks() >= live_.marksToLearnTheSpeed || pausedAfter(soft.keying, sums.size() - from))
+      sender_ = Sender{soft.dotMs, soft.laws};
+  } else if (sender_) {
+    soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);
+  } else {
+    return std::nullopt;
+  }
+  if (!ending && given_ == 0 && !sender_) return std::nullopt;
+  if (soft.dotMs > 0) dot_ = soft.dotMs;
+  soft.keying = withoutGlitches(soft.keying, live_.shortestSoftMarkDots * dot_);
+  const double unsettledMs = ending ? 0.0 : live_.softSettleDots * dot_;
+  WindowReading reading{withMarksGiven(soft.keying, windowStart + from), {}, 0, unsettledMs};
+  reading.start = reading.keying.start;
+  reading.keying.start = 0;
+  soft.keying = reading.keying;
+  reading.heard = readSoftKeying(soft);
+  return reading;
+}
+
+// The keying `read` from `start` ms of the sound, its marks before the end
+// of the last mark given replaced by the marks given within the window: its
+// spaces are read (readSoftKeying) beside the window's, not the short
+// stretch's alone, and the first new mark's gap is measured from the last
+// given. The result's start is in ms of the sound.
+Keying MarkSettler::withMarksGiven(const Keying& read, std::size_t start) const {
+  std::vector<std::pair<double, double>> marks(recentMarks_.begin(), recentMarks_.end());
+  double at = static_cast<double>(start + read.start);
+  for (std::size_t i = 0; i < read.marks(); ++i) {
+    const double end = at + read.mark(i);
+    if (given_ == 0 || at >= static_cast<double>(lastEnd_)) marks.emplace_back(at, end);
+    if (i + 1 < read.marks()) at = end + read.spaceAfter(i);
+  }
+  Keying keying;
+  if (marks.empty()) return keying;
+  keying.start = static_cast<std::size_t>(std::lround(marks.front().first));
+  double last = static_cast<double>(keying.start);
+  for (const auto& [from, to] : marks) {
+    if (!keying.lengths.empty()) keying.lengths.push_back(from - last);
+    keying.lengths.push_back(to - from);
+    last = to;
+  }
+  // The rounding of the start moves the first mark's length alone.
+  keying.lengths.front() += marks.front().first - static_cast<double>(keying.start);
+  return keying;
+}
+
+// Gives the marks of `reading` that end before what may still move and
+// were not given before.
+void MarkSettler::settle(const WindowReading& reading, std::size_t now, bool ending, std::vector<HeardSymbol>& heard) {
+  const Keying& keying = reading.keying;
+  const Heard& read = reading.heard;
+  if (keying.marks() > 0) wordsPerMinute_ = read.wordsPerMinute();
+  const double settledAt = static_cast<double>(now) - reading.unsettledMs;
   settled_ = std::max(settled_, static_cast<std::size_t>(std::max(0.0, settledAt)));
   std::vector<HeardSymbol> settled;
-  double at = static_cast<double>(windowStart + keying.start);
+  double at = static_cast<double>(reading.start + keying.start);
   for (std::size_t i = 0; i < keying.marks() && i < read.morse.size(); ++i) {
     const double start = at;
     const double end = start + keying.mark(i);
@@ -53,7 +146,10 @@ void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t wi
                        static_cast<std::size_t>(std::lround(end))});
     lastEnd_ = static_cast<std::size_t>(std::lround(end));
     ++given_;
+    if (listen_.soft) recentMarks_.emplace_back(start, end);
   }
+  while (!recentMarks_.empty() && recentMarks_.front().second + static_cast<double>(live_.windowMs) < static_cast<double>(now))
+    recentMarks_.pop_front();
   giveUnlessLone(settled, ending, heard);
 }
 
@@ -76,7 +172,9 @@ void MarkSettler::giveUnlessLone(const std::vector<HeardSymbol>& settled, bool e
       give(symbol);
   }
   if (!lone_) return;
-  // A sound of one mark alone is that mark.
-  if (ending && delivered_ == 0) give(*lone_);
+  // A sound of one mark alone is that mark, by the threshold's reading;
+  // read without one, a burst of crackle would pass for it as well
+  // (tests/listening_test.cpp), so there it is dropped as any lone mark is.
+  if (ending && delivered_ == 0 && !listen_.soft) give(*lone_);
   if (ending || static_cast<double>(settled_) > static_cast<double>(lone_->endMs) + lonely) lone_.reset();
 }

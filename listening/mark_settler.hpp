@@ -2,12 +2,14 @@
 
 #include <complex>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "gap_evidence.hpp"
 #include "keying.hpp"
+#include "timing.hpp"
 #include "listener.hpp"
 
 // How reading as the sound comes goes.
@@ -58,6 +60,29 @@ struct LiveSettings {
   // ended in a stray "E", and bench/skimmer.py dev --live, where weak
   // stations' copies did ("EE I").
   double loneMarkDots = 10;
+  // Read without a threshold (ListenSettings::soft): the sender is learnt
+  // from the whole window once every learnEveryMs until it is, then from
+  // the latest relearnWindowMs every relearnEveryMs (a new sender's speed
+  // is learnt within that); in between only the latest softWindowMs are
+  // read, and a mark is given once softSettleDots dots of sound followed
+  // it (the likeliest keying's choices settle within a character or two).
+  // On a clean minute at 20 wpm (bench/live.py's long stream), learning
+  // from the whole 20 s window every 10 s cost as much as all the short
+  // readings together; short readings of 4 s read their spaces by the
+  // marks of 4 s alone until the marks given were read with them
+  // (withMarksGiven): "?" came as "UNE".
+  std::size_t learnEveryMs = 1000, relearnEveryMs = 10000, relearnWindowMs = 10000, softWindowMs = 4000;
+  // Nothing is read from less sound than this (ms): the noise is measured
+  // a quarter of a second at a time, over a second around each moment, and
+  // 62 ms of crackle read as three marks far above a noise so measured
+  // (tests/listening_test.cpp).
+  std::size_t leastSoftWindowMs = 1000;
+  // A mark shorter than this share of a dot is no mark: a burst of crackle
+  // a few ms long stands so far above the noise that no law of lengths
+  // outweighs it (tests/listening_test.cpp), while a keyer weighting of 40
+  // keys dots of 0.8.
+  double shortestSoftMarkDots = 0.5;
+  double softSettleDots = 10;
 };
 
 // One symbol heard, with the costs of the gap before it (nothing known
@@ -100,6 +125,20 @@ class MarkSettler {
   bool heardAny() const { return delivered_ > 0; }
 
  private:
+  // A reading of the window (or of its latest part, from `start` ms of the
+  // sound), and how much of its end may still move (ms).
+  struct WindowReading {
+    Keying keying;
+    Heard heard;
+    std::size_t start;
+    double unsettledMs;
+  };
+  std::optional<WindowReading> readByThreshold(std::span<const std::complex<float>> sums, std::size_t windowStart,
+                                               std::size_t hop, bool ending);
+  std::optional<WindowReading> readSoftly(std::span<const std::complex<float>> sums, std::size_t windowStart,
+                                          bool ending);
+  Keying withMarksGiven(const Keying& read, std::size_t start) const;
+  void settle(const WindowReading& reading, std::size_t now, bool ending, std::vector<HeardSymbol>& heard);
   bool pausedAfter(const Keying& keying, std::size_t windowMs) const;
   void giveUnlessLone(const std::vector<HeardSymbol>& settled, bool ending, std::vector<HeardSymbol>& heard);
 
@@ -113,4 +152,12 @@ class MarkSettler {
   std::size_t delivered_ = 0;  // marks given
   double dot_ = 0;
   double wordsPerMinute_ = 0;
+  struct Sender {
+    double dotMs;
+    KeyingPriors laws;
+  };
+  std::optional<Sender> sender_;     // learnt (read without a threshold)
+  std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)
+  // The marks settled within the window (start and end, ms of the sound).
+  std::deque<std::pair<double, double>> recentMarks_;
 };

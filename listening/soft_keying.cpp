@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -352,31 +353,67 @@ Keying keyingOfPath(const Reading& reading) {
 
 }  // namespace
 
-SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& s) {
-  SoftKeying result;
-  if (sums.size() < 100) return result;
-  const std::vector<float> measured = noiseByBlock(sums);
+namespace {
+
+// The noise measured from `sums` and the tone's first levels; nothing where
+// no stretch stands out of the noise.
+struct FirstLevels {
+  std::vector<float> measured;
   ToneLevels levels;
-  levels.amplitude = firstAmplitude(sums, measured, 40);
-  if (levels.amplitude.empty() || levels.amplitude[0] <= 0) return result;
-  levels.noise = noiseWithFloor(measured, levels.amplitude);
-  Reading reading = readAt(sums, likeliestSpeed(sums, levels, s), s.coarseStepDots, levels, s.priors);
-  KeyingPriors laws = s.priors;
-  for (int round = 0; round < s.rounds; ++round) {
+};
+std::optional<FirstLevels> firstLevelsOf(std::span<const std::complex<float>> sums) {
+  if (sums.size() < 100) return std::nullopt;
+  FirstLevels first;
+  first.measured = noiseByBlock(sums);
+  first.levels.amplitude = firstAmplitude(sums, first.measured, 40);
+  if (first.levels.amplitude.empty() || first.levels.amplitude[0] <= 0) return std::nullopt;
+  first.levels.noise = noiseWithFloor(first.measured, first.levels.amplitude);
+  return first;
+}
+
+// `rounds` rounds of reading the amplitude, the drift (in the first) and,
+// with `learn`, the sender's laws from `reading`, then the keying again (on
+// the fine grid in the last round); the result of the last reading.
+SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Reading reading, KeyingPriors laws,
+                  bool learn, int rounds, const SoftKeyingSettings& s) {
+  ToneLevels& levels = first.levels;
+  for (int round = 0; round < rounds; ++round) {
     const Amplitudes amplitudes = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
     levels.amplitude = amplitudes.byBlock;
     if (round == 0 && amplitudes.dotSnr >= kDriftLeastDotSnr) followDrift(sums, reading);
-    levels.noise = noiseWithFloor(measured, levels.amplitude);
-    const SenderLaws learnt = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
-    laws = learnt.priors;
-    reading = readAt(sums, learnt.dotMs, round + 1 == s.rounds ? s.fineStepDots : s.coarseStepDots, levels, laws);
+    levels.noise = noiseWithFloor(first.measured, levels.amplitude);
+    double dotMs = reading.dotMs;
+    if (learn) {
+      const SenderLaws learnt = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
+      laws = learnt.priors;
+      dotMs = learnt.dotMs;
+    }
+    reading = readAt(sums, dotMs, round + 1 == rounds ? s.fineStepDots : s.coarseStepDots, levels, laws);
   }
+  SoftKeying result;
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
   result.dotMs = reading.dotMs;
   result.dotSnr = last.dotSnr;
   result.laws = laws;
   if (result.dotSnr >= s.leastDotSnr) result.keying = keyingOfPath(reading);
   return result;
+}
+
+}  // namespace
+
+SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& s) {
+  std::optional<FirstLevels> first = firstLevelsOf(sums);
+  if (!first) return {};
+  const Reading reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+  return refine(sums, *first, reading, s.priors, true, s.rounds, s);
+}
+
+SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
+                        const SoftKeyingSettings& s) {
+  std::optional<FirstLevels> first = firstLevelsOf(sums);
+  if (!first) return {};
+  const Reading reading = readAt(sums, dotMs, s.coarseStepDots, first->levels, laws);
+  return refine(sums, *first, reading, laws, false, 1, s);
 }
 
 namespace {

@@ -47,6 +47,13 @@ struct SoftKeying {
 // The sums are taken by value: they are turned to follow the tone's drift.
 SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& settings = {});
 
+// The same at a speed and with laws already learnt (a sender's, from
+// softKeyingOf): no speed tried, no laws learnt, one round of following the
+// amplitude (and the drift); for short stretches of a stream whose sender
+// is known. The result's laws are `laws`.
+SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
+                        const SoftKeyingSettings& settings = {});
+
 // What `soft` says in Morse: each mark a dot or a dash and each space a gap
 // inside a letter, between letters or between words, with the odds the
 // sender's own laws give its length (each kind keeping some probability).
