@@ -4,7 +4,6 @@ ListenSettings liveListenSettings(const LiveSettings& live) {
   ListenSettings settings;
   settings.segmentSeconds = live.segmentSeconds;
   settings.segmentsAround = live.segmentsAround;
-  settings.leastToneStrength = kLeastToneStrength;
   return settings;
 }
 

@@ -395,7 +395,11 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
   result.dotMs = reading.dotMs;
   result.dotSnr = last.dotSnr;
   result.laws = laws;
-  if (result.dotSnr >= s.leastDotSnr) result.keying = keyingOfPath(reading);
+  // Noise read as keying may teach ever shorter dots, round by round (a
+  // dot of 1.5 ms from 12 s of hiss read live): a speed outside those
+  // tried is no sender's.
+  const bool sendersSpeed = result.dotMs >= s.shortestDotMs / s.speedFactor && result.dotMs <= s.longestDotMs * s.speedFactor;
+  if (result.dotSnr >= s.leastDotSnr && sendersSpeed) result.keying = keyingOfPath(reading);
   return result;
 }
 
