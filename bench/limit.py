@@ -24,7 +24,7 @@ reads the line. It is meaningful where the sender keys the standard grid
 Per generator, speed and SNR: the character error rate (edit distance over
 the line's characters, blanks included, a procedural sign one character)
 and lines exactly right, for morse_listen's first sentence, its --signal,
-the genie and the peers; then the SNR at which each crosses 5%.
+its --live copy, the genie and the peers; then the SNR at which each crosses 5%.
 
 usage: python3 bench/limit.py [dev] [--limit N] [--no-fldigi] [--snr A,B,...]
                               [--senders NAME,...] [--decoders NAME,...]
@@ -89,6 +89,15 @@ def envelope(line, sender, directory):
     top = max(env) or 1
     quiet = [0.0] * (RATE // 2)
     return quiet + [e / top for e in env] + quiet
+
+
+def live_copy(path):
+    """morse_listen --live's copy of `path`, its lines joined."""
+    program = os.environ.get("MORSE_LISTEN", os.path.join(radio.BUILD, "morse_listen", "morse_listen"))
+    run = subprocess.run([program, "--live", path], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen --live failed with status {run.returncode} on {path}: {run.stderr}")
+    return " ".join(run.stdout.split()) if run.returncode == 0 else ""
 
 
 def multimon(path):
@@ -264,7 +273,8 @@ def main():
         senders = tuple(s for s in SENDERS if any(s[0].startswith(c) for c in chosen))
     build()
     fldigi = radio.fldigi_unless_refused()
-    decoders = ["morse_listen", "morse_listen --signal", "genie", "multimon-ng"] + (["fldigi"] if fldigi else [])
+    decoders = ["morse_listen", "morse_listen --signal", "morse_listen --live", "genie", "multimon-ng"] + (
+        ["fldigi"] if fldigi else [])
     if "--decoders" in sys.argv:
         chosen = sys.argv[sys.argv.index("--decoders") + 1].split(",")
         decoders = [d for d in decoders if d in chosen]
@@ -291,6 +301,8 @@ def main():
                         if "morse_listen --signal" in names:
                             tallies["morse_listen --signal"].add(
                                 line, radio.signal_text(radio.morse_listen(path, ["--signal"])))
+                        if "morse_listen --live" in names:
+                            tallies["morse_listen --live"].add(line, live_copy(path))
                         if "genie" in names:
                             first, dot = grid_of(env, sender[2])
                             tallies["genie"].add(line, genie(slot_ratios(samples, first, dot, sigma)))
