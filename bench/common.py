@@ -16,7 +16,8 @@ CODES = dict(zip(
 
 # What some benchmarks need beyond the build: (a path it provides, the package).
 EXTRA_PACKAGES = ((WORD_LIST, "wamerican-insane"), ("/usr/bin/time", "time"), ("/usr/bin/multimon-ng", "multimon-ng"),
-                  ("/usr/bin/sox", "sox"), ("/usr/bin/ebook2cw", "ebook2cw"), ("/usr/bin/telnet", "telnet"))
+                  ("/usr/bin/sox", "sox"), ("/usr/bin/ebook2cw", "ebook2cw"), ("/usr/bin/telnet", "telnet"),
+                  ("/usr/bin/cw", "cw"))
 
 
 def code(word):

@@ -112,6 +112,9 @@ std::vector<float> noiseWithFloor(const std::vector<float>& measured, const std:
   return noise;
 }
 
+// How far outside the speeds tried a learnt dot may lie (see refine).
+constexpr double kSpeedMargin = 2;
+
 struct Reading {
   KeyingPath path;
   double dotMs;
@@ -396,9 +399,11 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
   result.dotSnr = last.dotSnr;
   result.laws = laws;
   // Noise read as keying may teach ever shorter dots, round by round (a
-  // dot of 1.5 ms from 12 s of hiss read live): a speed outside those
-  // tried is no sender's.
-  const bool sendersSpeed = result.dotMs >= s.shortestDotMs / s.speedFactor && result.dotMs <= s.longestDotMs * s.speedFactor;
+  // dot of 1.5 ms from 12 s of hiss read live): a speed far outside those
+  // tried is no sender's. Not near them: a sender's dots learnt are the
+  // key-down part of its keying, shorter than its dot where the keyer
+  // shapes its edges (ebook2cw at 50 wpm: 16 ms of its 24).
+  const bool sendersSpeed = result.dotMs >= s.shortestDotMs / kSpeedMargin && result.dotMs <= s.longestDotMs * kSpeedMargin;
   if (result.dotSnr >= s.leastDotSnr && sendersSpeed) result.keying = keyingOfPath(reading);
   return result;
 }

@@ -19,8 +19,11 @@ struct SoftKeyingSettings {
   double coarseStepDots = 0.25, fineStepDots = 0.0625;
   // The tone's amplitude is followed through fading by the marks within
   // this many ms (a Gaussian's spread): fading of 0.1–0.5 Hz moves it over
-  // seconds, and a second holds 10 marks at 20 wpm.
-  double amplitudeSpreadMs = 600;
+  // seconds. With 600 ms a clean line fading 10 dB at 0.5 Hz lost the marks
+  // at the bottom of each fade (the amplitude read there was the peaks');
+  // with 300 it is read exactly, and bench/limit.py dev at 0 to -12 dB is
+  // as before (5% crossed at -8.5 dB both, -9 dB 7.8% against 8.2%).
+  double amplitudeSpreadMs = 300;
   // Rounds of reading the keying, then the amplitude, the drift and the
   // sender's laws again from it (expectation–maximisation by the best path).
   int rounds = 3;
