@@ -218,8 +218,8 @@ struct KindSeen {
   double sum = 0, squares = 0, count = 0;
   void add(double x) { sum += x, squares += x * x, count += 1; }
   // Centre (dots) and spread, or the prior's when seen fewer than kLeastSeen times.
+  static constexpr double kLeastSeen = 5;
   void learn(double& centreDots, double& spread) const {
-    constexpr double kLeastSeen = 5;
     if (count < kLeastSeen) return;
     const double mean = sum / count;
     centreDots = std::exp(mean);
@@ -278,8 +278,9 @@ SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double do
     for (std::size_t i = 0; i < spaces.size(); ++i)
       (spaceKind[i] == 0 ? inner : spaceKind[i] == 1 ? letter : word).add(spaces[i]);
   }
-  SenderLaws laws{priors, dotMs};
+  SenderLaws laws{priors, dotMs, false};
   KeyingPriors& p = laws.priors;
+  laws.eachKindSeen = std::min({dots.count, dashes.count, inner.count, letter.count}) >= KindSeen::kLeastSeen;
   double dotCentre = 1;
   dots.learn(dotCentre, p.dotSpread);
   laws.dotMs = dotMs * dotCentre;

@@ -96,6 +96,7 @@ struct KeyingPath;
 struct SenderLaws {
   KeyingPriors priors;
   double dotMs;
+  bool eachKindSeen;  // dots, dashes and spaces inside and between letters, each often enough to learn
 };
 SenderLaws learnSenderLaws(const KeyingPath& path, std::size_t stepMs, double dotMs, const KeyingPriors& priors);
 // (The threshold's reading floors its jitter at 0.12, timing.cpp; this one

@@ -73,10 +73,16 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   if (ending || sumsAtLearning_ == 0 || now >= sumsAtLearning_ + learnEvery) {
     sumsAtLearning_ = now;
     soft = softKeyingOf(latest(sender_ ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
-    if (soft.keying.marks() >= live_.marksToLearnTheSpeed || pausedAfter(soft.keying, sums.size() - from))
-      sender_ = Sender{soft.dotMs, soft.laws};
+    // A light keyer's spaces inside letters are learnt before those
+    // between letters can tell them apart from poor spacing
+    // (readSoftKeying): it is learnt once both are.
+    const bool light = soft.laws.innerDots >= kLightWeighting;
+    const bool learnt = soft.keying.marks() >= live_.marksToLearnTheSpeed && (soft.eachKindSeen || !light);
+    if (learnt || pausedAfter(soft.keying, sums.size() - from))
+      sender_ = Sender{soft.dotMs, soft.laws, soft.eachKindSeen};
   } else if (sender_) {
     soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);
+    soft.eachKindSeen = sender_->eachKindSeen;
   } else {
     return std::nullopt;
   }

@@ -155,6 +155,7 @@ class MarkSettler {
   struct Sender {
     double dotMs;
     KeyingPriors laws;
+    bool eachKindSeen;
   };
   std::optional<Sender> sender_;     // learnt (read without a threshold)
   std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)

@@ -380,6 +380,7 @@ std::optional<FirstLevels> firstLevelsOf(std::span<const std::complex<float>> su
 SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Reading reading, KeyingPriors laws,
                   bool learn, int rounds, const SoftKeyingSettings& s) {
   ToneLevels& levels = first.levels;
+  bool eachKindSeen = false;
   for (int round = 0; round < rounds; ++round) {
     const Amplitudes amplitudes = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
     levels.amplitude = amplitudes.byBlock;
@@ -390,6 +391,7 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
       const SenderLaws learnt = learnSenderLaws(reading.path, reading.stepMs, reading.dotMs, s.priors);
       laws = learnt.priors;
       dotMs = learnt.dotMs;
+      eachKindSeen = learnt.eachKindSeen;
     }
     reading = readAt(sums, dotMs, round + 1 == rounds ? s.fineStepDots : s.coarseStepDots, levels, laws);
   }
@@ -398,6 +400,7 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
   result.dotMs = reading.dotMs;
   result.dotSnr = last.dotSnr;
   result.laws = laws;
+  result.eachKindSeen = eachKindSeen;
   // Noise read as keying may teach ever shorter dots, round by round (a
   // dot of 1.5 ms from 12 s of hiss read live): a speed far outside those
   // tried is no sender's. Not near them: a sender's dots learnt are the
@@ -469,6 +472,6 @@ Heard heardOf(const SoftKeying& soft) {
 
 Heard readSoftKeying(const SoftKeying& soft) {
   const bool light = soft.laws.innerDots >= kLightWeighting &&
-                     soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots;
+                     (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
   return light ? heardOf(soft) : readKeying(soft.keying);
 }

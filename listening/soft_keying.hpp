@@ -40,6 +40,7 @@ struct SoftKeying {
   double dotMs = 0;  // the speed chosen
   double dotSnr = 0;     // a dot's energy over the noise density (ratio, the median over the marks)
   KeyingPriors laws;     // the sender's own, learnt (centres in dots of dotMs)
+  bool eachKindSeen = false;  // every law learnt from the sending, none left as the prior's (SenderLaws)
 };
 
 // The likeliest keying behind the tone's sums, one per millisecond: the
@@ -68,7 +69,11 @@ Heard heardOf(const SoftKeying& soft);
 // cw -k 40 keys dots of 43 ms, spaces of 80 and 185), else by readKeying,
 // whose reading of the spaces keeps more doubt where letter gaps shrink
 // toward those inside letters (compressed and poor spacing, hand keying),
-// which the laws' clusters merge. Chosen on bench/limit.py dev's cw senders
-// and tests/golden's poor spacing (inside 1.4 dots, between 1.9 times that).
+// which the laws' clusters merge. Where the spaces between letters were
+// too few to learn their law (the first seconds of a live copy), the
+// spaces inside letters alone decide: with the prior's 3 dots between
+// letters, a live copy of cw -k 40 read every element as its own letter.
+// Chosen on bench/limit.py dev's cw senders and tests/golden's poor
+// spacing (inside 1.4 dots, between 1.9 times that).
 Heard readSoftKeying(const SoftKeying& soft);
 constexpr double kLightWeighting = 1.3, kApartLetterGaps = 2.1;
