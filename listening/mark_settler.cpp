@@ -78,8 +78,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     // (readSoftKeying): it is learnt once both are.
     const bool light = soft.laws.innerDots >= kLightWeighting;
     const bool learnt = soft.keying.marks() >= live_.marksToLearnTheSpeed && (soft.eachKindSeen || !light);
-    if (learnt || pausedAfter(soft.keying, sums.size() - from))
-      sender_ = Sender{soft.dotMs, soft.laws, soft.eachKindSeen};
+    if (learnt || pausedAfter(soft.keying, sums.size() - from)) {
+      const bool byLaws = readByLaws(soft, sender_ && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
+      sender_ = Sender{soft.dotMs, soft.laws, soft.eachKindSeen, byLaws};
+    }
   } else if (sender_) {
     soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);
     soft.eachKindSeen = sender_->eachKindSeen;
@@ -94,7 +96,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   reading.start = reading.keying.start;
   reading.keying.start = 0;
   soft.keying = reading.keying;
-  reading.heard = readSoftKeying(soft);
+  if (sender_)
+    reading.heard = sender_->byLaws ? heardOf(soft) : readKeying(soft.keying);
+  else
+    reading.heard = readSoftKeying(soft);
   return reading;
 }
 

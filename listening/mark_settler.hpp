@@ -77,6 +77,12 @@ struct LiveSettings {
   // 62 ms of crackle read as three marks far above a noise so measured
   // (tests/listening_test.cpp).
   std::size_t leastSoftWindowMs = 1000;
+  // A sender read by its laws (readByLaws) stays so, learnt again, while
+  // its spaces inside letters last lightWeightingKept dots or more: cw -k
+  // 45 at 16 wpm, learnt from 10 s at a time, read 1.27 to 1.54, and each
+  // time it fell under kLightWeighting its spaces were read otherwise, two
+  // words in garbage (bench/limit.py's cw senders).
+  double lightWeightingKept = 1.15;
   // A mark shorter than this share of a dot is no mark: a burst of crackle
   // a few ms long stands so far above the noise that no law of lengths
   // outweighs it (tests/listening_test.cpp), while a keyer weighting of 40
@@ -156,6 +162,7 @@ class MarkSettler {
     double dotMs;
     KeyingPriors laws;
     bool eachKindSeen;
+    bool byLaws;  // its spaces read by its laws (readByLaws), as a light keyer's
   };
   std::optional<Sender> sender_;     // learnt (read without a threshold)
   std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)

@@ -470,8 +470,9 @@ Heard heardOf(const SoftKeying& soft) {
   return heard;
 }
 
-Heard readSoftKeying(const SoftKeying& soft) {
-  const bool light = soft.laws.innerDots >= kLightWeighting &&
-                     (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
-  return light ? heardOf(soft) : readKeying(soft.keying);
+bool readByLaws(const SoftKeying& soft, double lightWeighting) {
+  return soft.laws.innerDots >= lightWeighting &&
+         (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
 }
+
+Heard readSoftKeying(const SoftKeying& soft) { return readByLaws(soft) ? heardOf(soft) : readKeying(soft.keying); }

@@ -77,3 +77,7 @@ Heard heardOf(const SoftKeying& soft);
 // spacing (inside 1.4 dots, between 1.9 times that).
 Heard readSoftKeying(const SoftKeying& soft);
 constexpr double kLightWeighting = 1.3, kApartLetterGaps = 2.1;
+// Whether readSoftKeying reads `soft` by the sender's laws: its spaces
+// inside letters `lightWeighting` dots or more, and those between letters
+// kApartLetterGaps times longer (or too few to tell).
+bool readByLaws(const SoftKeying& soft, double lightWeighting = kLightWeighting);
