@@ -93,8 +93,7 @@ def envelope(line, sender, directory):
 
 def live_copy(path):
     """morse_listen --live's copy of `path`, its lines joined."""
-    program = os.environ.get("MORSE_LISTEN", os.path.join(radio.BUILD, "morse_listen", "morse_listen"))
-    run = subprocess.run([program, "--live", path], capture_output=True, text=True)
+    run = subprocess.run([radio.morse_listen_program(), "--live", path], capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen --live failed with status {run.returncode} on {path}: {run.stderr}")
     return " ".join(run.stdout.split()) if run.returncode == 0 else ""

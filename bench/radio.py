@@ -86,9 +86,13 @@ def keyed(line, options, directory, name):
     return glob.glob(base + "*.ogg")[0]
 
 
+def morse_listen_program():
+    """The morse_listen measured: MORSE_LISTEN, else the release build's."""
+    return os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+
+
 def morse_listen(path, extra=()):
-    program = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
-    run = subprocess.run([program, "--best", "1", *extra, path],
+    run = subprocess.run([morse_listen_program(), "--best", "1", *extra, path],
                          capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen failed with status {run.returncode} on {path}: {run.stderr}")

@@ -7,21 +7,11 @@
 #include "soft_keying.hpp"
 #include "timing.hpp"
 
-namespace {
-
-// Where the last mark of `keying` ends, from its start (ms).
-double endOfLastMark(const Keying& keying) {
-  double end = 0;
-  for (const double length : keying.lengths) end += length;
-  return end;
-}
-
-}  // namespace
-
 // True when the window's last mark ended pauseEndsLearningMs before its end.
 bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const {
   if (live_.pauseEndsLearningMs == 0 || keying.marks() == 0) return false;
-  const double end = static_cast<double>(keying.start) + endOfLastMark(keying);
+  double end = static_cast<double>(keying.start);
+  for (const double length : keying.lengths) end += length;
   return end + static_cast<double>(live_.pauseEndsLearningMs) <= static_cast<double>(windowMs);
 }
 
@@ -80,11 +70,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     const bool learnt = soft.keying.marks() >= live_.marksToLearnTheSpeed && (soft.eachKindSeen || !light);
     if (learnt || pausedAfter(soft.keying, sums.size() - from)) {
       const bool byLaws = readByLaws(soft, sender_ && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
-      sender_ = Sender{soft.dotMs, soft.laws, soft.eachKindSeen, byLaws};
+      sender_ = Sender{soft.dotMs, soft.laws, byLaws};
     }
   } else if (sender_) {
     soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);
-    soft.eachKindSeen = sender_->eachKindSeen;
   } else {
     return std::nullopt;
   }
@@ -96,10 +85,9 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   reading.start = reading.keying.start;
   reading.keying.start = 0;
   soft.keying = reading.keying;
-  if (sender_)
-    reading.heard = sender_->byLaws ? heardOf(soft) : readKeying(soft.keying);
-  else
-    reading.heard = readSoftKeying(soft);
+  // Once the sender is learnt, its spaces are read one way (Sender::byLaws).
+  const bool byLaws = sender_ ? sender_->byLaws : readByLaws(soft);
+  reading.heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
   return reading;
 }
 

@@ -9,8 +9,8 @@
 
 #include "gap_evidence.hpp"
 #include "keying.hpp"
-#include "timing.hpp"
 #include "listener.hpp"
+#include "timing.hpp"
 
 // How reading as the sound comes goes.
 struct LiveSettings {
@@ -161,7 +161,6 @@ class MarkSettler {
   struct Sender {
     double dotMs;
     KeyingPriors laws;
-    bool eachKindSeen;
     bool byLaws;  // its spaces read by its laws (readByLaws), as a light keyer's
   };
   std::optional<Sender> sender_;     // learnt (read without a threshold)

@@ -354,10 +354,6 @@ Keying keyingOfPath(const Reading& reading) {
   return keying;
 }
 
-}  // namespace
-
-namespace {
-
 // The noise measured from `sums` and the tone's first levels; nothing where
 // no stretch stands out of the noise.
 struct FirstLevels {

@@ -7,6 +7,33 @@
 #include <limits>
 #include <vector>
 
+// Keeps of `items` at most `cap` of each count of slips (`slipsOf(item)`),
+// the best by `bestOf(item)`; the order of what is kept is not kept.
+template <typename Item, typename Slips, typename Best>
+void keepBestOfEachCount(std::vector<Item>& items, std::size_t cap, Slips slipsOf, Best bestOf) {
+  const auto better = [&](const Item& a, const Item& b) { return bestOf(a) > bestOf(b); };
+  const bool oneCount = std::all_of(items.begin(), items.end(),
+                                    [&](const Item& item) { return slipsOf(item) == slipsOf(items.front()); });
+  if (oneCount) {
+    if (items.size() > cap) {
+      std::nth_element(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(cap), items.end(), better);
+      items.resize(cap);
+    }
+    return;
+  }
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    return slipsOf(a) != slipsOf(b) ? slipsOf(a) < slipsOf(b) : better(a, b);
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0, inCount = 0; i < items.size(); ++i) {
+    inCount = i > 0 && slipsOf(items[i]) == slipsOf(items[i - 1]) ? inCount + 1 : 0;
+    if (inCount >= cap) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+}
+
 // The one rule by which a position of the search keeps partial sentences,
 // the same for every count of slips assumed: a partial sentence more than
 // `width` nats behind the n-th best one with as many slips at its position
@@ -55,27 +82,7 @@ class PositionBeam {
   template <typename State, typename Slips, typename Best>
   void keep(std::vector<State>& states, std::size_t cap, Slips slipsOf, Best bestOf) const {
     std::erase_if(states, [&](const State& state) { return bestOf(state) < floor(slipsOf(state)); });
-    const auto better = [&](const State& a, const State& b) { return bestOf(a) > bestOf(b); };
-    const bool oneCount = std::all_of(states.begin(), states.end(),
-                                      [&](const State& state) { return slipsOf(state) == slipsOf(states.front()); });
-    if (oneCount) {
-      if (states.size() > cap) {
-        std::nth_element(states.begin(), states.begin() + static_cast<std::ptrdiff_t>(cap), states.end(), better);
-        states.resize(cap);
-      }
-      return;
-    }
-    std::sort(states.begin(), states.end(), [&](const State& a, const State& b) {
-      return slipsOf(a) != slipsOf(b) ? slipsOf(a) < slipsOf(b) : better(a, b);
-    });
-    std::size_t kept = 0;
-    for (std::size_t i = 0, inCount = 0; i < states.size(); ++i) {
-      inCount = i > 0 && slipsOf(states[i]) == slipsOf(states[i - 1]) ? inCount + 1 : 0;
-      if (inCount >= cap) continue;
-      if (kept != i) states[kept] = std::move(states[i]);
-      ++kept;
-    }
-    states.resize(kept);
+    keepBestOfEachCount(states, cap, slipsOf, bestOf);
   }
 
  private:
