@@ -88,6 +88,9 @@ struct LiveSettings {
   // outweighs it (tests/listening_test.cpp), while a keyer weighting of 40
   // keys dots of 0.8.
   double shortestSoftMarkDots = 0.5;
+  // softSettleDots: chosen, not tuned (a word gap and a half); on
+  // bench/live.py's held-out lines it gives a character 0.81 s after its
+  // letter gap (median), every condition within a point of the whole file.
   double softSettleDots = 10;
 };
 

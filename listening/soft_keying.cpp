@@ -401,7 +401,8 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
   // dot of 1.5 ms from 12 s of hiss read live): a speed far outside those
   // tried is no sender's. Not near them: a sender's dots learnt are the
   // key-down part of its keying, shorter than its dot where the keyer
-  // shapes its edges (ebook2cw at 50 wpm: 16 ms of its 24).
+  // shapes its edges (ebook2cw at 50 wpm: 16 ms of its 24, bench/hearing.py's
+  // 50 wpm row; kSpeedMargin allows twice the range tried).
   const bool sendersSpeed = result.dotMs >= s.shortestDotMs / kSpeedMargin && result.dotMs <= s.longestDotMs * kSpeedMargin;
   if (result.dotSnr >= s.leastDotSnr && sendersSpeed) result.keying = keyingOfPath(reading);
   return result;
