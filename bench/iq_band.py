@@ -17,7 +17,8 @@ on the air), at 0 dB or more and under; the character error rate of each
 found station's lines; callsigns copied right (of those each line holds);
 spots: right (the line's sender, after DE, CQ or TEST, or sent twice),
 busted (a call the station at that frequency never sent, or no station
-there), and each spot's frequency error; lines of no station; the
+there), each spot's frequency error and how far its SNR lies from the
+level its station was made at; lines of no station; the
 real-time factor of reading the file (both cores). Then 10 minutes of the
 segment's noise alone, read as it comes: its lines and spots (target 0).
 
@@ -101,6 +102,7 @@ def main():
     t = dict(stations=0, found=0, strong=0, strong_found=0, errors=0, chars=0, calls=0, calls_right=0,
              strong_calls=0, strong_calls_right=0, expected_spots=0, right_spots=0, busted=0, spots=0,
              false_lines=0, seconds=0.0, wall=0.0, worst_hz=0.0)
+    snr_misses = []  # each right spot's SNR less the level its station was made at
     with tempfile.TemporaryDirectory() as directory:
         for segment in range(segments):
             stations = []
@@ -181,6 +183,7 @@ def main():
                     continue
                 station = min(near, key=lambda s: abs(s["offset"] - hz))
                 t["worst_hz"] = max(t["worst_hz"], abs(station["offset"] - hz))
+                snr_misses.append(spot["snr_db"] - station["snr"])
                 if (spot["call"].lower(), station["offset"]) in expected:
                     got.add((spot["call"].lower(), station["offset"]))
             t["right_spots"] += len(got)
@@ -212,6 +215,12 @@ def main():
     print(f"| busted spots | {t['busted']} of {t['spots']} ({100 * t['busted'] / max(1, t['spots']):.1f} per 100) "
           f"| <= 1 per 100 |")
     print(f"| worst spot frequency error | {t['worst_hz']:.0f} Hz | <= 50 Hz |")
+    if snr_misses:
+        distances = sorted(abs(m) for m in snr_misses)
+        print(f"| spot SNR: median distance from the level made, worst | {distances[len(distances) // 2]:.1f} dB, "
+              f"{distances[-1]:.1f} dB | |")
+        print(f"| spot SNR within 2 dB of the level made | {sum(d <= 2 for d in distances)} of {len(distances)} "
+              f"| all (within 2 dB) |")
     print(f"| lines at no station | {t['false_lines']} | |")
     print(f"| real-time factor (a file, both cores) | {t['wall'] / t['seconds']:.2f} | <= 0.5 |")
     print(f"| spots from {noise_minutes:g} minutes of noise alone | {noise_spots} | 0 |")

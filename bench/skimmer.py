@@ -5,18 +5,22 @@ Each band: N stations (default 8), each a held-out radio line
 (bench/sentences/radio_test.txt, or radio_dev.txt with `dev`) keyed by
 Debian's ebook2cw at a random speed (15-35 wpm) and a random frequency
 (300-2,700 Hz, no two closer than 150 Hz), at a random level that puts it
-0 to 20 dB over white noise in 2.4 kHz, mixed into one recording. Reported:
-stations found (a line within 30 Hz of the station's frequency), the
-character error rate of each found station's line against the same station
-read alone by morse_listen --all, callsigns copied right, lines of no
-station (false finds), and the run's real-time factor.
+0 to 20 dB over white noise in 2.4 kHz (`--levels LOW,HIGH` for another
+range), mixed into one recording. Reported: stations found (a line within
+30 Hz of the station's frequency), the character error rate of each found
+station's line against the same station read alone by morse_listen --all,
+callsigns copied right, lines of no station (false finds), the run's
+real-time factor, and how far the SNR the band's lines print lies from the
+level each station was made at (the median and worst distance, and the
+share within 2 dB).
 
 With --live, the band is read as a stream (morse_listen --live --all) and
 each station's lines are joined; each alone is still read from the file.
 With --picture FILE.png, the waterfall (morse_listen --all --waterfall) of
 the first band's first PICTURE_SECONDS is kept there.
 
-usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N] [--live] [--picture FILE.png]
+usage: python3 bench/skimmer.py [dev] [--bands N] [--stations N] [--levels LOW,HIGH] [--live]
+                                [--picture FILE.png]
 """
 import math
 import os
@@ -44,19 +48,20 @@ def keyed_tone(line, wpm, frequency, directory):
 
 
 def skim(path, picture=None, live=False):
-    """(frequency, copy) of each station morse_listen --all finds; live,
-    the lines of one channel joined in their order."""
+    """(frequency, copy, SNR of its first line) of each station morse_listen
+    --all finds; live, the lines of one channel joined in their order."""
     run = subprocess.run([PROGRAM, "--all"] + (["--live"] if live else []) + [path] +
                          (["--waterfall", picture] if picture else []), capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"morse_listen --all failed with status {run.returncode}: {run.stderr}")
-    found = {}
+    found, snr = {}, {}
     for line in run.stdout.splitlines():
         m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+(\d+) wpm\s+(-?\d+) dB  (.*)$", line)
         if m:
             frequency = float(m.group(1))
             found[frequency] = (found[frequency] + " " if frequency in found else "") + m.group(4)
-    return list(found.items())
+            snr.setdefault(frequency, float(m.group(3)))
+    return [(f, text, snr[f]) for f, text in found.items()]
 
 
 
@@ -64,6 +69,8 @@ def main():
     which = "dev" if "dev" in sys.argv[1:] else "test"
     bands = int(sys.argv[sys.argv.index("--bands") + 1]) if "--bands" in sys.argv else 3
     count = int(sys.argv[sys.argv.index("--stations") + 1]) if "--stations" in sys.argv else 8
+    low, high = (map(float, sys.argv[sys.argv.index("--levels") + 1].split(","))
+                 if "--levels" in sys.argv else (0.0, 20.0))
     with open(os.path.join(radio.ROOT, "bench", "sentences", f"radio_{which}.txt")) as f:
         lines = [l.strip() for l in f if l.strip()]
     build()
@@ -71,6 +78,7 @@ def main():
     sigma = 0.05  # the noise; each station's level is set against it
     totals = dict(stations=0, found=0, errors=0, alone_errors=0, chars=0, calls=0, calls_right=0, false=0,
                   seconds=0.0, wall=0.0)
+    snr_misses = []  # the SNR printed minus the level made, of each station found
     with tempfile.TemporaryDirectory() as directory:
         for band in range(bands):
             frequencies = []
@@ -82,7 +90,7 @@ def main():
             for f in frequencies:
                 line = lines[rng.randrange(len(lines))]
                 wpm = rng.randrange(15, 36)
-                snr = rng.uniform(0, 20)
+                snr = rng.uniform(low, high)
                 # A steady tone of amplitude a has power a^2/2; the noise in 2.4 kHz is sigma^2 * 2400 / 4000.
                 amplitude = math.sqrt(2 * sigma ** 2 * 2400 / (RATE / 2) * 10 ** (snr / 10))
                 tone = [amplitude * v for v in keyed_tone(line, wpm, f, directory)]
@@ -111,8 +119,8 @@ def main():
             used = set()
             for f, line, wpm, snr, tone in stations:
                 totals["stations"] += 1
-                near = [i for i, (g, _) in enumerate(found) if abs(g - f) <= 30]
-                alone = [t for g, t in skim(os.path.join(directory, f"alone{f}.wav")) if abs(g - f) <= 30]
+                near = [i for i, (g, _, _) in enumerate(found) if abs(g - f) <= 30]
+                alone = [t for g, t, _ in skim(os.path.join(directory, f"alone{f}.wav")) if abs(g - f) <= 30]
                 truth = radio.units(line)
                 alone_text = alone[0] if alone else ""
                 totals["alone_errors"] += edit_distance(truth, radio.units(alone_text))
@@ -126,6 +134,9 @@ def main():
                 totals["found"] += 1
                 used.update(near)
                 text = found[near[0]][1]
+                snr_misses.append(found[near[0]][2] - snr)
+                if "--verbose" in sys.argv:
+                    print(f"  {f} Hz {wpm} wpm made {snr:.1f} dB, printed {found[near[0]][2]:.0f} dB")
                 totals["errors"] += edit_distance(truth, radio.units(text))
                 if "--verbose" in sys.argv and radio.units(text) != truth:
                     print(f"  {f} Hz {wpm} wpm {snr:.0f} dB\n    sent  {line}\n    band  {text}\n    alone {alone_text}")
@@ -133,12 +144,19 @@ def main():
             totals["false"] += len([i for i in range(len(found)) if i not in used])
     t = totals
     mode = "live, " if "--live" in sys.argv else ""
-    print(f"{bands} bands of {count} stations ({mode}radio_{which}.txt, ebook2cw, 15-35 wpm, 0-20 dB)\n")
+    print(f"{bands} bands of {count} stations ({mode}radio_{which}.txt, ebook2cw, 15-35 wpm, {low:g} to {high:g} dB)\n")
     print("| stations found | CER in the band | CER of each alone | callsigns right | lines of no station | real-time factor |")
     print("|---|---|---|---|---|---|")
     print(f"| {t['found']} of {t['stations']} | {100 * t['errors'] / t['chars']:.1f}% | "
           f"{100 * t['alone_errors'] / t['chars']:.1f}% | {t['calls_right']} of {t['calls']} | {t['false']} | "
           f"{t['wall'] / t['seconds']:.3f} |")
+    if snr_misses:
+        distances = sorted(abs(m) for m in snr_misses)
+        within = sum(d <= 2 for d in distances)
+        print("\n| SNR printed: median distance from the level made | worst | mean (printed - made) | within 2 dB |")
+        print("|---|---|---|---|")
+        print(f"| {distances[len(distances) // 2]:.1f} dB | {distances[-1]:.1f} dB | "
+              f"{sum(snr_misses) / len(snr_misses):+.1f} dB | {within} of {len(distances)} |")
 
 
 if __name__ == "__main__":

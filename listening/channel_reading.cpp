@@ -44,24 +44,11 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   settler_.read(window_, windowStart_, hop, ending, given);
   for (std::size_t i = first; i < given.size(); ++i) {
     const HeardSymbol& symbol = given[i];
-    addPower(symbol.startMs, symbol.endMs, on_, onCount_);
-    if (i > first || before) addPower(i > first ? given[i - 1].endMs : lastEnd, symbol.startMs, off_, offCount_);
+    level_.add(window_, windowStart_, symbol.startMs, symbol.endMs, true);
+    if (i > first || before) level_.add(window_, windowStart_, i > first ? given[i - 1].endMs : lastEnd, symbol.startMs, false);
     if (symbol.startMs >= windowStart_)
       if (const std::optional<double> chirp =
               chirpHz(window_, symbol.startMs - windowStart_, symbol.endMs - windowStart_, secondsPerSum))
         chirps.push_back(*chirp);
   }
-}
-
-void ChannelReading::addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const {
-  for (std::size_t t = std::max(from, windowStart_); t < std::min(to, end()); ++t) {
-    total += std::norm(window_[t - windowStart_]);
-    ++count;
-  }
-}
-
-double ChannelReading::snrDecibels() const {
-  if (onCount_ == 0 || offCount_ == 0 || off_ <= 0) return 0;
-  const double noise = off_ / static_cast<double>(offCount_);
-  return 10 * std::log10(std::max(on_ / static_cast<double>(onCount_) - noise, 1e-30) / noise);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channels.hpp"
+#include "keyed_level.hpp"
 #include "mark_settler.hpp"
 
 // A channel gives its first symbols once this many marks are in, or once
@@ -46,14 +47,12 @@ class ChannelReading {
   // Where the sums taken end (in sums from the start).
   std::size_t end() const { return windowStart_ + window_.size(); }
   std::size_t kept() const { return window_.size(); }
-  // Its marks' level over its spaces', in decibels (0 before both).
-  double snrDecibels() const;
+  // Its tone over the noise in kSnrBandHz, in decibels (0 before a mark and a space).
+  double snrDecibels() const { return level_.snrDecibels().value_or(0); }
   // Its marks' mean power, on the scale of its sums (0 before one).
-  double markPower() const { return onCount_ == 0 ? 0 : on_ / static_cast<double>(onCount_); }
+  double markPower() const { return level_.markPower(); }
 
  private:
-  // The power of the window's sums from `from` to `to`, added up with their count.
-  void addPower(std::size_t from, std::size_t to, double& total, std::size_t& count) const;
 
   LiveSettings live_;
   ChannelFilter filter_;
@@ -61,6 +60,5 @@ class ChannelReading {
   std::size_t windowStart_;
   std::size_t lastRead_;
   MarkSettler settler_;
-  double on_ = 0, off_ = 0;
-  std::size_t onCount_ = 0, offCount_ = 0;
+  KeyedLevel level_;
 };

@@ -95,24 +95,38 @@ bool ChannelMixer::push(float sample, std::complex<float>& sum) {
   return true;
 }
 
-ChannelFilter::ChannelFilter() {
+std::vector<double> channelFilterTaps() {
   constexpr int kHalf = static_cast<int>(kChannelFilterTaps / 2);
+  std::vector<double> taps;
+  double total = 0;
   for (int i = -kHalf; i <= kHalf; ++i) {
     const double x = 2 * std::numbers::pi * kChannelCutoffHz / 1000 * i;
     const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
     const double phase = 2 * std::numbers::pi * (i + kHalf) / (2 * kHalf);
     const double blackman = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
-    taps_.push_back(sinc * blackman);
-    total_ += taps_.back();
+    taps.push_back(sinc * blackman);
+    total += taps.back();
   }
-  recent_.assign(kChannelFilterTaps, 0.0f);
+  for (double& tap : taps) tap /= total;
+  return taps;
 }
+
+double channelNoiseBandwidthHz() {
+  static const double bandwidth = [] {
+    double sumOfSquares = 0;
+    for (const double tap : channelFilterTaps()) sumOfSquares += tap * tap;
+    return 1000 * sumOfSquares;
+  }();
+  return bandwidth;
+}
+
+ChannelFilter::ChannelFilter() : taps_(channelFilterTaps()) { recent_.assign(kChannelFilterTaps, 0.0f); }
 
 // The filtered sum whose input stands in the middle of the recent ones.
 std::complex<float> ChannelFilter::output() const {
   std::complex<double> sum = 0.0;
   for (std::size_t i = 0; i < taps_.size(); ++i) sum += std::complex<double>(recent_[i]) * taps_[i];
-  return std::complex<float>(sum / total_);
+  return std::complex<float>(sum);
 }
 
 bool ChannelFilter::push(std::complex<float> sum, std::complex<float>& filtered) {

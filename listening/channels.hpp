@@ -91,6 +91,12 @@ class ChannelMixer {
   std::size_t hop_, inPartial_ = 0;
 };
 
+// The channel low-pass's taps, their sum 1 (a steady tone keeps its level).
+std::vector<double> channelFilterTaps();
+// The width (Hz) of the band of white noise whose power passes the channel's
+// mixer and low-pass: the sum of the squared taps, sums one a millisecond.
+double channelNoiseBandwidthHz();
+
 // A channel's sums through a low-pass filter as they come: a windowed sinc
 // (Blackman) of kChannelFilterTaps ms passing kChannelCutoffHz. Its window
 // keeps a station 150 Hz away some 60 dB down, where the level's own
@@ -107,7 +113,6 @@ class ChannelFilter {
 
  private:
   std::vector<double> taps_;
-  double total_ = 0;
   std::deque<std::complex<float>> recent_;  // the last taps, oldest first
   std::size_t pushed_ = 0, given_ = 0;
   std::complex<float> output() const;

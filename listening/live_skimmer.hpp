@@ -24,7 +24,7 @@ struct ChannelState {
   double frequency;  // Hz
   double dotMs;      // 0 before its speed is known
   double wordsPerMinute;
-  double snrDecibels;  // its marks' level over its spaces', in its channel (0 before both)
+  double snrDecibels;  // its tone over the noise in 2.4 kHz (KeyedLevel; 0 before a mark and a space)
   std::size_t settledMs;  // its sound settled so far
   std::size_t lastMarkEndMs;
   bool heardAny;

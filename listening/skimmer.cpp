@@ -9,6 +9,7 @@
 #include "listener.hpp"
 #include "live_skimmer.hpp"
 #include "channel_reading.hpp"
+#include "keyed_level.hpp"
 #include "mark_settler.hpp"
 #include "tone.hpp"
 
@@ -85,22 +86,14 @@ std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vecto
   if (medianChirpHz(sums, keying, keyingUnitSeconds()) > kSweptChirpHz) return std::nullopt;
   station.firstSeconds = static_cast<double>(keying.start) / 1000;
   station.keying = keying;
-  // Its level while keyed over its level between marks, in its channel.
-  const std::vector<float> level = levelOf(sums, 20, hop_);
-  double on = 0, off = 0;
-  std::size_t onCount = 0, offCount = 0;
+  KeyedLevel level;
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
-    const auto from = static_cast<std::size_t>(at), to = std::min(level.size(), static_cast<std::size_t>(at + keying.lengths[i]));
-    for (std::size_t t = from; t < to; ++t) {
-      const double power = static_cast<double>(level[t]) * level[t];
-      if (i % 2 == 0) on += power, ++onCount;
-      else off += power, ++offCount;
-    }
+    level.add(sums, 0, static_cast<std::size_t>(std::lround(at)),
+              static_cast<std::size_t>(std::lround(at + keying.lengths[i])), i % 2 == 0);
     at += keying.lengths[i];
   }
-  if (onCount > 0 && offCount > 0 && off > 0)
-    station.snrDecibels = 10 * std::log10(std::max(on / onCount - off / offCount, 1e-30) / (off / offCount));
+  station.snrDecibels = level.snrDecibels().value_or(0);
   return station;
 }
 

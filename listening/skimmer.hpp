@@ -16,7 +16,7 @@ struct Station {
   double frequency = 0;  // Hz
   Keying keying;         // when its key was down (ms from the start)
   Heard heard;           // its keying read as Morse, a symbol per mark
-  double snrDecibels = 0;  // its keyed level over its own noise floor, in its channel
+  double snrDecibels = 0;  // its tone over the noise in 2.4 kHz (KeyedLevel)
   double firstSeconds = 0;  // when its first mark starts
 };
 

@@ -200,8 +200,13 @@ TEST(CopyWriter, SureGapsWriteCharactersAndSilenceEndsThem) {
 
 // Two stations 180 Hz apart, the second 10 dB under the first (and
 // starting `weakStartSeconds` later), mixed into one band with a few
-// seconds to spare at its end.
+// seconds to spare at its end. Each brings the same noise power (the weak
+// one's, 10 dB over its tone's made 10 dB weaker), so the band's noise is
+// twice the strong one's own: 20 dB in 500 Hz less 3 dB is 10.2 dB in 2.4
+// kHz for the strong station, 0.2 dB for the weak one.
 struct TwoStations {
+  static constexpr double kStrongSnrIn2400Hz = 10.2;
+  static constexpr double kWeakSnrIn2400Hz = 0.2;
   static constexpr const char* kStrongText = "cq cq de kabc kabc k";
   static constexpr const char* kWeakText = "ur rst is fine name joe";
   Keyed strong, weak;
@@ -246,7 +251,8 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
     EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
     EXPECT_NEAR(stations[1].frequency, 780, 10);
     EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
-    EXPECT_GT(stations[0].snrDecibels, stations[1].snrDecibels);
+    EXPECT_NEAR(stations[0].snrDecibels, TwoStations::kStrongSnrIn2400Hz, 1.0);
+    EXPECT_NEAR(stations[1].snrDecibels, TwoStations::kWeakSnrIn2400Hz, 1.0);
     EXPECT_EQ(stations[0].keying.marks(), stations[0].heard.morse.size());
     EXPECT_NEAR(stations[0].heard.wordsPerMinute(), 22, 1.5);
     EXPECT_NEAR(stations[1].heard.wordsPerMinute(), 28, 1.5);
@@ -279,7 +285,11 @@ TEST(LiveSkimmer, ReadsEachStationAsTheBandComes) {
   EXPECT_NEAR(open[1].frequency, 780, 10);
   EXPECT_NEAR(open[0].wordsPerMinute, 22, 2);
   EXPECT_NEAR(open[1].wordsPerMinute, 28, 2);
-  EXPECT_GT(open[0].snrDecibels, open[1].snrDecibels);
+  // The strong station keys its first 6 s over its own noise alone, 3 dB
+  // above its level beside the weak one's.
+  EXPECT_GT(open[0].snrDecibels, TwoStations::kStrongSnrIn2400Hz - 1.0);
+  EXPECT_LT(open[0].snrDecibels, TwoStations::kStrongSnrIn2400Hz + 3.0 + 1.0);
+  EXPECT_NEAR(open[1].snrDecibels, TwoStations::kWeakSnrIn2400Hz, 1.0);
   for (std::size_t c = 0; c < 2; ++c) {
     const Keyed& keyed = c == 0 ? two.strong : two.weak;
     const double offset = c == 0 ? 0 : 6.0;
