@@ -22,8 +22,13 @@ SegmentSkimmer::~SegmentSkimmer() = default;
 
 double SegmentSkimmer::keyingUnitSeconds() const { return parts_.front()->skimmer.keyingUnitSeconds(); }
 
+// A channel's own band is half open, its lower edge in and its upper edge
+// out: a station keying exactly on an edge (a round kHz, where the tone's
+// peak lands on a bin of both channels) is read by the upper channel, not
+// by neither.
 bool SegmentSkimmer::owns(const ChannelState& state) const {
-  return std::abs(state.frequency - bank_.centreHz()) < bank_.spacingHz() / 2;
+  const double offset = state.frequency - bank_.centreHz();
+  return offset >= -bank_.spacingHz() / 2 && offset < bank_.spacingHz() / 2;
 }
 
 // A station's id in the segment: its id in its channel's skimmer, then the

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,36 +8,22 @@
 #include "modes.hpp"
 #include "search_options.hpp"
 #include "skimmer.hpp"
-#include "spectrogram.hpp"
+#include "sound_spectrogram.hpp"
 #include "station_lines.hpp"
 #include "station_trace.hpp"
-#include "waterfall_picture.hpp"
-#include "whole_file.hpp"
-
-namespace {
-
-// True when `a` and `b` name one existing file.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-}  // namespace
+#include "waterfall_file.hpp"
 
 int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFile& console) {
   const std::optional<BandSettings> settings = readBandSettings(options);
   if (!settings) return kBadArguments;
   const std::string& name = options.operands().front();
   const std::string pictureName = options.value("--waterfall", "");
-  if (!pictureName.empty()) {
-    if (sameFile(pictureName, name))
-      return usageError(kProgram, "--waterfall would write over the recording " + quoted(name));
-    if (const std::optional<std::string> why = cannotWriteWhole(pictureName)) return reportError(kProgram, *why);
-  }
+  if (!pictureName.empty())
+    if (const std::optional<int> refused = refuseWaterfall(pictureName, name)) return *refused;
   const auto failStart = [&](const std::string& why) { return reportError(kProgram, why); };
   std::vector<Station> stations;
   std::optional<Skimmer> skimmer;
-  std::optional<Spectrogram> spectrogram;
+  std::optional<SoundSpectrogram> spectrogram;
   try {
     std::vector<float> block;
     for (const bool listening : {false, true}) {
@@ -81,16 +66,9 @@ int runAll(const Options& options, const std::optional<RawFormat>& raw, OutputFi
     std::vector<Trace> traces;
     for (const Station& station : stations)
       traces.push_back(traceOf(station, skimmer->keyingUnitSeconds(), loaded->speller.get()));
-    const Picture drawn = drawWaterfall(*spectrogram, traces, settings->tuning);
-    if (!drawn.error.empty()) {
-      console.close();
-      return failStart(drawn.error);
-    }
-    if (const std::optional<std::string> why = writeWhole(pictureName, drawn.png)) {
-      console.close();
-      reportFailures(kProgram, {&console});
-      return reportError(kProgram, *why);
-    }
+    if (const std::optional<int> failed =
+            writeWaterfall(pictureName, spectrogram->spectrogram(), traces, settings->tuning, console))
+      return *failed;
   }
   console.close();
   return reportFailures(kProgram, {&console});

@@ -6,10 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "band_lines.hpp"
 #include "band_output.hpp"
+#include "band_traces.hpp"
 #include "interruption.hpp"
 #include "iq_source.hpp"
 #include "live_copy.hpp"
@@ -19,6 +22,8 @@
 #include "messages.hpp"
 #include "modes.hpp"
 #include "search_options.hpp"
+#include "segment_spectrogram.hpp"
+#include "waterfall_file.hpp"
 
 namespace {
 
@@ -72,13 +77,24 @@ std::optional<AudioSource> openLiveAudio(const Options& options, const std::opti
 // real-time factor 0.32).
 constexpr double kIqBlockSeconds = 0.1;
 
+// --waterfall of an I/Q segment: the whole segment's spectrum and each
+// station's marks and copy, kept as the segment comes and drawn once it
+// ends (or is interrupted: a radio's stream ends no other way).
+struct SegmentPicture {
+  SegmentPicture(std::string pictureName, double rate) : name(std::move(pictureName)), spectrogram(rate) {}
+  std::string name;
+  SegmentSpectrogram spectrogram;
+  BandTraces traces;
+};
+
 // A band read as it comes from `source` (AudioSource or IqSource) by
 // `skimmer` (LiveSkimmer or SegmentSkimmer): a line of copy for each
 // station, tagged with its channel (or its spots); with --serve, the spots
-// served too.
+// served too; with `picture` (I/Q only), the segment's waterfall.
 template <class Source, class Skimmer, class Sample>
 int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, double blockSeconds,
-             const std::string& label, const ModelAndWords& loaded, OutputFile& console) {
+             const std::string& label, const ModelAndWords& loaded, OutputFile& console,
+             SegmentPicture* picture = nullptr) {
   std::optional<SpotServer> server;
   if (settings.serve) {
     try {
@@ -107,6 +123,7 @@ int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, dou
   const InterruptionsEndInput ending;
   const auto finish = [&] {
     skimmer.finish(heard);
+    if (picture) picture->traces.add(heard, skimmer.channels());
     write(band.finish(heard, skimmer.channels()));
     if (server) server->close();
   };
@@ -116,6 +133,11 @@ int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, dou
     for (source.read(block, blockSamples); !block.empty() && !interruptionPending();
          source.read(block, blockSamples)) {
       skimmer.push(block, heard, closed);
+      if constexpr (std::is_same_v<Sample, std::complex<float>>)
+        if (picture) {
+          picture->spectrogram.push(block);
+          picture->traces.add(heard, skimmer.channels());
+        }
       write(band.update(heard, closed, skimmer.channels()));
       heard.clear();
       closed.clear();
@@ -126,6 +148,12 @@ int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, dou
   }
   finish();
   if (!band.heardAny()) return reportError(kProgram, label + " holds no keyed signal");
+  if (picture)
+    if (const std::optional<int> failed =
+            writeWaterfall(picture->name, picture->spectrogram.spectrogram(),
+                           picture->traces.traces(skimmer.keyingUnitSeconds(), loaded.speller.get()),
+                           settings.tuning, console))
+      return *failed;
   console.close();
   return reportFailures(kProgram, {&console});
 }
@@ -136,6 +164,12 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
   if (!settings) return kBadArguments;
   if (settings->iq) {
     const std::string& name = options.operands().front();
+    std::optional<SegmentPicture> picture;
+    if (options.has("--waterfall")) {
+      const std::string pictureName = options.value("--waterfall", "");
+      if (const std::optional<int> refused = refuseWaterfall(pictureName, name)) return *refused;
+      picture.emplace(pictureName, settings->iq->rate);
+    }
     std::optional<IqSource> iq;
     try {
       iq.emplace(IqSource::open(name, quoted(name), *settings->iq));
@@ -146,7 +180,8 @@ int runLiveAll(const Options& options, const std::optional<RawFormat>& raw, Outp
     if (!loaded) return kFailed;
     SegmentSkimmer skimmer(iq->rate());
     return skimBand<IqSource, SegmentSkimmer, std::complex<float>>(*settings, *iq, skimmer, kIqBlockSeconds,
-                                                                  quoted(name), *loaded, console);
+                                                                  quoted(name), *loaded, console,
+                                                                  picture ? &*picture : nullptr);
   }
   std::string label;
   std::optional<AudioSource> audio = openLiveAudio(options, raw, label);

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (!options.has("--all")) return usageError(kProgram, "--iq needs --all");
     if (options.has("--format") && isSampleFormat(options.value("--format", "")))
       return usageError(kProgram, "--iq names the samples' encoding itself: leave out --format");
-    for (const char* audioOnly : {"--capture", "--dial", "--waterfall"})
+    for (const char* audioOnly : {"--capture", "--dial"})
       if (options.has(audioOnly)) return usageError(kProgram, std::string("--iq and ") + audioOnly + " do not go together");
   } else if (!readRawFormat(options, raw)) {
     return kBadArguments;

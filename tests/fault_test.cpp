@@ -651,4 +651,26 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
     EXPECT_EQ(readFile(dir.path() / "copy"), expected);
     EXPECT_EQ(readFile(dir.path() / "errors"), "");
   }
+  // With --waterfall, the same copy and the whole segment's picture: 16 s in
+  // columns of a quarter of a 1,024-pair frame, 1,024 rows of 47 Hz.
+  TempDir dir;
+  writeFile(dir.path() / "segment.iq", cs16);
+  Launch launch;
+  launch.arguments = {"--all", "--iq", "cs16", "--rate", "48000", "--center", "14025", "--waterfall", "segment.png",
+                      "--model", std::string(TEST_DATA) + "/tiny.arpa", "segment.iq"};
+  launch.outFile = "copy";
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+  EXPECT_EQ(waitFor(child.pid).status, 0);
+  EXPECT_EQ(readFile(dir.path() / "copy"), expected);
+  EXPECT_EQ(readFile(dir.path() / "errors"), "");
+  const std::string png = readFile(dir.path() / "segment.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  const auto bigEndian = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  EXPECT_NEAR(bigEndian(16), 16 * 48000 / 256 + 72, 8);
+  EXPECT_EQ(bigEndian(20), 1024 + 42);
 }

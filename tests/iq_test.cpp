@@ -88,7 +88,8 @@ TEST(SegmentSkimmer, EachStationIsReadOnceAtItsOffsetEitherSideOfTheCentre) {
     std::string text;
     double wpm, offset;
   } stations[] = {{"cq cq de k1abc k1abc k", 20, 5300}, {"cq test dl1xyz dl1xyz", 25, -8700},
-                  {"vvv vvv de g4zpx", 22, 3010}};  // 3010: at the edge of two channels' own bands
+                  {"vvv vvv de g4zpx", 22, 3010},  // 3010: beside the edge of two channels' own bands
+                  {"test ea5/ok1frj", 24, -3000}};  // -3000: on that edge, its peak on a bin of both
   std::vector<std::complex<float>> band(static_cast<std::size_t>(seconds * rate));
   for (const auto& station : stations) {
     const auto pairs = keyedPairs(station.text, station.wpm, rate, station.offset, 0.2, seconds);
@@ -108,7 +109,7 @@ TEST(SegmentSkimmer, EachStationIsReadOnceAtItsOffsetEitherSideOfTheCentre) {
   skimmer.finish(heard);
   std::map<std::size_t, std::string> codes;
   for (const ChannelSymbol& symbol : heard) codes[symbol.channel] += symbol.symbol.symbol;
-  ASSERT_EQ(codes.size(), 3u);
+  ASSERT_EQ(codes.size(), 4u);
   for (const auto& station : stations) {
     std::size_t found = 0;
     for (const auto& [id, code] : codes)

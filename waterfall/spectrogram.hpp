@@ -4,44 +4,46 @@
 #include <span>
 #include <vector>
 
-#include "spectrum.hpp"
-
-// The power spectrum of a recording over time, between 100 Hz and 4 kHz,
-// in bounded memory however long the recording: a column of power per
-// moment, a quarter of a spectrum frame (about 12 ms) apart while there are
-// fewer than kMostColumns; once there are that many, every two neighbours
-// become one and each column stands for twice the time from then on.
+// Power over time and frequency in bounded memory however long the sound:
+// a column of power per frame while there are fewer than kMostColumns;
+// once there are that many, every two neighbours become one and each
+// column stands for twice the time from then on. Frames come from a sound
+// (SoundSpectrogram) or a band segment's I/Q (SegmentSpectrogram).
 class Spectrogram {
  public:
-  explicit Spectrogram(double rate);
+  // Where the frames lie in time and their bins in frequency, and how
+  // tall a bin is drawn.
+  struct Axes {
+    double hopSeconds;    // from one frame to the next
+    double startSeconds;  // where the first column's time begins
+    double lowestHz;      // the first bin's centre
+    double binWidthHz;
+    std::size_t bins;
+    int pixelsPerBin;
+  };
+  explicit Spectrogram(Axes axes);
 
-  // The sound in order, in blocks of any size.
-  void push(std::span<const float> samples);
+  // The next frame's power, bins() of them, the lowest first.
+  void addFrame(std::span<const double> power);
 
   std::size_t columns() const { return columns_.size(); }
-  std::size_t bins() const { return lowBins_; }
+  std::size_t bins() const { return axes_.bins; }
   // Power of `bin` (0 the lowest) in `column` (0 the earliest).
   float power(std::size_t column, std::size_t bin) const { return columns_[column][bin]; }
-  // The time a column spans and the frequency of a bin's centre.
-  double columnSeconds() const;
-  // Column c stands for the sound from this plus c columnSeconds() on (its
-  // frames' middles).
-  double firstColumnSeconds() const;
-  double binHz(std::size_t bin) const { return static_cast<double>(firstBin_ + bin) * spectrum_.binWidth(); }
-  double binWidthHz() const { return spectrum_.binWidth(); }
+  // The time a column spans.
+  double columnSeconds() const { return axes_.hopSeconds * static_cast<double>(framesPerColumn_); }
+  // Column c stands for the sound from this plus c columnSeconds() on.
+  double firstColumnSeconds() const { return axes_.startSeconds; }
+  double binHz(std::size_t bin) const { return axes_.lowestHz + static_cast<double>(bin) * axes_.binWidthHz; }
+  double binWidthHz() const { return axes_.binWidthHz; }
+  int pixelsPerBin() const { return axes_.pixelsPerBin; }
 
  private:
-  double rate_;
-  FrameSpectrum spectrum_;
-  std::size_t hop_;
-  std::size_t firstBin_, lowBins_;
-  std::vector<float> pending_;            // samples not yet a whole frame past the last hop
-  std::vector<double> frame_;             // the frame's power, all bins
+  Axes axes_;
   std::vector<std::vector<float>> columns_;
-  std::vector<double> partial_;           // the column being summed
+  std::vector<double> partial_;  // the column being summed
   std::size_t framesPerColumn_ = 1, framesInPartial_ = 0;
 
-  void frameDone();
   void halveColumns();
 };
 

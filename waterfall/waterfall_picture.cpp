@@ -18,7 +18,9 @@ constexpr int kLeft = 56, kRight = 16, kTop = 12, kBottom = 30;
 // dim, not black), and at most this far under the strongest.
 constexpr double kBelowMedianDb = 6, kWidestRangeDb = 70;
 constexpr double kFontPixels = 11;
-constexpr double kHzBetweenTicks = 500;
+// Frequency ticks lie at least this far apart (pixels), a round number of
+// Hz apart.
+constexpr double kLeastHzTickPixels = 40;
 // Time ticks lie at least this far apart (pixels), a round number of
 // seconds apart.
 constexpr double kLeastTickPixels = 90;
@@ -67,6 +69,13 @@ double tickSeconds(double pixelsPerSecond) {
   return 7200;
 }
 
+// A round step of Hz whose ticks lie at least kLeastHzTickPixels apart.
+double tickHz(double pixelsPerHz) {
+  for (const double step : {100.0, 200.0, 500.0, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5})
+    if (step * pixelsPerHz >= kLeastHzTickPixels) return step;
+  return 1e6;
+}
+
 struct Layout {
   const Spectrogram& spectrogram;
   int plotWidth, plotHeight;
@@ -75,7 +84,7 @@ struct Layout {
   }
   double y(double hz) const {
     const double bins = (hz - spectrogram.binHz(0)) / spectrogram.binWidthHz() + 0.5;
-    return kTop + plotHeight - bins * kPixelsPerBin;
+    return kTop + plotHeight - bins * spectrogram.pixelsPerBin();
   }
 };
 
@@ -93,8 +102,8 @@ void paintSpectrogram(cairo_surface_t* surface, const Layout& layout) {
                          static_cast<unsigned>(std::lround(colour.g * 255)) << 8 |
                          static_cast<unsigned>(std::lround(colour.b * 255));
       const int x = kLeft + static_cast<int>(c);
-      const int rowBelow = kTop + layout.plotHeight - static_cast<int>(k) * kPixelsPerBin;
-      for (int row = rowBelow - kPixelsPerBin; row < rowBelow; ++row)
+      const int rowBelow = kTop + layout.plotHeight - static_cast<int>(k) * spectrogram.pixelsPerBin();
+      for (int row = rowBelow - spectrogram.pixelsPerBin(); row < rowBelow; ++row)
         reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride)[x] = pixel;
     }
   cairo_surface_mark_dirty(surface);
@@ -151,7 +160,8 @@ void drawAxes(cairo_t* cr, const Layout& layout, const std::optional<RadioTuning
   cairo_rectangle(cr, kLeft - 0.5, kTop - 0.5, layout.plotWidth + 1, layout.plotHeight + 1);
   cairo_stroke(cr);
   const double lowest = spectrogram.binHz(0), highest = spectrogram.binHz(spectrogram.bins() - 1);
-  for (double hz = std::ceil(lowest / kHzBetweenTicks) * kHzBetweenTicks; hz <= highest; hz += kHzBetweenTicks) {
+  const double step = tickHz(spectrogram.pixelsPerBin() / spectrogram.binWidthHz());
+  for (double hz = std::ceil(lowest / step) * step; hz <= highest; hz += step) {
     const double y = std::round(layout.y(hz)) + 0.5;
     cairo_move_to(cr, kLeft - 5, y);
     cairo_line_to(cr, kLeft, y);
@@ -164,9 +174,9 @@ void drawAxes(cairo_t* cr, const Layout& layout, const std::optional<RadioTuning
   }
   cairo_move_to(cr, 4, kTop + 10);
   cairo_show_text(cr, tuning ? "kHz" : "Hz");
-  const double step = tickSeconds(1 / spectrogram.columnSeconds());
+  const double every = tickSeconds(1 / spectrogram.columnSeconds());
   const double end = spectrogram.firstColumnSeconds() + static_cast<double>(spectrogram.columns()) * spectrogram.columnSeconds();
-  for (double seconds = 0; seconds <= end; seconds += step) {
+  for (double seconds = 0; seconds <= end; seconds += every) {
     const double x = std::round(layout.x(seconds)) + 0.5;
     if (x < kLeft) continue;
     const double base = kTop + layout.plotHeight;
@@ -174,7 +184,7 @@ void drawAxes(cairo_t* cr, const Layout& layout, const std::optional<RadioTuning
     cairo_line_to(cr, x, base + 5);
     cairo_stroke(cr);
     char label[32];
-    std::snprintf(label, sizeof label, step < 1 ? "%.1f s" : "%.0f s", seconds);
+    std::snprintf(label, sizeof label, every < 1 ? "%.1f s" : "%.0f s", seconds);
     cairo_move_to(cr, x - 8, base + 18);
     cairo_show_text(cr, label);
   }
@@ -196,7 +206,7 @@ Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& 
   if (spectrogram.columns() == 0 || spectrogram.bins() == 0)
     return {{}, "cannot draw the waterfall: the recording is too short or its rate too low"};
   const Layout layout{spectrogram, static_cast<int>(spectrogram.columns()),
-                      static_cast<int>(spectrogram.bins()) * kPixelsPerBin};
+                      static_cast<int>(spectrogram.bins()) * spectrogram.pixelsPerBin()};
   const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, kLeft + layout.plotWidth + kRight,
                                  kTop + layout.plotHeight + kBottom),

@@ -28,12 +28,10 @@ struct Picture {
 };
 
 // Draws `spectrogram` as a waterfall (cairo): time from left to right, a
-// pixel per column; frequency upwards, kPixelsPerBin to a bin; power in
+// pixel per column; frequency upwards, its pixelsPerBin() to a bin; power in
 // colour, from the picture's noise floor (its median) to its strongest.
 // Each trace's marks as read are drawn as red bars over its tone, its copy
 // written just above them; axes give seconds and Hz (with `tuning`, the
 // frequencies on the air in kHz).
 Picture drawWaterfall(const Spectrogram& spectrogram, const std::vector<Trace>& traces,
                       const std::optional<RadioTuning>& tuning = std::nullopt);
-
-inline constexpr int kPixelsPerBin = 3;

@@ -28,7 +28,7 @@
 #include "live_skimmer.hpp"
 #include "segment_skimmer.hpp"
 #include "skimmer.hpp"
-#include "spectrogram.hpp"
+#include "sound_spectrogram.hpp"
 #include "station_trace.hpp"
 #include "waterfall_picture.hpp"
 
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LiveListener live(audio.rate(), liveListenSettings());
     std::vector<HeardSymbol> symbols;
     Skimmer skimmer(audio.rate());
-    Spectrogram spectrogram(audio.rate());
+    SoundSpectrogram spectrogram(audio.rate());
     LiveSkimmer liveSkimmer(audio.rate());
     std::vector<ChannelSymbol> channelSymbols;
     std::vector<std::size_t> closed;
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
       traces.push_back(traceOf(station, skimmer.keyingUnitSeconds(), nullptr));
     }
-    const Picture picture = drawWaterfall(spectrogram, traces);
+    const Picture picture = drawWaterfall(spectrogram.spectrogram(), traces);
     if (picture.error.empty() == picture.png.empty()) std::abort();
     CopyWriter copy(Alphabet::international(), nullptr);
     std::string written;

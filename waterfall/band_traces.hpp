@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gap_evidence.hpp"
+#include "live_skimmer.hpp"
+#include "speller.hpp"
+#include "waterfall_picture.hpp"
+
+// The traces of a band read as it comes: every channel's symbols kept as
+// they are heard, at the frequency its channel had then. Memory grows with
+// the copy, as a whole recording's stations' keyings do.
+class BandTraces {
+ public:
+  // Keeps `heard`, each symbol at the frequency its channel has in
+  // `channels` (a channel not listed keeps the frequency it had last).
+  void add(const std::vector<ChannelSymbol>& heard, const std::vector<ChannelState>& channels);
+  // Each channel that gave a symbol, by its id: its marks (a keying unit
+  // lasting `unitSeconds`) and its copy spelled by `speller` (may be null).
+  std::vector<Trace> traces(double unitSeconds, const Speller* speller) const;
+
+ private:
+  struct Channel {
+    double frequency = 0;
+    std::vector<std::size_t> starts, ends;
+    std::string morse;
+    std::vector<GapEvidence::Costs> gapCosts;
+  };
+  std::map<std::size_t, Channel> channels_;
+};
