@@ -22,7 +22,11 @@ level its station was made at; lines of no station; the
 real-time factor of reading the file (both cores). Then 10 minutes of the
 segment's noise alone, read as it comes: its lines and spots (target 0).
 
-usage: python3 bench/iq_band.py [dev] [--segments N] [--noise-minutes M] [--verbose]
+With --picture FILE.png, the first segment is read a third time with
+--waterfall FILE.png: that run's real-time factor and peak memory are
+reported beside the plain reading's.
+
+usage: python3 bench/iq_band.py [dev] [--segments N] [--noise-minutes M] [--picture FILE.png] [--verbose]
 """
 import json
 import math
@@ -91,6 +95,19 @@ def read_lines(path, extra=()):
     return run.stdout
 
 
+def peak_and_time(path, extra):
+    """(peak memory in MB, real-time factor) of reading the segment `path`
+    (length from its size) with `extra` options."""
+    seconds = os.path.getsize(path) / 4 / RATE
+    clock = time.monotonic()
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", PROGRAM, "--all", "--iq", "cs16", "--rate", str(RATE),
+                          "--center", str(CENTRE_KHZ), *extra, path], capture_output=True, text=True)
+    wall = time.monotonic() - clock
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen --iq failed with status {run.returncode}: {run.stderr}")
+    return int(run.stderr.strip().splitlines()[-1]) / 1024, wall / seconds
+
+
 def main():
     which = "dev" if "dev" in sys.argv[1:] else "test"
     segments = int(sys.argv[sys.argv.index("--segments") + 1]) if "--segments" in sys.argv else 1
@@ -128,6 +145,9 @@ def main():
             copy = read_lines(iq)
             t["wall"] += time.monotonic() - clock
             t["seconds"] += length
+            if "--picture" in sys.argv and segment == 0:
+                picture = os.path.abspath(sys.argv[sys.argv.index("--picture") + 1])
+                pictures = [peak_and_time(iq, ()), peak_and_time(iq, ("--waterfall", picture))]
             found = {}
             for row in copy.splitlines():
                 m = re.match(r"\s*[\d.]+ s\s+([\d.]+) kHz\s+\d+ wpm\s+-?\d+ dB  (.*)$", row)
@@ -225,6 +245,10 @@ def main():
     print(f"| real-time factor (a file, both cores) | {t['wall'] / t['seconds']:.2f} | <= 0.5 |")
     print(f"| spots from {noise_minutes:g} minutes of noise alone | {noise_spots} | 0 |")
     print(f"| lines from 1 minute of noise alone | {noise_lines} | |")
+    if "--picture" in sys.argv:
+        (plain_mb, plain_rtf), (picture_mb, picture_rtf) = pictures
+        print(f"\nThe first segment with --waterfall: peak {picture_mb:.0f} MB, real-time factor {picture_rtf:.2f} "
+              f"(without: {plain_mb:.0f} MB, {plain_rtf:.2f}).")
 
 
 if __name__ == "__main__":
