@@ -519,6 +519,38 @@ TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
   }
 }
 
+// A radio's I/Q stream ends only when it is interrupted: the copy heard and
+// the segment's waterfall are written out whole, and the run ends with 130.
+TEST(Interruptions, AnIqStreamInterruptedWritesItsCopyAndWaterfall) {
+  const double rate = 48000;
+  std::mt19937 random(7);
+  std::normal_distribution<float> noise(0, 0.01f);  // the receiver's own
+  std::string samples;
+  for (std::complex<float> pair : keyedPairs("cq cq de k1abc k1abc", 20, rate, 4200, 0.3, 16, 1.0)) {
+    pair += std::complex<float>(noise(random), noise(random));
+    for (const float part : {pair.real(), pair.imag()}) appendS16(part, samples);
+  }
+  TempDir dir;
+  Launch launch;
+  launch.arguments = {"--all", "--iq", "cs16", "--rate", "48000", "--waterfall", "segment.png",
+                      "--model", std::string(TEST_DATA) + "/tiny.arpa", "-"};
+  launch.outFile = "copy";
+  launch.errFile = "errors";
+  const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
+  ASSERT_EQ(write(child.toChild, samples.data(), samples.size()), static_cast<ssize_t>(samples.size()));
+#ifdef MORSE_UNDER_ASAN
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+#else
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+#endif
+  kill(child.pid, SIGINT);
+  EXPECT_EQ(waitFor(child.pid).status, 130);
+  close(child.toChild);
+  EXPECT_EQ(readFile(dir.path() / "copy"), "     1.0 s  4203 Hz  20 wpm  39 dB  CQ CQ DE K1ABC K1ABC\n");
+  EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: interrupted by SIGINT\n");
+  EXPECT_EQ(readFile(dir.path() / "segment.png").substr(1, 3), "PNG");
+}
+
 // An endless WAV on a pipe, read whole, is refused once it holds more than
 // the longest recording listened to, with the message a long file gets (a
 // byte a sample at 1 kHz: 21.6 MB for 6 hours).
