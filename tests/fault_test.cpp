@@ -519,34 +519,34 @@ TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
   }
 }
 
-// A radio's I/Q stream ends only when it is interrupted: the copy heard and
-// the segment's waterfall are written out whole, and the run ends with 130.
+// A radio's I/Q stream ends only when it is interrupted: once its station's
+// line is written (it has paused 2 s), an interruption writes the segment's
+// waterfall out whole, and the run ends with 130.
 TEST(Interruptions, AnIqStreamInterruptedWritesItsCopyAndWaterfall) {
-  const double rate = 48000;
+  const double rate = 16000;
   std::mt19937 random(7);
   std::normal_distribution<float> noise(0, 0.01f);  // the receiver's own
   std::string samples;
-  for (std::complex<float> pair : keyedPairs("cq cq de k1abc k1abc", 20, rate, 4200, 0.3, 16, 1.0)) {
+  for (std::complex<float> pair : keyedPairs("cq cq de k1abc k1abc", 20, rate, 4200, 0.3, 20, 1.0)) {
     pair += std::complex<float>(noise(random), noise(random));
     for (const float part : {pair.real(), pair.imag()}) appendS16(part, samples);
   }
   TempDir dir;
   Launch launch;
-  launch.arguments = {"--all", "--iq", "cs16", "--rate", "48000", "--waterfall", "segment.png",
+  launch.arguments = {"--all", "--iq", "cs16", "--rate", "16000", "--waterfall", "segment.png",
                       "--model", std::string(TEST_DATA) + "/tiny.arpa", "-"};
   launch.outFile = "copy";
   launch.errFile = "errors";
   const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
   ASSERT_EQ(write(child.toChild, samples.data(), samples.size()), static_cast<ssize_t>(samples.size()));
-#ifdef MORSE_UNDER_ASAN
-  std::this_thread::sleep_for(std::chrono::seconds(12));
-#else
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-#endif
+  for (int tenths = 0; tenths < 600 && readFile(dir.path() / "copy").find('\n') == std::string::npos; ++tenths)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(dir.path() / "segment.png"));
   kill(child.pid, SIGINT);
   EXPECT_EQ(waitFor(child.pid).status, 130);
   close(child.toChild);
-  EXPECT_EQ(readFile(dir.path() / "copy"), "     1.0 s  4203 Hz  20 wpm  39 dB  CQ CQ DE K1ABC K1ABC\n");
+  // 35 dB: the tone's 0.3^2 over the noise's 2 * 0.01^2 * 2,400 / 16,000.
+  EXPECT_EQ(readFile(dir.path() / "copy"), "     1.0 s  4203 Hz  20 wpm  35 dB  CQ CQ DE K1ABC K1ABC\n");
   EXPECT_EQ(readFile(dir.path() / "errors"), "morse_listen: interrupted by SIGINT\n");
   EXPECT_EQ(readFile(dir.path() / "segment.png").substr(1, 3), "PNG");
 }
@@ -665,6 +665,7 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
       appendS16(part, cs16);
       cu8 += static_cast<char>(std::lround(std::clamp(part, -1.0f, 1.0f) * 127 + 127.5));
     }
+  // 39 dB: each tone's 0.3^2 over the noise's 2 * 0.01^2 * 2,400 / 48,000.
   const std::string expected =
       "     0.5 s   14030.30 kHz  21 wpm  39 dB  CQ DE K1ABC K1ABC K\n"
       "     1.3 s   14016.30 kHz  21 wpm  39 dB  CQ TEST DL1XYZ DL1XYZ\n";
