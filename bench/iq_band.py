@@ -26,13 +26,18 @@ With --picture FILE.png, the first segment is read a third time with
 --waterfall FILE.png: that run's real-time factor and peak memory are
 reported beside the plain reading's.
 
-usage: python3 bench/iq_band.py [dev] [--segments N] [--noise-minutes M] [--picture FILE.png] [--verbose]
+With --keep DIR, each segment's I/Q and its stations (JSON) are kept in
+DIR, to be read again.
+
+usage: python3 bench/iq_band.py [dev] [--segments N] [--noise-minutes M] [--picture FILE.png] [--keep DIR]
+                                [--verbose]
 """
 import json
 import math
 import os
 import random
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -141,6 +146,12 @@ def main():
                     f.write(f"{s['path']} {s['offset']} {s['start']} {s['amplitude']}\n")
             iq = os.path.join(directory, f"segment{segment}.iq")
             subprocess.run([MAKE_IQ, listing, iq, str(RATE), str(length), str(SIGMA), str(segment + 1)], check=True)
+            if "--keep" in sys.argv:
+                keep = sys.argv[sys.argv.index("--keep") + 1]
+                os.makedirs(keep, exist_ok=True)
+                shutil.copy(iq, keep)
+                with open(os.path.join(keep, f"segment{segment}.json"), "w") as f:
+                    json.dump([{k: v for k, v in s.items() if k != "path"} for s in stations], f, indent=1)
             clock = time.monotonic()
             copy = read_lines(iq)
             t["wall"] += time.monotonic() - clock

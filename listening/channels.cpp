@@ -194,11 +194,34 @@ std::vector<double> markStarts(const Keying& keying) {
   return starts;
 }
 
-bool keyedAlike(const std::vector<double>& starts, const std::vector<double>& other) {
+namespace {
+
+// The probability that at least `k` of `n` trials succeed, each with
+// probability `p`.
+double chanceOfAtLeast(std::size_t k, std::size_t n, double p) {
+  if (k == 0 || p >= 1) return 1;
+  if (p <= 0 || k > n) return 0;
+  const auto count = static_cast<double>(n);
+  double sum = 0;
+  for (std::size_t j = k; j <= n; ++j) {
+    const auto hits = static_cast<double>(j);
+    sum += std::exp(std::lgamma(count + 1) - std::lgamma(hits + 1) - std::lgamma(count - hits + 1) +
+                    hits * std::log(p) + (count - hits) * std::log1p(-p));
+  }
+  return std::min(1.0, sum);
+}
+
+}  // namespace
+
+Alike keyedAlike(const std::vector<double>& starts, const std::vector<double>& other) {
   std::size_t together = 0;
   for (const double start : starts) {
     const auto next = std::lower_bound(other.begin(), other.end(), start - kSameMarkMs);
     together += next != other.end() && *next <= start + kSameMarkMs;
   }
-  return 2 * together > starts.size();
+  if (2 * together <= starts.size()) return Alike::no;
+  const double span = other.size() < 2 ? 0 : other.back() - other.front();
+  const double byChance =
+      span <= 0 ? 1 : std::min(1.0, 2 * kSameMarkMs * static_cast<double>(other.size() - 1) / span);
+  return chanceOfAtLeast(together, starts.size(), byChance) < kAlikeByChance ? Alike::yes : Alike::unsure;
 }

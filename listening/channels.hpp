@@ -145,6 +145,23 @@ inline constexpr std::size_t kLeastChirps = 3;
 // stations at 0 dB well under 1 Hz.
 inline constexpr double kSweptChirpHz = 8;
 
-// True when most marks of `starts` start with one of `other` (sorted):
-// the same keying heard again (a harmonic, a mixing product, a sideband).
-bool keyedAlike(const std::vector<double>& starts, const std::vector<double>& other);
+// Whether the marks of `starts` start with those of `other` (sorted): the
+// same keying heard again (a harmonic, a mixing product, a sideband, a
+// neighbour's leak). `yes` when more than half of them start within
+// kSameMarkMs of one of `other`'s and chance alone would have as many do so
+// with a probability under kAlikeByChance; `no` when at most half do;
+// `unsure` between, too few marks yet to tell an echo from luck.
+//
+// Why chance is weighed: a start falls within kSameMarkMs of one of
+// `other`'s by chance as often as those windows cover `other`'s span (2 *
+// kSameMarkMs times its starts a ms): some 3 times in 10 beside a 40 wpm
+// station. So more than half of 8 starts do, by chance, about once in 20
+// judgements of two unrelated fast stations, and a station judged again
+// and again as a segment streams was taken for another's echo within a
+// minute (bench/iq_band.py: 5 stations of 30 fell silent mid-line). An
+// echo's starts all fall together, so it is told once it has some 15.
+enum class Alike { no, unsure, yes };
+Alike keyedAlike(const std::vector<double>& starts, const std::vector<double>& other);
+// Chosen, not tuned: a pair of stations judged 5 times a second stays
+// under one false echo a day among 30 stations.
+inline constexpr double kAlikeByChance = 1e-8;

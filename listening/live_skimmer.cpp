@@ -124,7 +124,8 @@ bool LiveSkimmer::echoes(const Channel& channel) const {
       if (start >= other->recentStarts.front() && start <= static_cast<double>(other->reading.settler().settledMs()))
         starts.push_back(start);
     if (starts.size() >= kLeastStationMarks &&
-        keyedAlike(starts, std::vector<double>(other->recentStarts.begin(), other->recentStarts.end())))
+        keyedAlike(starts, std::vector<double>(other->recentStarts.begin(), other->recentStarts.end())) ==
+            Alike::yes)
       return true;
   }
   return false;

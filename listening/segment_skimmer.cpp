@@ -46,7 +46,8 @@ void SegmentSkimmer::collect(std::size_t k, const std::vector<ChannelState>& ope
   local.clear();
 }
 
-bool SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
+Alike SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
+  Alike judged = Alike::no;
   for (const auto& [otherId, other] : tracked_) {
     if (otherId == id || other.judged == Tracked::Judged::echo || other.markPower <= station.markPower ||
         other.starts.empty())
@@ -54,11 +55,10 @@ bool SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
     std::vector<double> starts;
     for (const double start : station.starts)
       if (start >= other.starts.front() && start <= other.starts.back() + kSameMarkMs) starts.push_back(start);
-    if (starts.size() >= kLeastStationMarks &&
-        keyedAlike(starts, std::vector<double>(other.starts.begin(), other.starts.end())))
-      return true;
+    if (starts.size() < kLeastStationMarks) continue;
+    judged = std::max(judged, keyedAlike(starts, std::vector<double>(other.starts.begin(), other.starts.end())));
   }
-  return false;
+  return judged;
 }
 
 void SegmentSkimmer::judge(std::vector<ChannelSymbol>& fresh, bool ending, std::vector<ChannelSymbol>& heard) {
@@ -79,7 +79,14 @@ void SegmentSkimmer::judge(std::vector<ChannelSymbol>& fresh, bool ending, std::
       continue;
     }
     const bool enough = station.starts.size() >= kLeastStationMarks;
-    if (enough || ending) station.judged = echoes(id, station) ? Tracked::Judged::echo : Tracked::Judged::station;
+    // A station stays as judged while it is unsure whether it echoes another.
+    if (enough || ending) {
+      const Alike alike = echoes(id, station);
+      if (alike == Alike::yes)
+        station.judged = Tracked::Judged::echo;
+      else if (alike == Alike::no || ending)
+        station.judged = Tracked::Judged::station;
+    }
     if (station.judged != Tracked::Judged::station) continue;
     heard.insert(heard.end(), station.held.begin(), station.held.end());
     station.held.clear();

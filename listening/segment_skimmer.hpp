@@ -56,7 +56,8 @@ class SegmentSkimmer {
   // Passes on the symbols of stations judged no echo (`ending`: judging
   // those with too few marks by what they have).
   void judge(std::vector<ChannelSymbol>& fresh, bool ending, std::vector<ChannelSymbol>& heard);
-  bool echoes(std::size_t id, const Tracked& station) const;
+  // Whether station `id` keys as a louder one does (its worst case over them).
+  Alike echoes(std::size_t id, const Tracked& station) const;
 
   ChannelBank bank_;
   std::vector<std::unique_ptr<Part>> parts_;

@@ -140,7 +140,7 @@ std::vector<Station> Skimmer::stations() {
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
     // a sideband of it) is that station again.
     std::vector<double> starts = markStarts(station->keying);
-    if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(starts, other); }))
+    if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(starts, other) == Alike::yes; }))
       continue;
     keyed.push_back(std::move(starts));
     found.push_back(std::move(*station));
