@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "on_air_tokens.hpp"
 #include "skimmer.hpp"
 #include "live_skimmer.hpp"
+#include "channels.hpp"
 #include "copy_writer.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
@@ -477,6 +479,47 @@ TEST(LiveListening, CrackleIsNoText) {
     return morse;
   };
   EXPECT_EQ(heardIn(sound), "");
+}
+
+// The mark starts (ms) of `marks` random elements keyed at `wpm`: dots and
+// dashes, gaps of 1, 3 and 7 dots, from `from` on.
+std::vector<double> randomKeying(std::mt19937& random, double wpm, std::size_t marks, double from) {
+  const double dot = 1200 / wpm;
+  std::vector<double> starts;
+  double at = from;
+  for (std::size_t i = 0; i < marks; ++i) {
+    starts.push_back(at);
+    at += dot * (random() % 2 == 0 ? 1 : 3) + dot * std::array<double, 3>{1, 3, 7}[random() % 3];
+  }
+  return starts;
+}
+
+// An echo (the same keying a few ms off) is told once it has enough marks
+// and is unsure before; two unrelated fast stations are never taken for
+// each other's echo however often they are judged; a channel reading its
+// own station half the time and a neighbour's leak the rest is no echo.
+TEST(KeyedAlike, TellsAnEchoFromLuck) {
+  std::mt19937 random(11);
+  const std::vector<double> strong = randomKeying(random, 40, 200, 0);
+  std::vector<double> echo;
+  for (const double start : strong) echo.push_back(start + static_cast<double>(random() % 7) - 3);
+  const auto first = [](const std::vector<double>& starts, std::size_t n) {
+    return std::vector<double>(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n));
+  };
+  EXPECT_EQ(keyedAlike(first(echo, 8), strong), Alike::unsure);
+  EXPECT_EQ(keyedAlike(first(echo, 20), strong), Alike::yes);
+  EXPECT_EQ(keyedAlike(echo, strong), Alike::yes);
+  std::size_t yes = 0, judged = 0;
+  for (int pair = 0; pair < 300; ++pair) {
+    const std::vector<double> other = randomKeying(random, 25 + static_cast<double>(random() % 16), 200, 0);
+    for (std::size_t n = 8; n <= 40; n += 4, ++judged) yes += keyedAlike(first(other, n), strong) == Alike::yes;
+  }
+  EXPECT_EQ(yes, 0u) << "of " << judged;
+  std::vector<double> mixed;
+  const std::vector<double> own = randomKeying(random, 30, 40, 0);
+  for (std::size_t i = 0; i < 40; ++i) mixed.push_back(i % 2 == 0 ? own[i] : strong[i]);
+  std::sort(mixed.begin(), mixed.end());
+  EXPECT_NE(keyedAlike(mixed, strong), Alike::yes);
 }
 
 // A carrier swept up the band again and again (a VFO tuned, jumping back
