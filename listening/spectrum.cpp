@@ -8,13 +8,24 @@
 
 namespace {
 
-std::size_t frameSizeFor(double rate) {
+// A frame of the listener's spectra lasts this long at least (s).
+constexpr double kFrameSeconds = 0.05;
+
+}  // namespace
+
+std::size_t powerOfTwoFrame(double rate, double seconds) {
   std::size_t size = 64;
-  while (static_cast<double>(size) < rate * 0.05) size *= 2;
+  while (static_cast<double>(size) < rate * seconds) size *= 2;
   return size;
 }
 
-}  // namespace
+std::vector<float> hannWindow(std::size_t size) {
+  std::vector<float> window(size);
+  for (std::size_t i = 0; i < size; ++i)
+    window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                                          static_cast<double>(size)));
+  return window;
+}
 
 struct FrameSpectrum::Fft {
   float* in;
@@ -32,11 +43,10 @@ struct FrameSpectrum::Fft {
 };
 
 FrameSpectrum::FrameSpectrum(double rate)
-    : rate_(rate), size_(frameSizeFor(rate)), window_(size_), fft_(std::make_unique<Fft>(size_)) {
-  for (std::size_t i = 0; i < size_; ++i)
-    window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
-                                                          static_cast<double>(size_)));
-}
+    : rate_(rate),
+      size_(powerOfTwoFrame(rate, kFrameSeconds)),
+      window_(hannWindow(size_)),
+      fft_(std::make_unique<Fft>(size_)) {}
 
 FrameSpectrum::~FrameSpectrum() = default;
 

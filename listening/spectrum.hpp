@@ -9,6 +9,13 @@
 
 // The power spectrum of frames of about 50 ms (a power of two of samples:
 // bins of about 20 Hz), Hann-windowed (FFTW).
+// The frame a spectrum of `rate` samples a second takes: a power of two of
+// samples, at least 64 and at least `seconds` long.
+std::size_t powerOfTwoFrame(double rate, double seconds);
+// A Hann window of `size` samples (periodic: its last sample a step short
+// of the next frame's first).
+std::vector<float> hannWindow(std::size_t size);
+
 class FrameSpectrum {
  public:
   explicit FrameSpectrum(double rate);

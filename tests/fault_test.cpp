@@ -642,7 +642,7 @@ TEST(SpotServing, AClientGetsTheSpotsAndIsClosedWhenTheSoundEnds) {
 
 // --iq: a segment's stations read from a cs16 I/Q file either side of its
 // centre, each once, on the air with --center, and the same from standard
-// input in cu8 as rtl_sdr writes it.
+// input in cu8 as rtl_sdr writes it, and with the segment's waterfall.
 TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
   const double rate = 48000, seconds = 16;
   std::vector<std::complex<float>> band(static_cast<std::size_t>(seconds * rate));
@@ -669,35 +669,33 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
   const std::string expected =
       "     0.5 s   14030.30 kHz  21 wpm  39 dB  CQ DE K1ABC K1ABC K\n"
       "     1.3 s   14016.30 kHz  21 wpm  39 dB  CQ TEST DL1XYZ DL1XYZ\n";
-  for (const auto& [encoding, bytes] : {std::pair{"cs16", cs16}, std::pair{"cu8", cu8}}) {
-    SCOPED_TRACE(encoding);
+  // The third run adds --waterfall: the same copy, and the whole segment's
+  // picture (below).
+  const struct {
+    std::string encoding;
+    const std::string& bytes;
+    bool fromStandardInput, picture;
+  } runs[] = {{"cs16", cs16, false, false}, {"cu8", cu8, true, false}, {"cs16", cs16, false, true}};
+  std::string png;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.encoding + (run.picture ? " --waterfall" : ""));
     TempDir dir;
-    writeFile(dir.path() / "segment.iq", bytes);
+    writeFile(dir.path() / "segment.iq", run.bytes);
     Launch launch;
-    launch.arguments = {"--all", "--iq", encoding, "--rate", "48000", "--center", "14025", "--model",
-                        std::string(TEST_DATA) + "/tiny.arpa", encoding == std::string("cu8") ? "-" : "segment.iq"};
-    launch.inFile = encoding == std::string("cu8") ? "segment.iq" : nullptr;
+    launch.arguments = {"--all", "--iq", run.encoding, "--rate", "48000", "--center", "14025", "--model",
+                        std::string(TEST_DATA) + "/tiny.arpa", run.fromStandardInput ? "-" : "segment.iq"};
+    if (run.picture) launch.arguments.insert(launch.arguments.begin(), {"--waterfall", "segment.png"});
+    launch.inFile = run.fromStandardInput ? "segment.iq" : nullptr;
     launch.outFile = "copy";
     launch.errFile = "errors";
     const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
     EXPECT_EQ(waitFor(child.pid).status, 0);
     EXPECT_EQ(readFile(dir.path() / "copy"), expected);
     EXPECT_EQ(readFile(dir.path() / "errors"), "");
+    if (run.picture) png = readFile(dir.path() / "segment.png");
   }
-  // With --waterfall, the same copy and the whole segment's picture: 16 s in
-  // columns of a quarter of a 1,024-pair frame, 1,024 rows of 47 Hz.
-  TempDir dir;
-  writeFile(dir.path() / "segment.iq", cs16);
-  Launch launch;
-  launch.arguments = {"--all", "--iq", "cs16", "--rate", "48000", "--center", "14025", "--waterfall", "segment.png",
-                      "--model", std::string(TEST_DATA) + "/tiny.arpa", "segment.iq"};
-  launch.outFile = "copy";
-  launch.errFile = "errors";
-  const Spawned child = spawnWith(programPath("morse_listen"), dir.path(), launch);
-  EXPECT_EQ(waitFor(child.pid).status, 0);
-  EXPECT_EQ(readFile(dir.path() / "copy"), expected);
-  EXPECT_EQ(readFile(dir.path() / "errors"), "");
-  const std::string png = readFile(dir.path() / "segment.png");
+  // The picture: 16 s in columns of a quarter of a 1,024-pair frame, 1,024
+  // rows of 47 Hz.
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   const auto bigEndian = [&](std::size_t at) {

@@ -3,18 +3,12 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
+
+#include "spectrum.hpp"
 
 namespace {
 
 constexpr std::size_t kHopsPerFrame = 4;
-
-std::size_t frameSizeFor(double rate) {
-  std::size_t size = 64;
-  while (static_cast<double>(size) < rate * kSegmentFrameSeconds) size *= 2;
-  return size;
-}
 
 Spectrogram::Axes axesOf(double rate, std::size_t size, std::size_t hop, std::size_t binsPerRow) {
   const double binWidth = rate / static_cast<double>(size);
@@ -44,17 +38,13 @@ struct SegmentSpectrogram::Fft {
 };
 
 SegmentSpectrogram::SegmentSpectrogram(double rate)
-    : size_(frameSizeFor(rate)),
+    : size_(powerOfTwoFrame(rate, kSegmentFrameSeconds)),
       hop_(size_ / kHopsPerFrame),
       binsPerRow_(std::max<std::size_t>(1, size_ / kMostSegmentRows)),
       fft_(std::make_unique<Fft>(size_)),
-      window_(size_),
+      window_(hannWindow(size_)),
       spectrogram_(axesOf(rate, size_, hop_, binsPerRow_)),
-      rows_(size_ / binsPerRow_, 0.0) {
-  for (std::size_t i = 0; i < size_; ++i)
-    window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
-                                                          static_cast<double>(size_)));
-}
+      rows_(size_ / binsPerRow_, 0.0) {}
 
 SegmentSpectrogram::~SegmentSpectrogram() = default;
 
