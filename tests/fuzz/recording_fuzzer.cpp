@@ -28,6 +28,8 @@
 #include "live_skimmer.hpp"
 #include "segment_skimmer.hpp"
 #include "skimmer.hpp"
+#include "band_traces.hpp"
+#include "segment_spectrogram.hpp"
 #include "sound_spectrogram.hpp"
 #include "station_trace.hpp"
 #include "waterfall_picture.hpp"
@@ -66,6 +68,8 @@ void readAsAStream(const std::string& bytes, double rate) {
 void readAsIq(const std::string& bytes, RawFormat::Encoding encoding) {
   IqSource iq = IqSource::fromBytes(bytes, "\"fuzz\"", {16000, encoding});
   SegmentSkimmer skimmer(iq.rate());
+  SegmentSpectrogram spectrogram(iq.rate());
+  BandTraces traces;
   std::vector<ChannelSymbol> heard;
   std::vector<std::size_t> closed;
   std::vector<std::complex<float>> block;
@@ -73,8 +77,15 @@ void readAsIq(const std::string& bytes, RawFormat::Encoding encoding) {
     for (const std::complex<float> pair : block)
       if (!(std::abs(pair.real()) <= 1.0f && std::abs(pair.imag()) <= 1.0f)) std::abort();
     skimmer.push(block, heard, closed);
+    spectrogram.push(block);
+    traces.add(heard, skimmer.channels());
   }
+  const std::size_t before = heard.size();
   skimmer.finish(heard);
+  traces.add(std::vector<ChannelSymbol>(heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end()),
+             skimmer.channels());
+  const Picture picture = drawWaterfall(spectrogram.spectrogram(), traces.traces(skimmer.keyingUnitSeconds(), nullptr));
+  if (picture.error.empty() && picture.png.substr(1, 3) != "PNG") std::abort();
   for (std::size_t i = 0; i < heard.size(); ++i)
     for (std::size_t j = i + 1; j < heard.size(); ++j)
       if (heard[j].channel == heard[i].channel) {
