@@ -53,7 +53,6 @@ class ChannelReading {
   double markPower() const { return level_.markPower(); }
 
  private:
-
   LiveSettings live_;
   ChannelFilter filter_;
   std::vector<std::complex<float>> window_;  // filtered sums, the first at windowStart_

@@ -122,6 +122,8 @@ int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, dou
   std::vector<std::size_t> closed;
   const InterruptionsEndInput ending;
   const auto finish = [&] {
+    // The channels as they stand before the end closes them, then what it gave.
+    if (picture) picture->traces.add({}, skimmer.channels());
     skimmer.finish(heard);
     if (picture) picture->traces.add(heard, skimmer.channels());
     write(band.finish(heard, skimmer.channels()));

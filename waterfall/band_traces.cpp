@@ -3,14 +3,9 @@
 #include "station_trace.hpp"
 
 void BandTraces::add(const std::vector<ChannelSymbol>& heard, const std::vector<ChannelState>& channels) {
-  for (const ChannelState& state : channels)
-    if (const auto known = channels_.find(state.id); known != channels_.end()) known->second.frequency = state.frequency;
+  for (const ChannelState& state : channels) frequencies_[state.id] = state.frequency;
   for (const ChannelSymbol& symbol : heard) {
-    const auto [at, opened] = channels_.try_emplace(symbol.channel);
-    Channel& channel = at->second;
-    if (opened)
-      for (const ChannelState& state : channels)
-        if (state.id == symbol.channel) channel.frequency = state.frequency;
+    Channel& channel = channels_[symbol.channel];
     if (!channel.morse.empty()) channel.gapCosts.push_back(symbol.symbol.gapBefore);
     channel.morse += symbol.symbol.symbol;
     channel.starts.push_back(symbol.symbol.startMs);
@@ -25,7 +20,9 @@ std::vector<Trace> BandTraces::traces(double unitSeconds, const Speller* speller
     for (std::size_t i = 0; i < channel.starts.size(); ++i)
       marks.push_back({static_cast<double>(channel.starts[i]) * unitSeconds,
                        static_cast<double>(channel.ends[i]) * unitSeconds});
-    traces.push_back(traceOf(channel.frequency, std::move(marks), channel.morse, channel.gapCosts, speller));
+    const auto frequency = frequencies_.find(id);
+    traces.push_back(traceOf(frequency == frequencies_.end() ? 0 : frequency->second, std::move(marks), channel.morse,
+                             channel.gapCosts, speller));
   }
   return traces;
 }
