@@ -36,7 +36,7 @@ import radio
 RATE, CARRIER = hearing.RATE, hearing.CARRIER
 SNR = 10
 CONDITIONS = ("steady", "drift +-50 Hz", "QSB 0.3 Hz, 10 dB deep", "neighbour 150 Hz up, 6 dB stronger")
-PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+PROGRAM = radio.morse_listen_program()
 
 
 def tone(env, carrier, level, rng, drift=0.0, qsb=None):

@@ -53,7 +53,7 @@ CENTRE_KHZ = 14050
 STATIONS = 30
 CLOSE_PAIRS = 5
 SIGMA = 0.02  # the noise in each of I and Q; each station's level is set against it
-PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+PROGRAM = radio.morse_listen_program()
 MAKE_IQ = os.path.join(radio.BUILD, "bench", "make_iq")
 
 

@@ -37,7 +37,7 @@ import radio
 
 RATE = 8000
 PICTURE_SECONDS = 24
-PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+PROGRAM = radio.morse_listen_program()
 
 
 def keyed_tone(line, wpm, frequency, directory):

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "soft_keying.hpp"
+
 ListenSettings channelListenSettings() {
   ListenSettings settings;
-  settings.floorOfHeldTone = kChannelFloorOfHeldTone;
-  settings.soft = false;
+  settings.softKeying.noiseDifferenceShare = noiseDifferenceShareOf(channelFilterTaps());
   return settings;
 }
 
@@ -41,7 +42,9 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   const std::size_t first = given.size();
   const std::size_t lastEnd = settler_.lastMarkEndMs();
   const bool before = settler_.heardAny();
-  settler_.read(window_, windowStart_, hop, ending, given);
+  std::vector<std::complex<float>> centred = window_;
+  centreOnTone(centred);
+  settler_.read(centred, windowStart_, hop, ending, given);
   for (std::size_t i = first; i < given.size(); ++i) {
     const HeardSymbol& symbol = given[i];
     level_.add(window_, windowStart_, symbol.startMs, symbol.endMs, true);

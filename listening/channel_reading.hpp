@@ -16,9 +16,10 @@
 // short calls lost a gap inside their first characters ("QRZ?" as "QRZIZ").
 inline constexpr std::size_t kChannelMarksToLearnTheSpeed = 40;
 inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
-// How a channel not kept whole is listened to and read: its threshold
-// never under kChannelFloorOfHeldTone of its keyed level, its speed learnt
-// from kChannelMarksToLearnTheSpeed marks, read every `everyMs`.
+// How a channel is listened to and read: without a threshold, its noise
+// measured as its low-pass leaves it (noiseDifferenceShareOf its taps);
+// not kept whole, its speed learnt from kChannelMarksToLearnTheSpeed
+// marks, read every `everyMs`.
 ListenSettings channelListenSettings();
 LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs);
 

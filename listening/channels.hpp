@@ -24,14 +24,16 @@ inline constexpr double kChannelSpacingHz = 60;
 inline constexpr double kWeakestChannelShare = 1e-3;
 // A channel with fewer marks is no station (a click, a carrier's edge).
 inline constexpr std::size_t kLeastStationMarks = 8;
-// On a channel, no threshold lies below this share of its station's keyed
-// level: a station 150 Hz away leaks in 25–30 dB down, while fading to
-// -14 dB leaves the station's own marks at a fifth of it.
-inline constexpr float kChannelFloorOfHeldTone = 0.1f;
 // Each channel's sums pass a low-pass filter of this many taps (ms), up to
 // this frequency: a mark of 35 wpm (34 ms) keeps its shape.
 inline constexpr std::size_t kChannelFilterTaps = 61;
 inline constexpr double kChannelCutoffHz = 40;
+// A channel that reads faster than this gives nothing: in a 20-minute
+// band (bench/skimmer.py's development band, looped), a channel 93 Hz from
+// a 34 wpm station read its sidebands as 75 wpm of "E" and "I"; a carrier
+// swept across a channel read without a threshold keys 80 wpm or more
+// (listening_test's swept carrier).
+inline constexpr double kFastestChannelWpm = 65;
 // Two marks that start this close (ms) are one keying heard twice.
 inline constexpr double kSameMarkMs = 15;
 
@@ -117,6 +119,19 @@ class ChannelFilter {
   std::size_t pushed_ = 0, given_ = 0;
   std::complex<float> output() const;
 };
+
+// A channel lies where its peak's spectrum bin does (16 Hz wide at 8 kHz),
+// so its station may key a few Hz off it; read without a threshold, sums
+// 6 Hz off lost a strong station's spaces inside letters (listening_test's
+// two stations: 24.6 wpm read for 22), 10 Hz off its start.
+// centreOnTone turns them back, by at most this much.
+inline constexpr double kChannelOffsetReachHz = 15;
+// Turns `sums` (one a millisecond) by the tone's offset from the frequency
+// they were mixed at: read off the turn from each 5 ms sum to the next,
+// summed over all of them, so the keyed tone weighs by its power and the
+// noise (low-passed, its turns near none) pulls toward no offset; within
+// kChannelOffsetReachHz.
+void centreOnTone(std::span<std::complex<float>> sums);
 
 // When each mark of a keying starts (ms).
 struct Keying;

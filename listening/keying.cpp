@@ -53,7 +53,7 @@ Levels levelsOf(const std::vector<float>& level, std::size_t from, std::size_t t
 
 }  // namespace
 
-Keying keyingOf(const std::vector<float>& level, std::size_t reach, float floorOfHeldTone) {
+Keying keyingOf(const std::vector<float>& level, std::size_t reach) {
   Keying keying;
   if (level.empty()) return keying;
   // The levels of every 250 ms from those within `reach` around it; where
@@ -85,9 +85,8 @@ Keying keyingOf(const std::vector<float>& level, std::size_t reach, float floorO
   const Levels held{percentile(tones, 0.5), percentile(noises, 0.5)};
   std::vector<float> thresholds;
   for (const Levels& here : near)
-    thresholds.push_back(std::max(
-        here.toneHeard() ? std::max(here.threshold(), held.noise * kLeastOverHeldNoise) : held.threshold(),
-        held.tone * floorOfHeldTone));
+    thresholds.push_back(here.toneHeard() ? std::max(here.threshold(), held.noise * kLeastOverHeldNoise)
+                                          : held.threshold());
   bool down = false;
   std::size_t since = 0;
   for (std::size_t t = 0; t < level.size(); ++t) {

@@ -39,11 +39,7 @@ struct Keying {
 // (hiss, silence, a squelched receiver) the threshold of the stretches
 // that hold a tone holds, so noise of any length cannot pull it down.
 // Empty when no stretch holds a tone.
-// With `floorOfHeldTone` above 0, no threshold lies below that share of
-// the keyed stretches' median tone level: on a channel beside a stronger
-// station, whose leak stands above the channel's own noise, the leak is not
-// keying.
-Keying keyingOf(const std::vector<float>& level, std::size_t reach = kLevelReach, float floorOfHeldTone = 0);
+Keying keyingOf(const std::vector<float>& level, std::size_t reach = kLevelReach);
 
 // `keying` without marks or spaces shorter than `shortest` ms: a short mark
 // joins the spaces around it, a short space the marks around it.

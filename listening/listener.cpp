@@ -144,22 +144,21 @@ void Listener::settle(bool ending) {
 namespace {
 
 Keying keyingAt(std::span<const std::complex<float>> sums, std::size_t hop, double windowMs, std::size_t reach,
-                double glitchMs, float floorOfHeldTone) {
-  return withoutGlitches(
-      keyingOf(levelOf(sums, static_cast<std::size_t>(std::lround(windowMs)), hop), reach, floorOfHeldTone), glitchMs);
+                double glitchMs) {
+  return withoutGlitches(keyingOf(levelOf(sums, static_cast<std::size_t>(std::lround(windowMs)), hop), reach), glitchMs);
 }
 
 }  // namespace
 
 Keying keyingOfSums(std::span<const std::complex<float>> sums, std::size_t hop, const ListenSettings& s,
                     const ProgressReport& progress) {
-  Keying keying = keyingAt(sums, hop, s.roughWindowMs, kLevelReach, s.roughGlitchMs, s.floorOfHeldTone);
+  Keying keying = keyingAt(sums, hop, s.roughWindowMs, kLevelReach, s.roughGlitchMs);
   double dot = dotLengthOf(keying);
   for (int look = 0; look < s.mostLooks && dot > 0; ++look) {
     if (progress) progress(static_cast<std::size_t>(look), static_cast<std::size_t>(s.mostLooks));
     const double window = std::clamp(dot * s.windowDots, s.shortestWindowMs, s.longestWindowMs);
     const auto reach = static_cast<std::size_t>(std::clamp(dot * s.reachDots, s.shortestReachMs, double(kLevelReach)));
-    keying = keyingAt(sums, hop, window, reach, dot * s.glitchDots, s.floorOfHeldTone);
+    keying = keyingAt(sums, hop, window, reach, dot * s.glitchDots);
     const double found = dotLengthOf(keying);
     const bool settled = std::abs(found / dot - 1) < 0.2;
     dot = found;

@@ -52,8 +52,6 @@ struct ListenSettings {
   double reachDots = 12;
   double shortestReachMs = 600;
   int mostLooks = 3;
-  // See keyingOf: 0 for one station; the skimmer's channels set their own.
-  float floorOfHeldTone = 0;
   // The keying read without a threshold (soft_keying.hpp), or by the
   // threshold's looks above.
   bool soft = true;

@@ -37,8 +37,8 @@ struct ChannelState {
 // kSurveySeconds before (channelsOf); a channel not kChannelSpacingHz from
 // an open one opens, and mixes down the kHistorySeconds of sound kept
 // before it, so a station's first marks are read too. Each channel's
-// filtered sums go through a MarkSettler of its own (its threshold never
-// under kChannelFloorOfHeldTone of its keyed level). A channel whose marks
+// filtered sums, turned to its tone (centreOnTone), go through a
+// MarkSettler of its own, read without a threshold. A channel whose marks
 // start with those of a stronger one is that station again and gives
 // nothing; one with no mark for kQuietChannelSeconds closes.
 class LiveSkimmer {
@@ -97,7 +97,3 @@ inline constexpr std::size_t kQuietChannelSeconds = 30;
 // bench/skimmer.py dev --live --bands 2: every 100 ms, a real-time factor
 // of 0.19; every 200 ms, 0.11, and the band's CER no worse).
 inline constexpr std::size_t kChannelReadEveryMs = 200;
-// A channel that reads faster than this gives nothing: in a 20-minute
-// band (bench/skimmer.py's development band, looped), a channel 93 Hz from
-// a 34 wpm station read its sidebands as 75 wpm of "E" and "I".
-inline constexpr double kFastestChannelWpm = 65;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
+#include <thread>
 
 #include "keying.hpp"
 #include "listener.hpp"
@@ -78,11 +79,15 @@ std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vecto
   for (const std::complex<float> sum : raw)
     if (filter.push(sum, filtered)) sums.push_back(filtered);
   for (const std::complex<float> rest : filter.finish()) sums.push_back(rest);
-  const Keying keying = keyingOfSums(sums, hop_, settings);
+  std::vector<std::complex<float>> centred = sums;
+  centreOnTone(centred);
+  const SoftKeying soft = softKeyingOf(std::move(centred), settings.softKeying);
+  const Keying& keying = soft.keying;
   Station station;
   station.frequency = frequency;
-  station.heard = readKeying(keying);
-  if (station.heard.morse.size() < kLeastStationMarks) return std::nullopt;
+  station.heard = readSoftKeying(soft);
+  if (station.heard.morse.size() < kLeastStationMarks || station.heard.wordsPerMinute() > kFastestChannelWpm)
+    return std::nullopt;
   if (medianChirpHz(sums, keying, keyingUnitSeconds()) > kSweptChirpHz) return std::nullopt;
   station.firstSeconds = static_cast<double>(keying.start) / 1000;
   station.keying = keying;
@@ -131,11 +136,22 @@ std::vector<Station> Skimmer::stations() {
     for (auto& channel : listening_) channel->reading->finish();
     readWindows(true);
   }
-  for (auto& channel : listening_) {
-    std::optional<Station> station =
-        channel->reading ? stationOfSymbols(*channel) : stationOfSums(channel->frequency, channel->sums);
-    channel->sums = {};
-    channel->symbols = {};
+  // Each channel is read on its own, on two threads (reading a channel
+  // without a threshold is most of the work); then judged in order,
+  // strongest first.
+  std::vector<std::optional<Station>> read(listening_.size());
+  const auto readFrom = [&](std::size_t first) {
+    for (std::size_t k = first; k < listening_.size(); k += 2) {
+      Channel& channel = *listening_[k];
+      read[k] = channel.reading ? stationOfSymbols(channel) : stationOfSums(channel.frequency, channel.sums);
+      channel.sums = {};
+      channel.symbols = {};
+    }
+  };
+  std::thread other(readFrom, 1);
+  readFrom(0);
+  other.join();
+  for (std::optional<Station>& station : read) {
     if (!station) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
     // a sideband of it) is that station again.

@@ -72,7 +72,8 @@ class Skimmer {
   PeakCounts peaks_;
   std::size_t hop_;
   struct Channel;
-  // A station read from the whole of its channel's filtered sums.
+  // A station read from the whole of its channel's filtered sums, turned to
+  // its tone (centreOnTone), without a threshold.
   std::optional<Station> stationOfSums(double frequency, const std::vector<std::complex<float>>& sums) const;
   // A station from the symbols a channel read a window at a time gave.
   std::optional<Station> stationOfSymbols(const Channel& channel) const;

@@ -54,12 +54,12 @@ struct ToneLevels {
 // dev, 300 s of silence after 10 dB).
 constexpr std::size_t kNoiseSumMs = 5, kNoiseQuarterMs = 250, kNoiseReachMs = 1000;
 constexpr double kNoisePercentile = 0.3;
-std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
+std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums, double differenceShare) {
   std::vector<std::complex<double>> fives;
   for (std::size_t from = 0; from + kNoiseSumMs <= sums.size(); from += kNoiseSumMs)
     fives.push_back(sumOf(sums, from, from + kNoiseSumMs));
   const std::size_t perQuarter = kNoiseQuarterMs / kNoiseSumMs;
-  const double scale = 2 * static_cast<double>(kNoiseSumMs) * -std::log(1 - kNoisePercentile);
+  const double scale = differenceShare * 2 * static_cast<double>(kNoiseSumMs) * -std::log(1 - kNoisePercentile);
   std::vector<double> quarters;
   for (std::size_t from = 0; from < fives.size(); from += perQuarter) {
     std::vector<double> squares;
@@ -80,6 +80,26 @@ std::vector<float> noiseByBlock(std::span<const std::complex<float>> sums) {
     noise[b] = static_cast<float>(local[std::min(b * kLevelBlockMs / kNoiseQuarterMs, local.size() - 1)]);
   return noise;
 }
+
+}  // namespace
+
+// The difference of neighbouring sums is the filtered noise weighed by +1
+// over one sum's milliseconds and -1 over the previous one's: its variance
+// is σ² times the squared weights of that kernel convolved with the taps.
+double noiseDifferenceShareOf(const std::vector<double>& taps) {
+  std::vector<double> kernel(2 * kNoiseSumMs, -1.0);
+  std::fill(kernel.begin() + kNoiseSumMs, kernel.end(), 1.0);
+  double squares = 0;
+  for (std::size_t m = 0; m + 1 < kernel.size() + taps.size(); ++m) {
+    double weight = 0;
+    for (std::size_t k = 0; k < kernel.size(); ++k)
+      if (m >= k && m - k < taps.size()) weight += kernel[k] * taps[m - k];
+    squares += weight * weight;
+  }
+  return squares / static_cast<double>(kernel.size());
+}
+
+namespace {
 
 // A first amplitude, the same for every block: windows of `windowMs` whose
 // squared sum stands kKeyedWindow times above their noise's (n·σ²) hold the
@@ -360,10 +380,10 @@ struct FirstLevels {
   std::vector<float> measured;
   ToneLevels levels;
 };
-std::optional<FirstLevels> firstLevelsOf(std::span<const std::complex<float>> sums) {
+std::optional<FirstLevels> firstLevelsOf(std::span<const std::complex<float>> sums, double differenceShare) {
   if (sums.size() < 100) return std::nullopt;
   FirstLevels first;
-  first.measured = noiseByBlock(sums);
+  first.measured = noiseByBlock(sums, differenceShare);
   first.levels.amplitude = firstAmplitude(sums, first.measured, 40);
   if (first.levels.amplitude.empty() || first.levels.amplitude[0] <= 0) return std::nullopt;
   first.levels.noise = noiseWithFloor(first.measured, first.levels.amplitude);
@@ -411,7 +431,7 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
 }  // namespace
 
 SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& s) {
-  std::optional<FirstLevels> first = firstLevelsOf(sums);
+  std::optional<FirstLevels> first = firstLevelsOf(sums, s.noiseDifferenceShare);
   if (!first) return {};
   const Reading reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
   return refine(sums, *first, reading, s.priors, true, s.rounds, s);
@@ -419,7 +439,7 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
 
 SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
                         const SoftKeyingSettings& s) {
-  std::optional<FirstLevels> first = firstLevelsOf(sums);
+  std::optional<FirstLevels> first = firstLevelsOf(sums, s.noiseDifferenceShare);
   if (!first) return {};
   const Reading reading = readAt(sums, dotMs, s.coarseStepDots, first->levels, laws);
   return refine(sums, *first, reading, laws, false, 1, s);
@@ -436,13 +456,18 @@ double logNormal(double logLength, double centre, double spread) {
 // (as the threshold's reading keeps it, timing.cpp): spacing may be poor.
 constexpr double kLeastGapProbability = 0.02;
 
+
+// The sender's unit is a dot with the space after it, halved: a keyer's
+// shaped edges take from the one what they give the other.
+double unitSeconds(const SoftKeying& soft) { return soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000; }
+
 }  // namespace
 
 Heard heardOf(const SoftKeying& soft) {
   Heard heard;
   const Keying& keying = soft.keying;
   const KeyingPriors& p = soft.laws;
-  heard.dotSeconds = soft.dotMs / 1000;
+  heard.dotSeconds = unitSeconds(soft);
   for (std::size_t i = 0; i < keying.marks(); ++i) {
     const double x = std::log(std::max(keying.mark(i), 1.0) / soft.dotMs);
     const double odds = std::log(1 - p.dotShare) + logNormal(x, p.dashDots, p.dashSpread) -
@@ -472,4 +497,8 @@ bool readByLaws(const SoftKeying& soft, double lightWeighting) {
          (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
 }
 
-Heard readSoftKeying(const SoftKeying& soft) { return readByLaws(soft) ? heardOf(soft) : readKeying(soft.keying); }
+Heard readSoftKeying(const SoftKeying& soft) {
+  Heard heard = readByLaws(soft) ? heardOf(soft) : readKeying(soft.keying);
+  heard.dotSeconds = unitSeconds(soft);
+  return heard;
+}

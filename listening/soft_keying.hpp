@@ -32,8 +32,17 @@ struct SoftKeyingSettings {
   // one dot in ten at 5 dB; pink noise alone, whose low end passes for a
   // tone, reads as no keying (tests/golden).
   double leastDotSnr = 3.0;
+  // The noise is measured from the differences of neighbouring 5 ms sums
+  // (soft_keying.cpp), which for sums of white noise vary as 2·5·σ²; sums
+  // that passed a low-pass filter vary less: this share of it
+  // (noiseDifferenceShareOf gives it for a filter's taps).
+  double noiseDifferenceShare = 1.0;
   KeyingPriors priors;
 };
+
+// The noiseDifferenceShare of sums of white noise that passed a filter of
+// `taps` (one a millisecond).
+double noiseDifferenceShareOf(const std::vector<double>& taps);
 
 struct SoftKeying {
   Keying keying;     // empty when nothing keyed was heard

@@ -493,8 +493,8 @@ TEST(Interruptions, EveryLiveModeWritesOutTheCopyHeard) {
   } modes[] = {
       {{"--live"}, "CQ CQ DE K1ABC K1ABC\n"},
       {{"--live", "--revise"}, "CQ CQ DE K1ABC K1ABC\n"},
-      {{"--live", "--all"}, "     1.0 s   703 Hz  20 wpm  50 dB  CQ CQ DE K1ABC K1ABC\n"},
-      {{"--live", "--all", "--spots"}, "     1.0 s   703 Hz  K1ABC       20 wpm  50 dB\n"},
+      {{"--live", "--all"}, "     1.0 s   703 Hz  20 wpm  51 dB  CQ CQ DE K1ABC K1ABC\n"},
+      {{"--live", "--all", "--spots"}, "     1.0 s   703 Hz  K1ABC       20 wpm  51 dB\n"},
   };
   for (const auto& mode : modes) {
     SCOPED_TRACE(mode.options.back());
@@ -635,9 +635,9 @@ TEST(SpotServing, AClientGetsTheSpotsAndIsClosedWhenTheSoundEnds) {
   const std::string spots = receiveUntil("never sent");
   close(client);
   EXPECT_EQ(waitFor(child.pid).status, 0);
-  EXPECT_EQ(spots.rfind("DX de N0CALL-#:       0.7  K1ABC        CW 48 dB 20 WPM CQ ", 0), 0u) << spots;
+  EXPECT_EQ(spots.rfind("DX de N0CALL-#:       0.7  K1ABC        CW 50 dB 20 WPM CQ ", 0), 0u) << spots;
   EXPECT_EQ(spots.size(), 77u) << spots;  // the one spot, then the session closed
-  EXPECT_EQ(readFile(dir.path() / "copy"), "     0.5 s   703 Hz  20 wpm  48 dB  CQ CQ DE K1ABC K1ABC\n");
+  EXPECT_EQ(readFile(dir.path() / "copy"), "     0.5 s   703 Hz  20 wpm  50 dB  CQ CQ DE K1ABC K1ABC\n");
 }
 
 // --iq: a segment's stations read from a cs16 I/Q file either side of its
@@ -667,8 +667,8 @@ TEST(IqInput, EveryStationOfASegmentIsReadOnceOnTheAir) {
     }
   // 39 dB: each tone's 0.3^2 over the noise's 2 * 0.01^2 * 2,400 / 48,000.
   const std::string expected =
-      "     0.5 s   14030.30 kHz  21 wpm  39 dB  CQ DE K1ABC K1ABC K\n"
-      "     1.3 s   14016.30 kHz  21 wpm  39 dB  CQ TEST DL1XYZ DL1XYZ\n";
+      "     0.5 s   14030.30 kHz  22 wpm  39 dB  CQ DE K1ABC K1ABC K\n"
+      "     1.3 s   14016.30 kHz  22 wpm  39 dB  CQ TEST DL1XYZ DL1XYZ\n";
   // The third run adds --waterfall: the same copy, and the whole segment's
   // picture (below).
   const struct {
