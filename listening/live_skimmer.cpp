@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "channel_reading.hpp"
 
@@ -132,13 +133,22 @@ bool LiveSkimmer::echoes(const Channel& channel) const {
 }
 
 void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
-  std::vector<HeardSymbol> symbols;
-  std::vector<double> chirps;
-  for (auto& pointer : channels_) {
-    Channel& channel = *pointer;
-    symbols.clear();
-    chirps.clear();
-    channel.reading.read(ending, hop_, keyingUnitSeconds(), symbols, chirps);
+  // Each channel is read on its own, on two threads (reading without a
+  // threshold is most of the work); then judged in order, strongest first,
+  // against the stronger ones.
+  std::vector<std::vector<HeardSymbol>> given(channels_.size());
+  std::vector<std::vector<double>> measured(channels_.size());
+  const auto readFrom = [&](std::size_t first) {
+    for (std::size_t k = first; k < channels_.size(); k += 2)
+      channels_[k]->reading.read(ending, hop_, keyingUnitSeconds(), given[k], measured[k]);
+  };
+  std::thread other(readFrom, 1);
+  readFrom(0);
+  other.join();
+  for (std::size_t k = 0; k < channels_.size(); ++k) {
+    Channel& channel = *channels_[k];
+    const std::vector<HeardSymbol>& symbols = given[k];
+    const std::vector<double>& chirps = measured[k];
     for (const HeardSymbol& symbol : symbols) channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
     for (const double chirp : chirps) {
       channel.recentChirps.push_back(chirp);

@@ -93,7 +93,11 @@ inline constexpr std::size_t kSurveySeconds = 10;
 inline constexpr std::size_t kHistorySeconds = kSurveySeconds + 1;
 inline constexpr std::size_t kQuietChannelSeconds = 30;
 // A channel's keying is read again each time this much more sound is in:
-// twice as seldom as a single station's, as a skimmer reads many (set by
-// bench/skimmer.py dev --live --bands 2: every 100 ms, a real-time factor
-// of 0.19; every 200 ms, 0.11, and the band's CER no worse).
-inline constexpr std::size_t kChannelReadEveryMs = 200;
+// more seldom than a single station's, as a skimmer reads many, and a line
+// is written only when its station pauses. Set by bench/skimmer.py dev
+// --live --bands 1, its channels read without a threshold on one thread:
+// every 200 ms, a real-time factor of 0.46; every 500 ms, 0.35; the band's
+// copy exact in each. (Learning the sender every 3 s rather than every
+// second took it to 0.24, but a station's first symbols came seconds
+// later: listening_test's two stations still unlearnt at the band's end.)
+inline constexpr std::size_t kChannelReadEveryMs = 500;

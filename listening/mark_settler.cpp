@@ -87,7 +87,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   soft.keying = reading.keying;
   // Once the sender is learnt, its spaces are read one way (Sender::byLaws).
   const bool byLaws = sender_ ? sender_->byLaws : readByLaws(soft);
-  reading.heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
+  reading.heard = readSoftKeying(soft, byLaws);
   return reading;
 }
 

@@ -440,7 +440,12 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
 SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
                         const SoftKeyingSettings& s) {
   std::optional<FirstLevels> first = firstLevelsOf(sums, s.noiseDifferenceShare);
-  if (!first) return {};
+  if (!first) {
+    SoftKeying none;
+    none.dotMs = dotMs;
+    none.laws = laws;
+    return none;
+  }
   const Reading reading = readAt(sums, dotMs, s.coarseStepDots, first->levels, laws);
   return refine(sums, *first, reading, laws, false, 1, s);
 }
@@ -457,8 +462,6 @@ double logNormal(double logLength, double centre, double spread) {
 constexpr double kLeastGapProbability = 0.02;
 
 
-// The sender's unit is a dot with the space after it, halved: a keyer's
-// shaped edges take from the one what they give the other.
 double unitSeconds(const SoftKeying& soft) { return soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000; }
 
 }  // namespace
@@ -497,8 +500,10 @@ bool readByLaws(const SoftKeying& soft, double lightWeighting) {
          (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
 }
 
-Heard readSoftKeying(const SoftKeying& soft) {
-  Heard heard = readByLaws(soft) ? heardOf(soft) : readKeying(soft.keying);
+Heard readSoftKeying(const SoftKeying& soft) { return readSoftKeying(soft, readByLaws(soft)); }
+
+Heard readSoftKeying(const SoftKeying& soft, bool byLaws) {
+  Heard heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
   heard.dotSeconds = unitSeconds(soft);
   return heard;
 }

@@ -63,7 +63,8 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
 // The same at a speed and with laws already learnt (a sender's, from
 // softKeyingOf): no speed tried, no laws learnt, one round of following the
 // amplitude (and the drift); for short stretches of a stream whose sender
-// is known. The result's laws are `laws`.
+// is known. The result's speed and laws are `dotMs` and `laws`, whatever
+// is heard.
 SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
                         const SoftKeyingSettings& settings = {});
 
@@ -84,7 +85,11 @@ Heard heardOf(const SoftKeying& soft);
 // letters, a live copy of cw -k 40 read every element as its own letter.
 // Chosen on bench/limit.py dev's cw senders and tests/golden's poor
 // spacing (inside 1.4 dots, between 1.9 times that).
+// Its speed is the sender's unit, a dot and the space after it halved (a
+// keyer's shaped edges take from the one what they give the other).
 Heard readSoftKeying(const SoftKeying& soft);
+// The same, by the sender's laws or not as `byLaws` says.
+Heard readSoftKeying(const SoftKeying& soft, bool byLaws);
 constexpr double kLightWeighting = 1.3, kApartLetterGaps = 2.1;
 // Whether readSoftKeying reads `soft` by the sender's laws: its spaces
 // inside letters `lightWeighting` dots or more, and those between letters
