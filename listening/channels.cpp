@@ -185,19 +185,12 @@ double medianChirpHz(std::span<const std::complex<float>> sums, const Keying& ke
 }
 
 void centreOnTone(std::span<std::complex<float>> sums) {
-  constexpr std::size_t kSumMs = 5;
-  std::complex<double> turn = 0.0, previous = 0.0;
-  for (std::size_t from = 0; from + kSumMs <= sums.size(); from += kSumMs) {
-    std::complex<double> five = 0.0;
-    for (std::size_t t = from; t < from + kSumMs; ++t) five += std::complex<double>(sums[t]);
-    turn += five * std::conj(previous);
-    previous = five;
-  }
-  if (std::abs(turn) == 0) return;
-  const double reach = 2 * std::numbers::pi * kChannelOffsetReachHz / 1000;
-  const double perMs = std::clamp(std::arg(turn) / static_cast<double>(kSumMs), -reach, reach);
+  constexpr double kSumSeconds = 0.001;
+  const double offsetHz =
+      std::clamp(turnHz(sums, 0, sums.size(), kSumSeconds), -kChannelOffsetReachHz, kChannelOffsetReachHz);
+  const double perSum = 2 * std::numbers::pi * offsetHz * kSumSeconds;
   for (std::size_t t = 0; t < sums.size(); ++t)
-    sums[t] *= std::complex<float>(std::polar(1.0, -perMs * static_cast<double>(t)));
+    sums[t] *= std::complex<float>(std::polar(1.0, -perSum * static_cast<double>(t)));
 }
 
 std::vector<double> markStarts(const Keying& keying) {

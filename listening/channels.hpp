@@ -126,11 +126,11 @@ class ChannelFilter {
 // two stations: 24.6 wpm read for 22), 10 Hz off its start.
 // centreOnTone turns them back, by at most this much.
 inline constexpr double kChannelOffsetReachHz = 15;
-// Turns `sums` (one a millisecond) by the tone's offset from the frequency
-// they were mixed at: read off the turn from each 5 ms sum to the next,
-// summed over all of them, so the keyed tone weighs by its power and the
-// noise (low-passed, its turns near none) pulls toward no offset; within
-// kChannelOffsetReachHz.
+// Turns `sums` (one a millisecond, low-passed) by the tone's offset from
+// the frequency they were mixed at: read off the turn from each sum to the
+// next, summed over all of them, so the keyed tone weighs by its power and
+// the noise (low-passed, its turns near none) pulls toward no offset;
+// within kChannelOffsetReachHz.
 void centreOnTone(std::span<std::complex<float>> sums);
 
 // When each mark of a keying starts (ms).

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "channel_reading.hpp"
+#include "two_threads.hpp"
 
 struct LiveSkimmer::Channel {
   std::size_t id;
@@ -138,13 +138,9 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
   // against the stronger ones.
   std::vector<std::vector<HeardSymbol>> given(channels_.size());
   std::vector<std::vector<double>> measured(channels_.size());
-  const auto readFrom = [&](std::size_t first) {
-    for (std::size_t k = first; k < channels_.size(); k += 2)
-      channels_[k]->reading.read(ending, hop_, keyingUnitSeconds(), given[k], measured[k]);
-  };
-  std::thread other(readFrom, 1);
-  readFrom(0);
-  other.join();
+  onTwoThreads(channels_.size(), [&](std::size_t k) {
+    channels_[k]->reading.read(ending, hop_, keyingUnitSeconds(), given[k], measured[k]);
+  });
   for (std::size_t k = 0; k < channels_.size(); ++k) {
     Channel& channel = *channels_[k];
     const std::vector<HeardSymbol>& symbols = given[k];

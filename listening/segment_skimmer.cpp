@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "channels.hpp"
+#include "two_threads.hpp"
 
 struct SegmentSkimmer::Part {
   explicit Part(double rate) : skimmer(rate) {}
@@ -97,13 +97,7 @@ void SegmentSkimmer::push(std::span<const std::complex<float>> pairs, std::vecto
                           std::vector<std::size_t>& closed) {
   for (std::vector<float>& sound : sound_) sound.clear();
   bank_.push(pairs, sound_);
-  const auto readFrom = [&](std::size_t first) {
-    for (std::size_t k = first; k < parts_.size(); k += 2)
-      parts_[k]->skimmer.push(sound_[k], parts_[k]->heard, parts_[k]->closed);
-  };
-  std::thread other(readFrom, 1);
-  readFrom(0);
-  other.join();
+  onTwoThreads(parts_.size(), [&](std::size_t k) { parts_[k]->skimmer.push(sound_[k], parts_[k]->heard, parts_[k]->closed); });
   std::vector<ChannelSymbol> fresh;
   for (std::size_t k = 0; k < parts_.size(); ++k) {
     collect(k, parts_[k]->skimmer.channels(), parts_[k]->heard, fresh);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <deque>
 #include <numbers>
-#include <thread>
 
 #include "keying.hpp"
 #include "listener.hpp"
@@ -13,6 +12,7 @@
 #include "keyed_level.hpp"
 #include "mark_settler.hpp"
 #include "tone.hpp"
+#include "two_threads.hpp"
 
 // A channel of the second pass: its mixer, and either all its sums or, for
 // a long recording, its reading a window at a time and what it gave.
@@ -140,17 +140,12 @@ std::vector<Station> Skimmer::stations() {
   // without a threshold is most of the work); then judged in order,
   // strongest first.
   std::vector<std::optional<Station>> read(listening_.size());
-  const auto readFrom = [&](std::size_t first) {
-    for (std::size_t k = first; k < listening_.size(); k += 2) {
-      Channel& channel = *listening_[k];
-      read[k] = channel.reading ? stationOfSymbols(channel) : stationOfSums(channel.frequency, channel.sums);
-      channel.sums = {};
-      channel.symbols = {};
-    }
-  };
-  std::thread other(readFrom, 1);
-  readFrom(0);
-  other.join();
+  onTwoThreads(listening_.size(), [&](std::size_t k) {
+    Channel& channel = *listening_[k];
+    read[k] = channel.reading ? stationOfSymbols(channel) : stationOfSums(channel.frequency, channel.sums);
+    channel.sums = {};
+    channel.symbols = {};
+  });
   for (std::optional<Station>& station : read) {
     if (!station) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,

@@ -461,16 +461,14 @@ double logNormal(double logLength, double centre, double spread) {
 // (as the threshold's reading keeps it, timing.cpp): spacing may be poor.
 constexpr double kLeastGapProbability = 0.02;
 
-
-double unitSeconds(const SoftKeying& soft) { return soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000; }
-
-}  // namespace
-
+// What `soft` says in Morse by the sender's laws: each mark a dot or a
+// dash and each space a gap inside a letter, between letters or between
+// words, with the odds the laws give its length (each kind keeping some
+// probability).
 Heard heardOf(const SoftKeying& soft) {
   Heard heard;
   const Keying& keying = soft.keying;
   const KeyingPriors& p = soft.laws;
-  heard.dotSeconds = unitSeconds(soft);
   for (std::size_t i = 0; i < keying.marks(); ++i) {
     const double x = std::log(std::max(keying.mark(i), 1.0) / soft.dotMs);
     const double odds = std::log(1 - p.dotShare) + logNormal(x, p.dashDots, p.dashSpread) -
@@ -495,6 +493,8 @@ Heard heardOf(const SoftKeying& soft) {
   return heard;
 }
 
+}  // namespace
+
 bool readByLaws(const SoftKeying& soft, double lightWeighting) {
   return soft.laws.innerDots >= lightWeighting &&
          (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
@@ -504,6 +504,6 @@ Heard readSoftKeying(const SoftKeying& soft) { return readSoftKeying(soft, readB
 
 Heard readSoftKeying(const SoftKeying& soft, bool byLaws) {
   Heard heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
-  heard.dotSeconds = unitSeconds(soft);
+  heard.dotSeconds = soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000;
   return heard;
 }

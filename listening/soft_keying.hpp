@@ -68,12 +68,7 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
 SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, const KeyingPriors& laws,
                         const SoftKeyingSettings& settings = {});
 
-// What `soft` says in Morse: each mark a dot or a dash and each space a gap
-// inside a letter, between letters or between words, with the odds the
-// sender's own laws give its length (each kind keeping some probability).
-Heard heardOf(const SoftKeying& soft);
-
-// What `soft` says in Morse, read by the sender's laws (heardOf) where the
+// What `soft` says in Morse, read by the sender's laws where the
 // spaces inside letters are kLightWeighting dots or more and those between
 // letters kApartLetterGaps times longer still (a keyer weighting under 50:
 // cw -k 40 keys dots of 43 ms, spaces of 80 and 185), else by readKeying,
