@@ -22,6 +22,7 @@
 #include "skimmer.hpp"
 #include "live_skimmer.hpp"
 #include "channels.hpp"
+#include "soft_keying.hpp"
 #include "copy_writer.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
@@ -213,7 +214,7 @@ struct TwoStations {
   static constexpr const char* kWeakText = "ur rst is fine name joe";
   Keyed strong, weak;
   std::vector<float> band;
-  explicit TwoStations(std::size_t weakStartSeconds = 0, std::size_t spareSeconds = 0) {
+  explicit TwoStations(std::size_t weakStartSeconds = 0, std::size_t spareSeconds = 0, double weakFrequency = 780) {
     KeyerSettings strongSettings;
     strongSettings.rate = 8000;
     strongSettings.wordsPerMinute = 22;
@@ -221,7 +222,7 @@ struct TwoStations {
     strongSettings.snrDecibels = 20;
     KeyerSettings weakSettings = strongSettings;
     weakSettings.wordsPerMinute = 28;
-    weakSettings.frequency = 780;
+    weakSettings.frequency = weakFrequency;
     weakSettings.snrDecibels = 10;
     weakSettings.seed = 5;
     strong = keyText(kStrongText, strongSettings);
@@ -259,6 +260,71 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
     EXPECT_NEAR(stations[0].heard.wordsPerMinute(), 22, 1.5);
     EXPECT_NEAR(stations[1].heard.wordsPerMinute(), 28, 1.5);
     EXPECT_NEAR(stations[0].firstSeconds, two.strong.markStarts.front(), 0.02);
+  }
+}
+
+// The weaker of two stations 10 dB apart is read as sent however close it
+// lies to the stronger down to 100 Hz, where the channel's low-pass lets a
+// third of the stronger one's sidebands through: its noise is measured
+// as the low-pass leaves it (read as white noise's, it came out 12 dB low
+// and the station read as dashes), and each channel is turned to its
+// station's tone (its spectrum bin puts the strong one 6 Hz off).
+TEST(Skimmer, ReadsTheWeakerOfAClosePair) {
+  for (const double weakFrequency : {700.0, 750.0}) {
+    SCOPED_TRACE(weakFrequency);
+    const TwoStations two(0, 0, weakFrequency);
+    Skimmer skimmer(8000);
+    skimmer.survey(two.band);
+    skimmer.listen(two.band);
+    const std::vector<Station> stations = skimmer.stations();
+    ASSERT_EQ(stations.size(), 2u);
+    EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
+    EXPECT_NEAR(stations[1].frequency, weakFrequency, 10);
+    EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+  }
+}
+
+// The share of white noise's variance that neighbouring 5 ms sums of
+// low-passed noise differ by, worked out from the taps, is what such noise
+// shows: measured on 400 s of it, within 3%. A single tap of 1 passes
+// white noise as it is.
+TEST(SoftKeying, NoiseDifferenceShareIsWhatFilteredNoiseShows) {
+  EXPECT_DOUBLE_EQ(noiseDifferenceShareOf({1.0}), 1.0);
+  std::mt19937 random(4);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  ChannelFilter filter;
+  std::vector<std::complex<float>> filtered;
+  std::complex<float> out;
+  for (int ms = 0; ms < 400000; ++ms)
+    if (filter.push({noise(random), noise(random)}, out)) filtered.push_back(out);
+  double squares = 0;
+  std::size_t differences = 0;
+  std::complex<double> previous = 0.0;
+  for (std::size_t from = 0; from + 5 <= filtered.size(); from += 5) {
+    std::complex<double> five = 0.0;
+    for (std::size_t t = from; t < from + 5; ++t) five += std::complex<double>(filtered[t]);
+    if (from > 0) squares += std::norm(five - previous), ++differences;
+    previous = five;
+  }
+  // Each millisecond's σ² is 2 (the real and the imaginary part's 1 each).
+  const double measured = squares / static_cast<double>(differences) / (2 * 5 * 2.0);
+  EXPECT_NEAR(measured / noiseDifferenceShareOf(channelFilterTaps()), 1.0, 0.03);
+}
+
+// A keyed tone a few Hz off its channel's frequency is turned onto it; one
+// further off than kChannelOffsetReachHz is turned by that much only.
+TEST(Channels, CentreOnToneTurnsAToneOntoItsChannel) {
+  for (const double offsetHz : {-7.0, 4.0, 40.0}) {
+    SCOPED_TRACE(offsetHz);
+    std::vector<std::complex<float>> sums(3000);
+    for (std::size_t t = 0; t < sums.size(); ++t)
+      if ((t / 120) % 2 == 0)
+        sums[t] = std::polar(1.0f, static_cast<float>(2 * std::numbers::pi * offsetHz * static_cast<double>(t) / 1000));
+    centreOnTone(sums);
+    std::complex<double> turn = 0.0;
+    for (std::size_t t = 1; t < sums.size(); ++t) turn += std::complex<double>(sums[t]) * std::conj(std::complex<double>(sums[t - 1]));
+    const double leftHz = std::arg(turn) * 1000 / (2 * std::numbers::pi);
+    EXPECT_NEAR(leftHz, offsetHz - std::clamp(offsetHz, -kChannelOffsetReachHz, kChannelOffsetReachHz), 0.01);
   }
 }
 
