@@ -19,7 +19,7 @@ double logBesselI0(double x) {
            t * (0.00225319 +
                 t * (-0.00157565 +
                      t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 + t * (-0.01647633 + t * 0.00392377)))))));
-  return x - 0.5 * std::log(x) + std::log(series);
+  return x + std::log(series / std::sqrt(x));
 }
 
 KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs,
@@ -41,7 +41,9 @@ KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::s
 }
 
 double KeyingEvidence::coherentRatio(std::size_t from, std::size_t to) const {
-  return logBesselI0(2 * std::abs(weighted_[to] - weighted_[from])) - (energy_[to] - energy_[from]);
+  // |z| as the root of its norm: std::abs guards against overflow (hypot),
+  // which sums of this size never near, at a fifth of the reading's time.
+  return logBesselI0(2 * std::sqrt(std::norm(weighted_[to] - weighted_[from]))) - (energy_[to] - energy_[from]);
 }
 
 double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
