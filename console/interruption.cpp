@@ -107,6 +107,11 @@ InterruptionsEndInput::InterruptionsEndInput() {
   installHandlers(0);
 }
 
+void InterruptionsEndInput::inputEnded() {
+  inputEndsFirst = 0;
+  alarm(0);
+}
+
 InterruptionsEndInput::~InterruptionsEndInput() {
   installHandlers(SA_RESTART);
   inputEndsFirst = 0;

@@ -64,6 +64,11 @@ class InterruptionsEndInput {
   static constexpr unsigned kInputGraceSeconds = 2;
   InterruptionsEndInput();
   ~InterruptionsEndInput();
+  // The program has stopped reading: what it writes out from here (a band's
+  // last lines, its waterfall) is bounded work, so the grace no longer runs
+  // (a band of thirty channels read whole at its end takes seconds), and an
+  // interruption now held acts when this ends.
+  void inputEnded();
   InterruptionsEndInput(const InterruptionsEndInput&) = delete;
   InterruptionsEndInput& operator=(const InterruptionsEndInput&) = delete;
 

@@ -120,8 +120,9 @@ int skimBand(const BandSettings& settings, Source& source, Skimmer& skimmer, dou
   };
   std::vector<ChannelSymbol> heard;
   std::vector<std::size_t> closed;
-  const InterruptionsEndInput ending;
+  InterruptionsEndInput ending;
   const auto finish = [&] {
+    ending.inputEnded();
     // The channels as they stand before the end closes them, then what it gave.
     if (picture) picture->traces.add({}, skimmer.channels());
     skimmer.finish(heard);
