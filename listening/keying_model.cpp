@@ -28,6 +28,7 @@ KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::s
   const std::size_t steps = sums.size() / stepMs_;
   weighted_.assign(steps + 1, 0.0);
   energy_.assign(steps + 1, 0.0);
+  magnitude_.assign(steps + 1, 0.0);
   const auto at = [](const std::vector<double>& values, std::size_t k, double fallback) {
     return values.empty() ? fallback : values[std::min(k, values.size() - 1)];
   };
@@ -35,7 +36,9 @@ KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::s
     std::complex<double> step = 0.0;
     for (std::size_t ms = k * stepMs_; ms < (k + 1) * stepMs_; ++ms) step += std::complex<double>(sums[ms]);
     const double a = at(amplitude, k, 0), sigma2 = std::max(at(noise, k, 1), 1e-30);
-    weighted_[k + 1] = weighted_[k] + (a / sigma2) * step;
+    const std::complex<double> weighted = (a / sigma2) * step;
+    weighted_[k + 1] = weighted_[k] + weighted;
+    magnitude_[k + 1] = magnitude_[k] + std::abs(weighted);
     energy_[k + 1] = energy_[k] + static_cast<double>(stepMs_) * a * a / sigma2;
   }
 }
@@ -62,6 +65,11 @@ double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
   return std::max(whole, coherentRatio(from, middle) + coherentRatio(middle, to) + std::log(kPhaseJump));
 }
 
+// The bound: log I0(x) < x for every x > 0 (I0(x) = (1/π)∫ e^{x cos θ} dθ
+// < e^x, and the series above keep that side), so a piece's ratio is under
+// 2·|Σ w_k| − Σ e_k ≤ 2·Σ |w_k| − Σ e_k, and the pieces' sum, halves or
+// whole, is under the same sum taken over the mark: 2·ΔM − ΔE from running
+// sums, whatever the mark's length or pieces.
 double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
   const std::size_t steps = to - from;
   const std::size_t pieces = std::min(steps, piecesIn(static_cast<double>(steps * stepMs_)));
@@ -105,6 +113,9 @@ KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
                                             std::log(1 - p.dotShare) +
                                                 logNormalPerMs(ms, p.dashDots * dotMs, p.dashSpread));
   }
+  for (std::size_t s = 1; s <= longestMark; ++s) marksByScore_.push_back(s);
+  std::stable_sort(marksByScore_.begin(), marksByScore_.end(),
+                   [&](std::size_t a, std::size_t b) { return markScore_[a] > markScore_[b]; });
   for (std::size_t s = 1; s <= longestSpace; ++s) {
     const double ms = static_cast<double>(s) * step;
     double density = std::log(p.innerShare) + logNormalPerMs(ms, p.innerDots * dotMs, p.innerSpread);
@@ -145,7 +156,10 @@ double scoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& mo
 // space ends or idle is left; a space or idle starts where a mark ends. The
 // score of a path is the sum of its segments' (as scoreOf adds them), so
 // the best path to each end is the best path to the segment's start plus
-// the segment: the Viterbi recursion over segments.
+// the segment: the Viterbi recursion over segments. Of marks alike in
+// score the shortest wins. The marks ending at a step are tried likeliest
+// first, and one whose bound (markBound) falls short of the best so far
+// could not win: it is skipped unweighed, and the path is the same.
 KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evidence) {
   const std::size_t steps = evidence.steps();
   const double none = -std::numeric_limits<double>::infinity();
@@ -154,12 +168,15 @@ KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evide
   std::vector<char> markFromIdle(steps + 1, 0), idleFromMark(steps + 1, 0);
   idle[0] = 0;
   for (std::size_t t = 1; t <= steps; ++t) {
-    for (std::size_t length = 1; length <= std::min(t, model.longestMark()); ++length) {
+    for (const std::size_t length : model.marksByScore()) {
+      if (length > t) continue;
       const std::size_t from = t - length;
       const double before = std::max(space[from], idle[from] + model.idleExit());
       if (before == none) continue;
-      const double score = before + model.markScore(length) + evidence.markRatio(from, t);
-      if (score > mark[t]) {
+      const double prior = before + model.markScore(length);
+      if (prior + evidence.markBound(from, t) < mark[t]) continue;
+      const double score = prior + evidence.markRatio(from, t);
+      if (score > mark[t] || (score == mark[t] && length < markLength[t])) {
         mark[t] = score;
         markLength[t] = length;
         markFromIdle[t] = idle[from] + model.idleExit() > space[from];

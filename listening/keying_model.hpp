@@ -40,6 +40,12 @@ class KeyingEvidence {
   // The same for a mark: steps [from, to) in near-equal pieces of about
   // kPieceMs.
   double markRatio(std::size_t from, std::size_t to) const;
+  // At least markRatio(from, to), however the steps are cut into pieces,
+  // at the cost of two subtractions (see markRatio in keying_model.cpp).
+  double markBound(std::size_t from, std::size_t to) const {
+    const double magnitude = magnitude_[to] - magnitude_[from], energy = energy_[to] - energy_[from];
+    return 2 * magnitude - energy + kBoundSlack * (2 * magnitude + energy + 1);
+  }
   static constexpr double kPieceMs = 50;
   // How many pieces a mark `ms` long is weighed in (at least one).
   static std::size_t piecesIn(double ms) {
@@ -56,6 +62,9 @@ class KeyingEvidence {
   std::size_t stepMs_;
   std::vector<std::complex<double>> weighted_;  // running Σ (A_k/σ_k²)·S_k
   std::vector<double> energy_;                  // running Σ n_k·A_k²/σ_k²
+  std::vector<double> magnitude_;               // running Σ |(A_k/σ_k²)·S_k|
+  // Room for the rounding of the running sums (far under what they hold).
+  static constexpr double kBoundSlack = 1e-9;
 };
 
 // log I0(x), the modified Bessel function of the first kind, order 0, for
@@ -112,6 +121,8 @@ class KeyingModel {
   std::size_t longestSpace() const { return spaceScore_.size() - 1; }
   // A mark or a space after a mark, `steps` long (1 to the longest).
   double markScore(std::size_t steps) const { return markScore_[steps]; }
+  // The mark lengths, likeliest first (the shorter first where alike).
+  const std::vector<std::size_t>& marksByScore() const { return marksByScore_; }
   double spaceScore(std::size_t steps) const { return spaceScore_[steps]; }
   // Idle: entered after a mark, each step of it, leaving it for a mark.
   // Idle after a mark is longer than any space (shortestIdle steps or
@@ -124,6 +135,7 @@ class KeyingModel {
 
  private:
   std::vector<double> markScore_, spaceScore_;
+  std::vector<std::size_t> marksByScore_;
   double idleEntry_, idleStep_, idleExit_;
 };
 

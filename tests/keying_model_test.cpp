@@ -53,24 +53,28 @@ double bestByEnumeration(const KeyingModel& model, const KeyingEvidence& evidenc
   return best;
 }
 
-std::vector<std::complex<float>> randomSums(std::size_t ms, std::mt19937& rng) {
+// A tone of `level` keyed at random every 6 ms, in noise of σ = 1.
+std::vector<std::complex<float>> randomSums(std::size_t ms, std::mt19937& rng, float level = 1.5f) {
   std::normal_distribution<float> noise(0, 1);
   std::bernoulli_distribution keyed(0.5);
   std::vector<std::complex<float>> sums;
   bool down = keyed(rng);
   for (std::size_t t = 0; t < ms; ++t) {
     if (t % 6 == 0) down = keyed(rng);
-    sums.emplace_back((down ? 1.5f : 0.0f) + noise(rng), noise(rng));
+    sums.emplace_back((down ? level : 0.0f) + noise(rng), noise(rng));
   }
   return sums;
 }
 
+// Weak tones leave most marks to be weighed, strong ones let the decoder
+// skip most by their bound: both must find the best keying.
 TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
   std::mt19937 rng(38);
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 60; ++trial) {
     const std::size_t stepMs = 3, steps = 10 + trial % 5;
-    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng);
-    std::vector<double> amplitude(steps, 0.8 + 0.05 * (trial % 7)), noise(steps, 1.0);
+    const float level = trial < 40 ? 1.5f : 4.0f;
+    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng, level);
+    std::vector<double> amplitude(steps, level * (0.5 + 0.03 * (trial % 7))), noise(steps, 1.0);
     const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
     const KeyingModel model(2.0 + trial % 3, stepMs);
     const KeyingPath path = likeliestKeying(model, evidence);
@@ -83,6 +87,29 @@ TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
       covered += segment.steps;
     }
     EXPECT_EQ(covered, steps);
+  }
+}
+
+TEST(KeyingModel, TheMarkBoundIsNeverUnderTheRatio) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::size_t stepMs = 1 + trial % 4, steps = 400;
+    const float level = 0.5f + 0.4f * static_cast<float>(trial);
+    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng, level);
+    std::vector<double> amplitude, noise;
+    for (std::size_t k = 0; k < steps; ++k) {
+      amplitude.push_back(level * (0.3 + 0.002 * static_cast<double>(k)));
+      noise.push_back(0.7 + 0.001 * static_cast<double>(k));
+    }
+    const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
+    std::uniform_int_distribution<std::size_t> at(0, steps);
+    for (int range = 0; range < 500; ++range) {
+      std::size_t from = at(rng), to = at(rng);
+      if (from == to) continue;
+      if (from > to) std::swap(from, to);
+      ASSERT_GE(evidence.markBound(from, to), evidence.markRatio(from, to)) << trial << ": " << from << "-" << to;
+      ASSERT_GE(evidence.markBound(from, to), evidence.pieceRatio(from, to)) << trial << ": " << from << "-" << to;
+    }
   }
 }
 
