@@ -6,6 +6,13 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "release")
+
+
+def morse_listen_program():
+    """The morse_listen measured: MORSE_LISTEN, else the release build's."""
+    return os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+
+
 WORD_LIST = "/usr/share/dict/american-english-insane"
 # The international code: letters, digits, punctuation.
 CODES = dict(zip(

@@ -28,7 +28,7 @@ import sys
 import tempfile
 import time
 
-from common import BUILD, build, edit_distance, evaluation_sentences
+from common import BUILD, build, edit_distance, evaluation_sentences, morse_listen_program
 
 # --slips K: passed on to morse_listen.
 EXTRA = ["--slips", sys.argv[sys.argv.index("--slips") + 1]] if "--slips" in sys.argv else []
@@ -56,7 +56,7 @@ def key(sentence, path, spacing, jitter, snr, rng):
 def listen(path):
     """(morse_listen's first line, seconds taken)."""
     start = time.perf_counter()
-    program = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+    program = morse_listen_program()
     done = subprocess.run([program, "--best", "10"] + EXTRA + [path],
                           capture_output=True, text=True)
     taken = time.perf_counter() - start

@@ -23,6 +23,8 @@ CPU over a long stream.
    peak memory (max RSS), CPU time per second of sound, and whether the
    copy still comes back whole at the end.
 
+(MORSE_LISTEN=PATH measures another build of morse_listen.)
+
 usage: python3 bench/live.py [dev] [--limit N] [--no-fldigi] [--only WORD]
        [--skip-copy] [--skip-delay] [--skip-long]
 """
@@ -42,7 +44,7 @@ import hearing
 import radio
 
 RATE = hearing.RATE
-PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+PROGRAM = radio.morse_listen_program()
 CONDITIONS = (
     ("20 wpm, clean", 20, None, None, 0, 0, 0),
     ("20 wpm, 10 dB", 20, 10, None, 0, 0, 0),

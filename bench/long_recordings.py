@@ -13,10 +13,10 @@ import subprocess
 import tempfile
 import time
 
-from common import BUILD, build
+from common import BUILD, build, morse_listen_program
 
 CALL = "CQ CQ DE K1ABC K1ABC K"
-LISTEN = os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
+LISTEN = morse_listen_program()
 
 
 def timed(arguments, stdin=None):

@@ -24,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from common import BUILD, CODES, ROOT, build, edit_distance
+from common import BUILD, CODES, ROOT, build, edit_distance, morse_listen_program
 
 sys.path.insert(0, os.path.join(os.path.dirname(ROOT), "shared", "tools"))
 
@@ -84,11 +84,6 @@ def keyed(line, options, directory, name):
     subprocess.run(["ebook2cw", "-O", "-p", "-f", str(CARRIER), "-s", "11025", "-o", base] + options,
                    input=text.encode(), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return glob.glob(base + "*.ogg")[0]
-
-
-def morse_listen_program():
-    """The morse_listen measured: MORSE_LISTEN, else the release build's."""
-    return os.environ.get("MORSE_LISTEN", os.path.join(BUILD, "morse_listen", "morse_listen"))
 
 
 def morse_listen(path, extra=()):

@@ -19,6 +19,8 @@ output (target: every spot within 1 s, for all 20); what telnet showed;
 whether the stalled client was dropped and when; the flooder's spots; the
 program's peak memory (target: bounded however long the stall).
 
+(MORSE_LISTEN=PATH measures another build of morse_listen.)
+
 usage: python3 bench/spot_server.py [--minutes M]
 """
 import math
@@ -39,7 +41,7 @@ import radio
 
 RATE = 8000
 CLIENTS = 20
-PROGRAM = os.path.join(radio.BUILD, "morse_listen", "morse_listen")
+PROGRAM = radio.morse_listen_program()
 
 
 def band_minutes(lines, minutes, directory, rng):
