@@ -70,13 +70,39 @@ double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
 // 2·|Σ w_k| − Σ e_k ≤ 2·Σ |w_k| − Σ e_k, and the pieces' sum, halves or
 // whole, is under the same sum taken over the mark: 2·ΔM − ΔE from running
 // sums, whatever the mark's length or pieces.
-double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
+template <typename Each>
+void KeyingEvidence::forEachPiece(std::size_t from, std::size_t to, Each each) const {
   const std::size_t steps = to - from;
-  const std::size_t pieces = std::min(steps, piecesIn(static_cast<double>(steps * stepMs_)));
+  const std::size_t pieces = std::min(steps, piecesIn(steps * stepMs_));
+  for (std::size_t p = 0; p < pieces; ++p) each(from + steps * p / pieces, from + steps * (p + 1) / pieces);
+}
+
+double KeyingEvidence::markRatio(std::size_t from, std::size_t to) const {
   double ratio = 0;
-  for (std::size_t p = 0; p < pieces; ++p)
-    ratio += pieceRatio(from + steps * p / pieces, from + steps * (p + 1) / pieces);
+  forEachPiece(from, to, [&](std::size_t a, std::size_t b) { ratio += pieceRatio(a, b); });
   return ratio;
+}
+
+// A piece's tighter bound: I0(x) = Σ (x²/4)^k/(k!)² ≤ Σ (x²/4)^k/k! = e^{x²/4}
+// as well as < e^x, so log I0(2|z|) ≤ min(2|z|, |z|²), which is close
+// both for a tone (large |z|) and for noise (small), whole or as halves.
+double KeyingEvidence::pieceBound(std::size_t from, std::size_t to) const {
+  const auto bound = [&](std::size_t a, std::size_t b) {
+    const double size = std::norm(weighted_[b] - weighted_[a]);
+    return std::min(2 * std::sqrt(size), size) - (energy_[b] - energy_[a]) + kPieceBoundSlack;
+  };
+  const double whole = bound(from, to);
+  if (to - from < 2) return whole;
+  const std::size_t middle = (from + to) / 2;
+  static const double logPhaseJump = std::log(kPhaseJump);
+  return std::max(whole, bound(from, middle) + bound(middle, to) + logPhaseJump);
+}
+
+double KeyingEvidence::markRatioFrom(std::size_t from, std::size_t to, double least) const {
+  double bound = 0;
+  forEachPiece(from, to, [&](std::size_t a, std::size_t b) { bound += pieceBound(a, b); });
+  if (bound < least) return -std::numeric_limits<double>::infinity();
+  return markRatio(from, to);
 }
 
 namespace {
@@ -158,8 +184,9 @@ double scoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& mo
 // the best path to each end is the best path to the segment's start plus
 // the segment: the Viterbi recursion over segments. Of marks alike in
 // score the shortest wins. The marks ending at a step are tried likeliest
-// first, and one whose bound (markBound) falls short of the best so far
-// could not win: it is skipped unweighed, and the path is the same.
+// first, and one whose bound (markBound, then markRatioFrom's tighter one)
+// falls short of the best so far could not win: it is skipped unweighed,
+// and the path is the same.
 KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evidence) {
   const std::size_t steps = evidence.steps();
   const double none = -std::numeric_limits<double>::infinity();
@@ -175,7 +202,7 @@ KeyingPath likeliestKeying(const KeyingModel& model, const KeyingEvidence& evide
       if (before == none) continue;
       const double prior = before + model.markScore(length);
       if (prior + evidence.markBound(from, t) < mark[t]) continue;
-      const double score = prior + evidence.markRatio(from, t);
+      const double score = prior + evidence.markRatioFrom(from, t, mark[t] - prior);
       if (score > mark[t] || (score == mark[t] && length < markLength[t])) {
         mark[t] = score;
         markLength[t] = length;

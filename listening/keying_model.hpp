@@ -46,10 +46,16 @@ class KeyingEvidence {
     const double magnitude = magnitude_[to] - magnitude_[from], energy = energy_[to] - energy_[from];
     return 2 * magnitude - energy + kBoundSlack * (2 * magnitude + energy + 1);
   }
+  // markRatio(from, to) where it is `least` or more; where it is less,
+  // either it or -infinity (told from a tighter bound, without its
+  // logarithms).
+  double markRatioFrom(std::size_t from, std::size_t to, double least) const;
   static constexpr double kPieceMs = 50;
-  // How many pieces a mark `ms` long is weighed in (at least one).
-  static std::size_t piecesIn(double ms) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(ms / kPieceMs)));
+  // How many pieces a mark `ms` long is weighed in: ms / kPieceMs rounded,
+  // halves up (at least one).
+  static std::size_t piecesIn(std::size_t ms) {
+    constexpr auto piece = static_cast<std::size_t>(kPieceMs);
+    return std::max<std::size_t>(1, (ms + piece / 2) / piece);
   }
   // The odds that the tone's phase jumps within a piece, and how far a
   // half's matched sum must stand over its noise's for the jump to be
@@ -59,12 +65,17 @@ class KeyingEvidence {
 
  private:
   double coherentRatio(std::size_t from, std::size_t to) const;
+  double pieceBound(std::size_t from, std::size_t to) const;
+  // Steps [from, to) cut as markRatio cuts them: each piece's ends to `each`.
+  template <typename Each>
+  void forEachPiece(std::size_t from, std::size_t to, Each each) const;
   std::size_t stepMs_;
   std::vector<std::complex<double>> weighted_;  // running Σ (A_k/σ_k²)·S_k
   std::vector<double> energy_;                  // running Σ n_k·A_k²/σ_k²
   std::vector<double> magnitude_;               // running Σ |(A_k/σ_k²)·S_k|
-  // Room for the rounding of the running sums (far under what they hold).
-  static constexpr double kBoundSlack = 1e-9;
+  // Room for the rounding of the running sums (far under what they hold),
+  // and for logBesselI0's own error (1e-7 of I0) in pieceBound.
+  static constexpr double kBoundSlack = 1e-9, kPieceBoundSlack = 1e-6;
 };
 
 // log I0(x), the modified Bessel function of the first kind, order 0, for

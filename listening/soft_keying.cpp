@@ -273,7 +273,7 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
   for (const KeyingSegment& segment : reading.path.segments) {
     if (!segment.mark) continue;
     const std::size_t from = segment.from * step, to = (segment.from + segment.steps) * step;
-    const std::size_t pieces = KeyingEvidence::piecesIn(static_cast<double>(to - from));
+    const std::size_t pieces = KeyingEvidence::piecesIn(to - from);
     for (std::size_t p = 0; p < pieces; ++p) {
       const std::size_t a = from + (to - from) * p / pieces, b = from + (to - from) * (p + 1) / pieces;
       const double ms = static_cast<double>(b - a), noise = levels.noiseAt((a + b) / 2);

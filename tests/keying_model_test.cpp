@@ -90,7 +90,7 @@ TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
   }
 }
 
-TEST(KeyingModel, TheMarkBoundIsNeverUnderTheRatio) {
+TEST(KeyingModel, TheMarkBoundsAreNeverUnderTheRatio) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 20; ++trial) {
     const std::size_t stepMs = 1 + trial % 4, steps = 400;
@@ -107,8 +107,14 @@ TEST(KeyingModel, TheMarkBoundIsNeverUnderTheRatio) {
       std::size_t from = at(rng), to = at(rng);
       if (from == to) continue;
       if (from > to) std::swap(from, to);
-      ASSERT_GE(evidence.markBound(from, to), evidence.markRatio(from, to)) << trial << ": " << from << "-" << to;
+      const double ratio = evidence.markRatio(from, to);
+      ASSERT_GE(evidence.markBound(from, to), ratio) << trial << ": " << from << "-" << to;
       ASSERT_GE(evidence.markBound(from, to), evidence.pieceRatio(from, to)) << trial << ": " << from << "-" << to;
+      // Asked for the ratio itself or less, the tighter bound may not refuse it.
+      ASSERT_EQ(evidence.markRatioFrom(from, to, ratio), ratio) << trial << ": " << from << "-" << to;
+      ASSERT_EQ(evidence.markRatioFrom(from, to, ratio - 1), ratio) << trial << ": " << from << "-" << to;
+      const double above = evidence.markRatioFrom(from, to, ratio + 1);
+      ASSERT_TRUE(above == ratio || above == -std::numeric_limits<double>::infinity());
     }
   }
 }
