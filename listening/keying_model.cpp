@@ -49,6 +49,10 @@ double KeyingEvidence::coherentRatio(std::size_t from, std::size_t to) const {
   return logBesselI0(2 * std::sqrt(std::norm(weighted_[to] - weighted_[from]))) - (energy_[to] - energy_[from]);
 }
 
+namespace {
+const double kLogPhaseJump = std::log(KeyingEvidence::kPhaseJump);
+}  // namespace
+
 double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
   const double whole = coherentRatio(from, to);
   if (to - from < 2) return whole;
@@ -62,14 +66,9 @@ double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
     return std::norm(half) > kToneInHalf * (energy_[end] - energy_[begin]);
   };
   if ((first * std::conj(second)).real() >= 0 || !toned(first, from, middle) || !toned(second, middle, to)) return whole;
-  return std::max(whole, coherentRatio(from, middle) + coherentRatio(middle, to) + std::log(kPhaseJump));
+  return std::max(whole, coherentRatio(from, middle) + coherentRatio(middle, to) + kLogPhaseJump);
 }
 
-// The bound: log I0(x) < x for every x > 0 (I0(x) = (1/π)∫ e^{x cos θ} dθ
-// < e^x, and the series above keep that side), so a piece's ratio is under
-// 2·|Σ w_k| − Σ e_k ≤ 2·Σ |w_k| − Σ e_k, and the pieces' sum, halves or
-// whole, is under the same sum taken over the mark: 2·ΔM − ΔE from running
-// sums, whatever the mark's length or pieces.
 template <typename Each>
 void KeyingEvidence::forEachPiece(std::size_t from, std::size_t to, Each each) const {
   const std::size_t steps = to - from;
@@ -94,8 +93,7 @@ double KeyingEvidence::pieceBound(std::size_t from, std::size_t to) const {
   const double whole = bound(from, to);
   if (to - from < 2) return whole;
   const std::size_t middle = (from + to) / 2;
-  static const double logPhaseJump = std::log(kPhaseJump);
-  return std::max(whole, bound(from, middle) + bound(middle, to) + logPhaseJump);
+  return std::max(whole, bound(from, middle) + bound(middle, to) + kLogPhaseJump);
 }
 
 double KeyingEvidence::markRatioFrom(std::size_t from, std::size_t to, double least) const {

@@ -40,8 +40,12 @@ class KeyingEvidence {
   // The same for a mark: steps [from, to) in near-equal pieces of about
   // kPieceMs.
   double markRatio(std::size_t from, std::size_t to) const;
-  // At least markRatio(from, to), however the steps are cut into pieces,
-  // at the cost of two subtractions (see markRatio in keying_model.cpp).
+  // At least markRatio(from, to), at the cost of two subtractions:
+  // log I0(x) < x for every x > 0 (I0(x) = (1/π)∫ e^{x cos θ} dθ < e^x, and
+  // logBesselI0's series keep that side), so a piece's ratio is under
+  // 2·|Σ w_k| − Σ e_k ≤ 2·Σ |w_k| − Σ e_k, and the pieces' sum, halves or
+  // whole, under the same taken over the mark: 2·ΔM − ΔE from running sums,
+  // whatever the mark's length or pieces.
   double markBound(std::size_t from, std::size_t to) const {
     const double magnitude = magnitude_[to] - magnitude_[from], energy = energy_[to] - energy_[from];
     return 2 * magnitude - energy + kBoundSlack * (2 * magnitude + energy + 1);
