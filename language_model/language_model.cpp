@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -66,6 +67,39 @@ std::string readAll(int fd, const std::string& path) {
   }
 }
 
+// A whole file's bytes to check: mapped from the page cache where the file
+// system allows it, else read into memory. Reading the default model (27 MB)
+// into fresh memory took 80 ms, most of it faulting the pages in; mapping
+// it, 15 ms. The library reads the file again after the check either way,
+// so a file changed meanwhile is no more trusted mapped than read (a file
+// cut short while mapped stops the program instead of being misread).
+class FileBytes {
+ public:
+  FileBytes(int fd, const std::string& path) {
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      size_ = static_cast<std::size_t>(info.st_size);
+      void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (mapped != MAP_FAILED) {
+        mapped_ = static_cast<const char*>(mapped);
+        return;
+      }
+    }
+    read_ = readAll(fd, path);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (mapped_ != nullptr) ::munmap(const_cast<char*>(mapped_), size_);
+  }
+  std::string_view view() const { return mapped_ != nullptr ? std::string_view(mapped_, size_) : read_; }
+
+ private:
+  const char* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string read_;
+};
+
 }  // namespace
 
 LanguageModel::LanguageModel(const std::string& path) {
@@ -73,9 +107,10 @@ LanguageModel::LanguageModel(const std::string& path) {
   const Descriptor file = openRegularFile(path);
   ngram_file_type_t format = NGRAM_ARPA;
   {
-    const std::string bytes = readAll(file.get(), path);
+    const FileBytes contents(file.get(), path);
+    const std::string_view bytes = contents.view();
     if (const std::string problem = modelProblem(bytes); !problem.empty()) refuse(path, problem);
-    if (bytes.compare(0, kTrieBinaryHeader.size(), kTrieBinaryHeader) == 0) format = NGRAM_BIN;
+    if (bytes.substr(0, kTrieBinaryHeader.size()) == kTrieBinaryHeader) format = NGRAM_BIN;
   }
   // The library chooses how to open a file by its name, and hands a name
   // ending in .gz or .bz2 to a shell. It gets the checked file through its

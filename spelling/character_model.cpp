@@ -10,6 +10,24 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
   if (order < 1 || order > kLongestOrder) throw std::invalid_argument("a character model's order must be 1 to 5");
   if (alphabet.characters().size() > kMostCharacters)
     throw std::length_error("an alphabet too large for a character model");
+  // Tokens that begin alike count the same events over their common
+  // beginning, as the state before a character depends only on the
+  // characters before it. So the events of the token being read wait in
+  // `pending`, one per character, and tokens that go on from the same
+  // beginning add their weight to them; an event is counted when a token
+  // turns away from it. A sorted vocabulary, as a model lists its words,
+  // shares most of its beginnings: training on the default model's words
+  // took 80 ms counted one by one.
+  struct PendingEvent {
+    State state;
+    Symbol next;
+    double weight;
+  };
+  std::vector<PendingEvent> pending;
+  const auto countFrom = [&](std::size_t depth) {
+    for (std::size_t at = depth; at < pending.size(); ++at) count(pending[at].state, pending[at].next, pending[at].weight);
+    pending.resize(depth);
+  };
   std::vector<Symbol> symbols;
   for (const WeightedToken& token : tokens) {
     if (!(token.weight > 0) || !alphabet.spells(token.text)) continue;
@@ -20,12 +38,17 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
       at += character->text.size();
     }
     symbols.push_back(boundary_);
-    State state = start();
-    for (Symbol next : symbols) {
-      count(state, next, token.weight);
-      state = then(state, next);
+    std::size_t shared = 0;
+    while (shared < pending.size() && shared < symbols.size() && pending[shared].next == symbols[shared]) ++shared;
+    countFrom(shared);
+    for (std::size_t at = 0; at < shared; ++at) pending[at].weight += token.weight;
+    State state = shared == 0 ? start() : then(pending[shared - 1].state, pending[shared - 1].next);
+    for (std::size_t at = shared; at < symbols.size(); ++at) {
+      pending.push_back({state, symbols[at], token.weight});
+      state = then(state, symbols[at]);
     }
   }
+  countFrom(0);
 }
 
 // Each order has its own keys: the order in the low 3 bits, then the

@@ -856,6 +856,93 @@ TEST(CharacterModel, AHigherOrderSeesAShortTokensEnd) {
             fourGram.then(fourGram.then(fourGram.then(fourGram.start(), s), p), s));
 }
 
+// Witten-Bell worked out literally: each character of each token counted on
+// its own, every context's counts kept apart by order.
+class LiteralCharacterModel {
+ public:
+  using Symbol = CharacterModel::Symbol;
+  LiteralCharacterModel(const std::vector<WeightedToken>& tokens, std::size_t order, Symbol boundary)
+      : order_(order), boundary_(boundary) {
+    const Alphabet& alphabet = Alphabet::international();
+    for (const WeightedToken& token : tokens) {
+      if (!(token.weight > 0) || !alphabet.spells(token.text)) continue;
+      std::vector<Symbol> symbols(kLongestOrder, boundary);
+      for (std::size_t at = 0; at < token.text.size();) {
+        const MorseCharacter* character = alphabet.characterAt(token.text.substr(at));
+        symbols.push_back(static_cast<Symbol>(character - alphabet.characters().data()));
+        at += character->text.size();
+      }
+      symbols.push_back(boundary);
+      for (std::size_t at = kLongestOrder; at < symbols.size(); ++at)
+        for (std::size_t n = 1; n <= order; ++n) {
+          const std::vector<Symbol> context(symbols.begin() + static_cast<std::ptrdiff_t>(at - (n - 1)),
+                                            symbols.begin() + static_cast<std::ptrdiff_t>(at));
+          counts_[context][symbols[at]] += token.weight;
+        }
+    }
+  }
+  // ln P(next | the characters before it, the last at the back).
+  double logProb(const std::vector<Symbol>& before, Symbol next) const {
+    double probability = 1.0 / (static_cast<double>(boundary_) + 1);
+    for (std::size_t n = 1; n <= order_; ++n) {
+      const std::vector<Symbol> context(before.end() - static_cast<std::ptrdiff_t>(n - 1), before.end());
+      const auto found = counts_.find(context);
+      if (found == counts_.end()) continue;
+      double total = 0;
+      for (const auto& [symbol, count] : found->second) total += count;
+      const auto seen = found->second.find(next);
+      const double types = static_cast<double>(found->second.size());
+      probability = ((seen == found->second.end() ? 0.0 : seen->second) + types * probability) / (total + types);
+    }
+    return std::log(probability);
+  }
+  static constexpr std::size_t kLongestOrder = CharacterModel::kLongestOrder;
+
+ private:
+  std::size_t order_;
+  Symbol boundary_;
+  std::map<std::vector<Symbol>, std::map<Symbol, double>> counts_;
+};
+
+// Training counts the shared beginnings of neighbouring tokens once; the
+// probabilities must be those of counting every character on its own,
+// whatever the tokens' order: sorted (most beginnings shared), shuffled,
+// with repeats, weights of zero and tokens the alphabet does not spell.
+TEST(CharacterModel, TrainsAsCountingEveryCharacterOnItsOwn) {
+  const std::string letters = "etan1";
+  std::mt19937 rng(17);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i) {
+      std::string text;
+      for (std::size_t length = 1 + rng() % 5; text.size() < length;) text += letters[rng() % letters.size()];
+      texts.push_back(text);
+    }
+    texts.push_back("caf\xc3\xa9");
+    if (trial % 2 == 0) std::sort(texts.begin(), texts.end());
+    std::vector<WeightedToken> training;
+    for (const std::string& text : texts)
+      training.push_back({text, rng() % 7 == 0 ? 0.0 : std::uniform_real_distribution<double>(0.1, 5)(rng)});
+    const std::size_t order = 1 + trial % CharacterModel::kLongestOrder;
+    const CharacterModel characters(Alphabet::international(), training, order);
+    const LiteralCharacterModel literal(training, order, characters.boundary());
+    for (int round = 0; round < 30; ++round) {
+      CharacterModel::State state = characters.start();
+      std::vector<CharacterModel::Symbol> before(CharacterModel::kLongestOrder, characters.boundary());
+      for (int i = round % 6; i > 0; --i) {
+        const std::string_view letter(&letters[rng() % letters.size()], 1);
+        const auto symbol = static_cast<CharacterModel::Symbol>(Alphabet::international().characterAt(letter) -
+                                                                Alphabet::international().characters().data());
+        state = characters.then(state, symbol);
+        before.push_back(symbol);
+      }
+      for (CharacterModel::Symbol next = 0; next <= characters.boundary(); ++next)
+        ASSERT_NEAR(characters.logProb(state, next), literal.logProb(before, next), 1e-5) << next;
+    }
+  }
+}
+
 TEST(SentenceSearch, ContextAndEndsOfTheSignal) {
   const LanguageModel model(TEST_DATA "/tiny.arpa");
   const Vocabulary vocabulary(model);
