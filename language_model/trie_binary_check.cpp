@@ -84,15 +84,29 @@ std::uint32_t nextAt(std::string_view bytes, const PackedLevel& level, std::uint
   return field(bytes, level, entry * level.entryBits() + level.wordBits + level.weightBits, level.nextBits);
 }
 
-// Checks the children of a span of parents, whose `next` fields (the span's
-// and the one after it) are `next`: the ranges [next(i), next(i+1)) must lie
-// in order within `children`, and every child must name a unigram.
-std::string rangesProblem(std::string_view bytes, const std::vector<std::uint32_t>& next, const PackedLevel& children,
-                          std::uint32_t vocabulary, int order) {
-  for (std::size_t i = 0; i + 1 < next.size(); ++i)
-    if (next[i] > next[i + 1] || next[i + 1] > children.entries)
-      return "the " + std::to_string(order) + "-gram links are out of order or out of range";
-  for (std::uint32_t child = next.front(); child < next.back(); ++child)
+// Checks the children of the parents [first, last], whose `next` fields
+// `nextOf` reads: the ranges [next(i), next(i + 1)) must lie in order within
+// `children`, and every child must name a unigram. The first field is
+// bounded too: where the parents are one entry, it is all the next order's
+// check has to go by. Gives the children
+// reached, [next(first), next(last)], to check at the next order. The
+// fields are read where they lie: the default model's 2-gram fields alone
+// would take 5.6 MB copied out.
+template <typename NextOf>
+std::string rangesProblem(std::string_view bytes, NextOf nextOf, std::uint64_t first, std::uint64_t last,
+                          const PackedLevel& children, std::uint32_t vocabulary, int order, std::uint64_t& childFirst,
+                          std::uint64_t& childLast) {
+  const std::string linksProblem = "the " + std::to_string(order) + "-gram links are out of order or out of range";
+  std::uint32_t previous = nextOf(first);
+  if (previous > children.entries) return linksProblem;
+  childFirst = previous;
+  for (std::uint64_t parent = first + 1; parent <= last; ++parent) {
+    const std::uint32_t next = nextOf(parent);
+    if (previous > next || next > children.entries) return linksProblem;
+    previous = next;
+  }
+  childLast = previous;
+  for (std::uint64_t child = childFirst; child < childLast; ++child)
     if (wordAt(bytes, children, child) >= vocabulary)
       return "a " + std::to_string(order) + "-gram names a word the model lacks";
   return "";
@@ -133,22 +147,27 @@ std::string trieBinaryProblem(std::string_view bytes) {
 
   for (std::uint64_t t = at + 4; order > 1 && t < unigrams; t += 4)
     if (!usableWeight(readFloat(bytes, t))) return "a weight that is not a number";
-  std::vector<std::uint32_t> next;
   for (std::uint64_t u = 0; u <= vocabulary; ++u) {
     const std::uint64_t entry = unigrams + 12 * u;
     if (!usableWeight(readFloat(bytes, entry)) || !usableWeight(readFloat(bytes, entry + 4)))
       return "a weight that is not a number";
-    next.push_back(readLe32(bytes, entry + 8));
   }
+  std::uint64_t first = 0;
+  std::uint64_t last = vocabulary;
   for (std::size_t n = 0; n < levels.size(); ++n) {
-    if (const std::string problem = rangesProblem(bytes, next, levels[n], vocabulary, static_cast<int>(n) + 2);
-        !problem.empty())
-      return problem;
-    if (levels[n].nextBits == 0) break;
-    const std::uint32_t first = next.front();
-    const std::uint32_t last = next.back();
-    next.clear();
-    for (std::uint64_t e = first; e <= last; ++e) next.push_back(nextAt(bytes, levels[n], e));
+    std::uint64_t childFirst = 0;
+    std::uint64_t childLast = 0;
+    const int childOrder = static_cast<int>(n) + 2;
+    const std::string problem =
+        n == 0 ? rangesProblem(
+                     bytes, [&](std::uint64_t u) { return readLe32(bytes, unigrams + 12 * u + 8); }, first, last,
+                     levels[n], vocabulary, childOrder, childFirst, childLast)
+               : rangesProblem(
+                     bytes, [&](std::uint64_t e) { return nextAt(bytes, levels[n - 1], e); }, first, last,
+                     levels[n], vocabulary, childOrder, childFirst, childLast);
+    if (!problem.empty()) return problem;
+    first = childFirst;
+    last = childLast;
   }
 
   const std::string_view words = bytes.substr(size - wordsLength);

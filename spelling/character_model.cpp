@@ -1,5 +1,6 @@
 #include "character_model.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -24,8 +25,11 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
     double weight;
   };
   std::vector<PendingEvent> pending;
+  std::unordered_map<std::uint64_t, double> counted;  // by eventKey
   const auto countFrom = [&](std::size_t depth) {
-    for (std::size_t at = depth; at < pending.size(); ++at) count(pending[at].state, pending[at].next, pending[at].weight);
+    for (std::size_t at = depth; at < pending.size(); ++at)
+      for (std::size_t n = 1; n <= order_; ++n)
+        counted[eventKey(contextKey(n, pending[at].state), pending[at].next)] += pending[at].weight;
     pending.resize(depth);
   };
   std::vector<Symbol> symbols;
@@ -49,27 +53,30 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
     }
   }
   countFrom(0);
+  gatherByContext(counted);
+}
+
+void CharacterModel::gatherByContext(const std::unordered_map<std::uint64_t, double>& counted) {
+  std::vector<std::pair<std::uint64_t, double>> byKey(counted.begin(), counted.end());
+  std::sort(byKey.begin(), byKey.end());
+  events_.reserve(byKey.size());
+  for (const auto& [key, weight] : byKey) {
+    Context& context = contexts_[key >> kSymbolBits];
+    if (context.types == 0) context.firstEvent = static_cast<std::uint32_t>(events_.size());
+    ++context.types;
+    context.total += weight;
+    events_.push_back({static_cast<Symbol>(key & ((1u << kSymbolBits) - 1)), weight});
+  }
 }
 
 // Each order has its own keys: the order in the low 3 bits, then the
-// characters it looks back on, the last first, 10 bits each (boundary()
+// characters it looks back on, the last first, kSymbolBits each (boundary()
 // is at most kMostCharacters).
 std::uint64_t CharacterModel::contextKey(std::size_t order, const State& state) {
   std::uint64_t key = order;
   for (std::size_t back = 1; back < order; ++back)
-    key |= std::uint64_t{state.recent[state.recent.size() - back]} << (3 + 10 * (back - 1));
+    key |= std::uint64_t{state.recent[state.recent.size() - back]} << (3 + kSymbolBits * (back - 1));
   return key;
-}
-
-void CharacterModel::count(State state, Symbol next, double weight) {
-  for (std::size_t order = 1; order <= order_; ++order) {
-    const std::uint64_t context = contextKey(order, state);
-    double& seen = events_[eventKey(context, next)];
-    Context& total = contexts_[context];
-    total.types += seen == 0;
-    total.total += weight;
-    seen += weight;
-  }
 }
 
 // Witten-Bell: after a context seen `total` times with `types` distinct
@@ -81,25 +88,30 @@ float CharacterModel::logProb(State state, Symbol next) const {
   auto found = distributions_.find(key);
   if (found == distributions_.end()) {
     if (distributions_.size() >= kKeptDistributions) distributions_.clear();
-    std::vector<float> distribution(static_cast<std::size_t>(boundary_) + 1);
-    for (Symbol symbol = 0; symbol <= boundary_; ++symbol) distribution[symbol] = countedLogProb(state, symbol);
-    found = distributions_.emplace(key, std::move(distribution)).first;
+    found = distributions_.emplace(key, distributionAfter(state)).first;
   }
   return found->second[next];
 }
 
-float CharacterModel::countedLogProb(const State& state, Symbol next) const {
-  double probability = 1.0 / (static_cast<double>(boundary_) + 1);
+std::vector<float> CharacterModel::distributionAfter(const State& state) const {
+  const std::size_t symbols = static_cast<std::size_t>(boundary_) + 1;
+  std::vector<double> probability(symbols, 1.0 / static_cast<double>(symbols));
+  std::vector<double> seen(symbols);
   for (std::size_t order = 1; order <= order_; ++order) {
-    const std::uint64_t context = contextKey(order, state);
-    const auto found = contexts_.find(context);
+    const auto found = contexts_.find(contextKey(order, state));
     if (found == contexts_.end()) continue;
-    const auto event = events_.find(eventKey(context, next));
-    const double seen = event == events_.end() ? 0.0 : event->second;
-    const double types = found->second.types;
-    probability = (seen + types * probability) / (found->second.total + types);
+    const Context& context = found->second;
+    std::fill(seen.begin(), seen.end(), 0.0);
+    for (std::uint32_t e = context.firstEvent; e < context.firstEvent + context.types; ++e)
+      seen[events_[e].next] = events_[e].weight;
+    const double types = context.types;
+    for (std::size_t symbol = 0; symbol < symbols; ++symbol)
+      probability[symbol] = (seen[symbol] + types * probability[symbol]) / (context.total + types);
   }
-  return static_cast<float>(std::log(probability));
+  std::vector<float> distribution(symbols);
+  for (std::size_t symbol = 0; symbol < symbols; ++symbol)
+    distribution[symbol] = static_cast<float>(std::log(probability[symbol]));
+  return distribution;
 }
 
 double CharacterModel::tokenLogProb(std::string_view token) const {

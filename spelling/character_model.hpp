@@ -75,22 +75,31 @@ class CharacterModel {
   double tokenLogProb(std::string_view token) const;
 
  private:
+  // A context: the characters seen after it, `types` of them, are
+  // events_[firstEvent, firstEvent + types), in symbol order.
   struct Context {
     double total = 0;  // weighted count of the characters seen after it
-    std::uint32_t types = 0;  // distinct characters seen after it
+    std::uint32_t types = 0;
+    std::uint32_t firstEvent = 0;
   };
-  // A context's key: its order and its order - 1 characters, 10 bits each.
+  struct Event {
+    Symbol next;
+    double weight;
+  };
+  static constexpr unsigned kSymbolBits = 10;  // holds boundary(), at most kMostCharacters
+  // A context's key: its order and its order - 1 characters, kSymbolBits each.
   static std::uint64_t contextKey(std::size_t order, const State& state);
-  static std::uint64_t eventKey(std::uint64_t context, Symbol next) { return context << 10 | next; }
-  void count(State state, Symbol next, double weight);
+  static std::uint64_t eventKey(std::uint64_t context, Symbol next) { return context << kSymbolBits | next; }
+  // Fills contexts_ and events_ from the weighted count of each event.
+  void gatherByContext(const std::unordered_map<std::uint64_t, double>& counted);
+  // ln P of every character and the boundary after `state`, from the counts.
+  std::vector<float> distributionAfter(const State& state) const;
 
   const Alphabet& alphabet_;
   Symbol boundary_;
   std::size_t order_;
   std::unordered_map<std::uint64_t, Context> contexts_;  // by contextKey
-  std::unordered_map<std::uint64_t, double> events_;     // by eventKey
+  std::vector<Event> events_;
   // ln P of every character and the boundary, by the top order's contextKey.
   mutable std::unordered_map<std::uint64_t, std::vector<float>> distributions_;
-  // ln P(next | state), worked out from the counts.
-  float countedLogProb(const State& state, Symbol next) const;
 };

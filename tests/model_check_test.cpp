@@ -8,7 +8,9 @@
 #include <sphinxbase/ngram_model.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -87,13 +89,14 @@ TEST(ModelCheck, RefusesWhatIsNoModelByName) {
   EXPECT_EQ(modelProblem(kTiny), "");
 }
 
-// The tiny model in the library's own binary format, written by the library.
-std::string tinyBinary(const TempDir& dir) {
+// The tiny model (or another ARPA text) in the library's own binary format,
+// written by the library.
+std::string tinyBinary(const TempDir& dir, const std::string& text = kTiny) {
   err_set_logfp(nullptr);
   logmath_t* logMath = logmath_init(1.0001, 0, 0);
   const std::string arpa = (dir.path() / "tiny.arpa").string();
   const std::string binary = (dir.path() / "tiny.bin").string();
-  writeFile(arpa, kTiny);
+  writeFile(arpa, text);
   ngram_model_t* model = ngram_model_read(nullptr, arpa.c_str(), NGRAM_ARPA, logMath);
   EXPECT_NE(model, nullptr);
   EXPECT_EQ(ngram_model_write(model, binary.c_str(), NGRAM_BIN), 0);
@@ -138,6 +141,26 @@ TEST(TrieBinary, RefusesHeadersAndLinksOutOfRange) {
   std::string badLink = bytes;
   badLink[unigrams + 8 + 3] = '\x7f';
   EXPECT_EQ(modelProblem(badLink), "the 2-gram links are out of order or out of range");
+
+  // No unigram leads to a bigram, so the first bigram alone leads on, past
+  // every trigram: with no second link to compare it with, it is still
+  // bounded. (Two trigrams, so that two bits can point past them.)
+  std::string twoTrigrams = kTiny;
+  twoTrigrams.replace(twoTrigrams.find("ngram 3=3"), 9, "ngram 3=2");
+  twoTrigrams.erase(twoTrigrams.find("-0.2000 cat sat at\n"), 19);
+  std::string lonelyLink = tinyBinary(dir, twoTrigrams);
+  ASSERT_EQ(modelProblem(lonelyLink), "");
+  std::uint32_t counts[3];
+  std::memcpy(counts, lonelyLink.data() + orderAt + 1, sizeof counts);
+  ASSERT_EQ(counts[2], 2u);
+  for (std::uint32_t u = 0; u <= counts[0]; ++u) std::memset(&lonelyLink[unigrams + 12 * u + 8], 0, 4);
+  EXPECT_EQ(modelProblem(lonelyLink), "");
+  const auto nextBits = static_cast<unsigned>(std::bit_width(counts[2]));
+  const std::size_t bigrams = unigrams + 12 * (std::size_t{counts[0]} + 1);
+  const std::size_t nextAt = std::bit_width(counts[0]) + 32;  // past the word and the weights
+  for (unsigned bit = 0; bit < nextBits; ++bit)
+    lonelyLink[bigrams + (nextAt + bit) / 8] |= static_cast<char>(1u << ((nextAt + bit) % 8));
+  EXPECT_EQ(modelProblem(lonelyLink), "the 3-gram links are out of order or out of range");
 }
 
 TEST(LanguageModel, ReadsTheBinaryAsTheTextAndScoresAlike) {
