@@ -17,8 +17,8 @@ CharacterModel::CharacterModel(const Alphabet& alphabet, const std::vector<Weigh
   // `pending`, one per character, and tokens that go on from the same
   // beginning add their weight to them; an event is counted when a token
   // turns away from it. A sorted vocabulary, as a model lists its words,
-  // shares most of its beginnings: training on the default model's words
-  // took 80 ms counted one by one.
+  // shares much of its beginnings: the default model's words and the on-air
+  // shapes count 340,000 events so, about half as many as one by one.
   struct PendingEvent {
     State state;
     Symbol next;
