@@ -11,6 +11,19 @@
 namespace {
 
 constexpr double kLowestHz = 100, kHighestHz = 4000;
+// A peak that stands out of the band's median by kLeastToneStrength is a
+// station's; a weaker one, out of it by kLeastWeakPeakStrength, is one only
+// where it stands as far out of the median within kLocalFloorHz of it: a
+// strong station's key clicks and its spectrum's leakage lift the bins
+// around it, and their bumps are no station. Set by bench/skimmer.py dev
+// --bands 2 --levels -10,20: with kLeastToneStrength alone 12 of 16
+// stations found (none of -7 dB or under), 27.5% CER in the band; with 4
+// over the band's median alone 15, 18.9%, but tests/iq_test.cpp's segment
+// (four stations some 40 dB over its noise) opened about 150 channels
+// around them and took a minute instead of a second; with 4 over both
+// medians 15, 18.9%, and the segment's four.
+// kLocalFloorHz is chosen, not tuned: several times a close pair's 60 Hz.
+constexpr double kLeastWeakPeakStrength = 4, kLocalFloorHz = 250;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -29,9 +42,17 @@ std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWi
   if (low + 2 >= high) return peaks;
   const double floor = median(std::vector<double>(power.begin() + static_cast<std::ptrdiff_t>(low),
                                                   power.begin() + static_cast<std::ptrdiff_t>(high)));
-  for (std::size_t k = low + 1; k < high; ++k)
-    if (power[k] >= power[k - 1] && power[k] > power[k + 1] && power[k] > kLeastToneStrength * floor)
+  const auto reach = static_cast<std::size_t>(std::lround(kLocalFloorHz / binWidth));
+  const auto localFloor = [&](std::size_t k) {
+    const std::size_t from = std::max(low, k > reach ? k - reach : 0), to = std::min(high, k + reach + 1);
+    return median(std::vector<double>(power.begin() + static_cast<std::ptrdiff_t>(from),
+                                      power.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  for (std::size_t k = low + 1; k < high; ++k) {
+    if (power[k] < power[k - 1] || power[k] <= power[k + 1] || power[k] <= kLeastWeakPeakStrength * floor) continue;
+    if (power[k] > kLeastToneStrength * floor || power[k] > kLeastWeakPeakStrength * localFloor(k))
       peaks.push_back(k);
+  }
   return peaks;
 }
 

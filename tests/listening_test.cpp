@@ -328,6 +328,20 @@ TEST(Channels, CentreOnToneTurnsAToneOntoItsChannel) {
   }
 }
 
+// A peak twice under kLeastToneStrength on a flat floor is a weak
+// station's; one as strong over the floor but in a strong station's skirt
+// (its key clicks) is no station, nor is the skirt's own edge.
+TEST(Channels, AWeakPeakCountsOnAFlatFloorNotInAStrongStationsSkirt) {
+  const double binWidth = 16, rate = 8000;
+  std::vector<double> power(250, 1.0);
+  const std::size_t weak = 62, strong = 125, bump = 131;
+  power[weak] = kLeastToneStrength / 1.5;
+  for (std::size_t k = strong - 12; k <= strong + 12; ++k) power[k] = 5;
+  power[strong] = 100;
+  power[bump] = kLeastToneStrength / 1.2;
+  EXPECT_EQ(peakBins(power, binWidth, rate), (std::vector<std::size_t>{weak, strong}));
+}
+
 // Two stations read as the band comes, in blocks of random sizes: the
 // strong one from the start, the weak one 10 dB under it and 180 Hz away
 // from 6 s on (its channel opens only then, and reads the sound kept from
