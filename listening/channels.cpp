@@ -20,12 +20,14 @@ constexpr double kLowestHz = 100, kHighestHz = 4000;
 // stations found (none of -7 dB or under), 27.5% CER in the band; with 4
 // over the band's median alone 15, 18.9%, but tests/iq_test.cpp's segment
 // (four stations some 40 dB over its noise) opened about 150 channels
-// around them and took a minute instead of a second; with 4 over both
+// around them and took two minutes instead of two seconds; with 4 over both
 // medians 15, 18.9%, and the segment's four.
 // kLocalFloorHz is chosen, not tuned: several times a close pair's 60 Hz.
 constexpr double kLeastWeakPeakStrength = 4, kLocalFloorHz = 250;
 
-double median(std::vector<double> values) {
+// The median of values [from, to).
+double medianBetween(const std::vector<double>& all, std::size_t from, std::size_t to) {
+  std::vector<double> values(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
   std::nth_element(values.begin(), middle, values.end());
@@ -40,13 +42,10 @@ std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWi
   const auto low = static_cast<std::size_t>(std::ceil(kLowestHz / binWidth));
   const auto high = std::min(power.size() - 1, static_cast<std::size_t>(std::max(0.0, std::min(kHighestHz, rate / 2 - binWidth) / binWidth)));
   if (low + 2 >= high) return peaks;
-  const double floor = median(std::vector<double>(power.begin() + static_cast<std::ptrdiff_t>(low),
-                                                  power.begin() + static_cast<std::ptrdiff_t>(high)));
+  const double floor = medianBetween(power, low, high);
   const auto reach = static_cast<std::size_t>(std::lround(kLocalFloorHz / binWidth));
   const auto localFloor = [&](std::size_t k) {
-    const std::size_t from = std::max(low, k > reach ? k - reach : 0), to = std::min(high, k + reach + 1);
-    return median(std::vector<double>(power.begin() + static_cast<std::ptrdiff_t>(from),
-                                      power.begin() + static_cast<std::ptrdiff_t>(to)));
+    return medianBetween(power, std::max(low, k > reach ? k - reach : 0), std::min(high, k + reach + 1));
   };
   for (std::size_t k = low + 1; k < high; ++k) {
     if (power[k] < power[k - 1] || power[k] <= power[k + 1] || power[k] <= kLeastWeakPeakStrength * floor) continue;

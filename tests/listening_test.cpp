@@ -328,7 +328,7 @@ TEST(Channels, CentreOnToneTurnsAToneOntoItsChannel) {
   }
 }
 
-// A peak twice under kLeastToneStrength on a flat floor is a weak
+// A peak under kLeastToneStrength on a flat floor is a weak
 // station's; one as strong over the floor but in a strong station's skirt
 // (its key clicks) is no station, nor is the skirt's own edge.
 TEST(Channels, AWeakPeakCountsOnAFlatFloorNotInAStrongStationsSkirt) {
