@@ -5,31 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "raw_samples.hpp"
 #include "recording.hpp"
+#include "sample_reader.hpp"
 
-// The longest recording listened to: longer ones are refused with an
-// AudioError once this much has been read (the listening keeps a few bytes
-// for every millisecond heard).
-constexpr double kLongestRecordingSeconds = 6 * 3600;
-
-// Headerless samples, as sound cards and radio programs stream them: one
-// channel, little-endian, at a rate the user gives.
-struct RawFormat {
-  enum class Encoding { s16, u8, f32 };
-  double rate = 0;
-  Encoding encoding = Encoding::s16;
-};
-
-// A recording read in blocks (libsndfile), its first channel only: from a
-// file, from standard input (a pipe is kept in a temporary file first, as
-// some formats must seek, unless it is read as a stream) or from bytes in
-// memory. Every failure is an
-// AudioError whose message names the source and says why in our words.
+// Sound read in blocks, its first channel only, whatever it comes from: a
+// recording (a file, standard input, a pipe, bytes in memory), headerless
+// samples, or the sound system's capture (each a SampleReader). Every
+// failure is an AudioError whose message names the source and says why in
+// our words.
 class AudioSource {
  public:
   // The file `name`, or standard input when it is "-"; `label` names it.
-  // With `asStream`, a pipe whose format reads from front to back (WAV,
-  // AU, FLAC and others) is read as it comes, the bytes of its header kept
+  // A pipe is kept in a temporary file first, as some formats must seek;
+  // with `asStream`, one whose format reads from front to back (WAV, AU,
+  // FLAC and others) is read as it comes, the bytes of its header kept
   // only while it is read; one whose format must seek is still kept first.
   static AudioSource open(const std::string& name, const std::string& label, bool asStream = false);
   // The recording held in `bytes`.
@@ -50,19 +40,21 @@ class AudioSource {
   AudioSource& operator=(AudioSource&&) noexcept;
   ~AudioSource();
 
-  double rate() const;
+  double rate() const { return reader_->rate(); }
   // Up to `most` more samples of the first channel into `block` (replacing
   // what it held), each finite and clamped to [-1, 1]; an empty block at
   // the end. Throws AudioError past kLongestRecordingSeconds.
   void read(std::vector<float>& block, std::size_t most = 4096);
   // Lifts the kLongestRecordingSeconds limit, for a reader whose memory
   // does not grow with the sound.
-  void allowAnyLength();
+  void allowAnyLength() { limited_ = false; }
 
  private:
-  struct State;
-  explicit AudioSource(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  AudioSource(std::unique_ptr<SampleReader> reader, std::string label);
+  std::unique_ptr<SampleReader> reader_;
+  std::string label_;
+  double samplesRead_ = 0;
+  bool limited_;  // to kLongestRecordingSeconds
 };
 
 // The whole of `bytes` as a recording (see AudioSource); throws AudioError

@@ -3,7 +3,6 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include "recording.hpp"
 
 struct SoundCapture::Stream {
   pa_simple* connection = nullptr;
