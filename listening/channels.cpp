@@ -213,14 +213,14 @@ void centreOnTone(std::span<std::complex<float>> sums) {
     sums[t] *= std::complex<float>(std::polar(1.0, -perSum * static_cast<double>(t)));
 }
 
-std::vector<double> markStarts(const Keying& keying) {
-  std::vector<double> starts;
+std::vector<MarkSpan> markSpans(const Keying& keying) {
+  std::vector<MarkSpan> marks;
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
-    if (i % 2 == 0) starts.push_back(at);
+    if (i % 2 == 0) marks.push_back({at, at + keying.lengths[i]});
     at += keying.lengths[i];
   }
-  return starts;
+  return marks;
 }
 
 namespace {
@@ -242,15 +242,28 @@ double chanceOfAtLeast(std::size_t k, std::size_t n, double p) {
 
 }  // namespace
 
-Alike keyedAlike(const std::vector<double>& starts, const std::vector<double>& other) {
-  std::size_t together = 0;
-  for (const double start : starts) {
-    const auto next = std::lower_bound(other.begin(), other.end(), start - kSameMarkMs);
-    together += next != other.end() && *next <= start + kSameMarkMs;
-  }
-  if (2 * together <= starts.size()) return Alike::no;
-  const double span = other.size() < 2 ? 0 : other.back() - other.front();
+namespace {
+
+// Whether one of `other`'s marks (sorted by start) starts and ends within
+// kSameMarkMs of `mark`.
+bool heardIn(const MarkSpan& mark, const std::vector<MarkSpan>& other) {
+  auto near = std::lower_bound(other.begin(), other.end(), mark.start - kSameMarkMs,
+                               [](const MarkSpan& a, double start) { return a.start < start; });
+  for (; near != other.end() && near->start <= mark.start + kSameMarkMs; ++near)
+    if (std::abs(near->end - mark.end) <= kSameMarkMs) return true;
+  return false;
+}
+
+}  // namespace
+
+Alike keyedAlike(const std::vector<MarkSpan>& marks, const std::vector<MarkSpan>& other) {
+  const auto together =
+      static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(), [&](const MarkSpan& mark) { return heardIn(mark, other); }));
+  if (2 * together <= marks.size()) return Alike::no;
+  // The chance that a start meets one of `other`'s: an end to meet as well
+  // makes it rarer still.
+  const double span = other.size() < 2 ? 0 : other.back().start - other.front().start;
   const double byChance =
       span <= 0 ? 1 : std::min(1.0, 2 * kSameMarkMs * static_cast<double>(other.size() - 1) / span);
-  return chanceOfAtLeast(together, starts.size(), byChance) < kAlikeByChance ? Alike::yes : Alike::unsure;
+  return chanceOfAtLeast(together, marks.size(), byChance) < kAlikeByChance ? Alike::yes : Alike::unsure;
 }

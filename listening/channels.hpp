@@ -34,7 +34,8 @@ inline constexpr double kChannelCutoffHz = 40;
 // swept across a channel read without a threshold keys 80 wpm or more
 // (listening_test's swept carrier).
 inline constexpr double kFastestChannelWpm = 65;
-// Two marks that start this close (ms) are one keying heard twice.
+// Two marks whose starts and ends are each this close (ms) are one keying
+// heard twice.
 inline constexpr double kSameMarkMs = 15;
 
 // The bins of one second's power spectrum (bins of `binWidth` Hz, from a
@@ -134,9 +135,13 @@ inline constexpr double kChannelOffsetReachHz = 15;
 // within kChannelOffsetReachHz.
 void centreOnTone(std::span<std::complex<float>> sums);
 
-// When each mark of a keying starts (ms).
+// A mark heard: when it starts and ends (ms).
+struct MarkSpan {
+  double start = 0, end = 0;
+};
+// The marks of a keying.
 struct Keying;
-std::vector<double> markStarts(const Keying& keying);
+std::vector<MarkSpan> markSpans(const Keying& keying);
 
 // How much the tone's frequency moves within a mark, in Hz: the median,
 // over the marks of `keying` (in sums) at least kLeastChirpMarkMs long, of
@@ -161,12 +166,19 @@ inline constexpr std::size_t kLeastChirps = 3;
 // stations at 0 dB well under 1 Hz.
 inline constexpr double kSweptChirpHz = 8;
 
-// Whether the marks of `starts` start with those of `other` (sorted): the
-// same keying heard again (a harmonic, a mixing product, a sideband, a
-// neighbour's leak). `yes` when more than half of them start within
-// kSameMarkMs of one of `other`'s and chance alone would have as many do so
-// with a probability under kAlikeByChance; `no` when at most half do;
-// `unsure` between, too few marks yet to tell an echo from luck.
+// Whether `marks` are those of `other` (sorted by start): the same keying
+// heard again (a harmonic, a mixing product, a sideband, a neighbour's
+// leak). `yes` when more than half of them start and end within kSameMarkMs
+// of one of `other`'s and chance alone would have as many start so with a
+// probability under kAlikeByChance; `no` when at most half do; `unsure`
+// between, too few marks yet to tell an echo from luck.
+//
+// Why the ends count too: two senders at the same speed keying at once
+// (ebook2cw in bench/skimmer.py's bands, two keyers at 25 wpm) start their
+// marks on grids a dot apart; where the grids meet within kSameMarkMs,
+// half of one's starts fell on the other's and a 15 dB station was taken
+// for the echo of an 11 dB one. Their marks' lengths are their own: a dot
+// meets a dash's start but not its end.
 //
 // Why chance is weighed: a start falls within kSameMarkMs of one of
 // `other`'s by chance as often as those windows cover `other`'s span (2 *
@@ -177,7 +189,7 @@ inline constexpr double kSweptChirpHz = 8;
 // minute (bench/iq_band.py: 5 stations of 30 fell silent mid-line). An
 // echo's starts all fall together, so it is told once it has some 15.
 enum class Alike { no, unsure, yes };
-Alike keyedAlike(const std::vector<double>& starts, const std::vector<double>& other);
+Alike keyedAlike(const std::vector<MarkSpan>& marks, const std::vector<MarkSpan>& other);
 // Chosen, not tuned: a pair of stations judged 5 times a second stays
 // under one false echo a day among 30 stations.
 inline constexpr double kAlikeByChance = 1e-8;

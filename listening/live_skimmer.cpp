@@ -13,7 +13,7 @@ struct LiveSkimmer::Channel {
   ChannelMixer mixer;
   std::size_t openedMs;
   ChannelReading reading;
-  std::deque<double> recentStarts{};  // of its marks given, the last kSurveySeconds
+  std::deque<MarkSpan> recentMarks{};  // of its marks given, the last kSurveySeconds
   std::deque<double> recentChirps{};  // of its latest marks long enough (see chirpHz)
   bool echo = false;
 };
@@ -119,13 +119,14 @@ void LiveSkimmer::openChannels() {
 bool LiveSkimmer::echoes(const Channel& channel) const {
   for (const auto& other : channels_) {
     if (other.get() == &channel) return false;  // the rest are weaker
-    if (other->echo || other->recentStarts.empty()) continue;
-    std::vector<double> starts;
-    for (const double start : channel.recentStarts)
-      if (start >= other->recentStarts.front() && start <= static_cast<double>(other->reading.settler().settledMs()))
-        starts.push_back(start);
-    if (starts.size() >= kLeastStationMarks &&
-        keyedAlike(starts, std::vector<double>(other->recentStarts.begin(), other->recentStarts.end())) ==
+    if (other->echo || other->recentMarks.empty()) continue;
+    std::vector<MarkSpan> marks;
+    for (const MarkSpan& mark : channel.recentMarks)
+      if (mark.start >= other->recentMarks.front().start &&
+          mark.start <= static_cast<double>(other->reading.settler().settledMs()))
+        marks.push_back(mark);
+    if (marks.size() >= kLeastStationMarks &&
+        keyedAlike(marks, std::vector<MarkSpan>(other->recentMarks.begin(), other->recentMarks.end())) ==
             Alike::yes)
       return true;
   }
@@ -145,15 +146,16 @@ void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
     Channel& channel = *channels_[k];
     const std::vector<HeardSymbol>& symbols = given[k];
     const std::vector<double>& chirps = measured[k];
-    for (const HeardSymbol& symbol : symbols) channel.recentStarts.push_back(static_cast<double>(symbol.startMs));
+    for (const HeardSymbol& symbol : symbols)
+      channel.recentMarks.push_back({static_cast<double>(symbol.startMs), static_cast<double>(symbol.endMs)});
     for (const double chirp : chirps) {
       channel.recentChirps.push_back(chirp);
       if (channel.recentChirps.size() > kChirpsJudged) channel.recentChirps.pop_front();
     }
     const MarkSettler& settler = channel.reading.settler();
-    while (!channel.recentStarts.empty() &&
-           channel.recentStarts.front() + kSurveySeconds * 1000.0 < static_cast<double>(settler.settledMs()))
-      channel.recentStarts.pop_front();
+    while (!channel.recentMarks.empty() &&
+           channel.recentMarks.front().start + kSurveySeconds * 1000.0 < static_cast<double>(settler.settledMs()))
+      channel.recentMarks.pop_front();
     if (!channel.echo && !symbols.empty()) channel.echo = echoes(channel);
     // Keying faster than anyone sends is a neighbour's sidebands or noise.
     if (channel.echo || settler.wordsPerMinute() > kFastestChannelWpm) continue;

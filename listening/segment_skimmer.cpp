@@ -50,13 +50,14 @@ Alike SegmentSkimmer::echoes(std::size_t id, const Tracked& station) const {
   Alike judged = Alike::no;
   for (const auto& [otherId, other] : tracked_) {
     if (otherId == id || other.judged == Tracked::Judged::echo || other.markPower <= station.markPower ||
-        other.starts.empty())
+        other.marks.empty())
       continue;
-    std::vector<double> starts;
-    for (const double start : station.starts)
-      if (start >= other.starts.front() && start <= other.starts.back() + kSameMarkMs) starts.push_back(start);
-    if (starts.size() < kLeastStationMarks) continue;
-    judged = std::max(judged, keyedAlike(starts, std::vector<double>(other.starts.begin(), other.starts.end())));
+    std::vector<MarkSpan> marks;
+    for (const MarkSpan& mark : station.marks)
+      if (mark.start >= other.marks.front().start && mark.start <= other.marks.back().start + kSameMarkMs)
+        marks.push_back(mark);
+    if (marks.size() < kLeastStationMarks) continue;
+    judged = std::max(judged, keyedAlike(marks, std::vector<MarkSpan>(other.marks.begin(), other.marks.end())));
   }
   return judged;
 }
@@ -66,19 +67,19 @@ void SegmentSkimmer::judge(std::vector<ChannelSymbol>& fresh, bool ending, std::
   double now = 0;
   for (const ChannelSymbol& symbol : fresh) {
     Tracked& station = tracked_[symbol.channel];
-    station.starts.push_back(static_cast<double>(symbol.symbol.startMs));
+    station.marks.push_back({static_cast<double>(symbol.symbol.startMs), static_cast<double>(symbol.symbol.endMs)});
     station.held.push_back(symbol);
     now = std::max(now, static_cast<double>(symbol.symbol.startMs));
   }
   fresh.clear();
   for (auto& [id, station] : tracked_) {
-    while (!station.starts.empty() && station.starts.front() + kSurveySeconds * 1000.0 < now)
-      station.starts.pop_front();
+    while (!station.marks.empty() && station.marks.front().start + kSurveySeconds * 1000.0 < now)
+      station.marks.pop_front();
     if (station.held.empty() || station.judged == Tracked::Judged::echo) {
       station.held.clear();
       continue;
     }
-    const bool enough = station.starts.size() >= kLeastStationMarks;
+    const bool enough = station.marks.size() >= kLeastStationMarks;
     // A station stays as judged while it is unsure whether it echoes another.
     if (enough || ending) {
       const Alike alike = echoes(id, station);

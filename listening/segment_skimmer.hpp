@@ -41,7 +41,7 @@ class SegmentSkimmer {
   struct Part;
   // A station of the segment as it is judged.
   struct Tracked {
-    std::deque<double> starts;  // its latest marks' starts (ms)
+    std::deque<MarkSpan> marks;  // its latest marks (ms)
     std::vector<ChannelSymbol> held;
     enum class Judged { not_yet, station, echo } judged = Judged::not_yet;
     double markPower = 0;

@@ -131,7 +131,7 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
 
 std::vector<Station> Skimmer::stations() {
   std::vector<Station> found;
-  std::vector<std::vector<double>> keyed;  // the mark starts of the stations found so far
+  std::vector<std::vector<MarkSpan>> keyed;  // the marks of the stations found so far
   if (readsInWindows()) {
     for (auto& channel : listening_) channel->reading->finish();
     readWindows(true);
@@ -150,10 +150,10 @@ std::vector<Station> Skimmer::stations() {
     if (!station) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
     // a sideband of it) is that station again.
-    std::vector<double> starts = markStarts(station->keying);
-    if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(starts, other) == Alike::yes; }))
+    std::vector<MarkSpan> marks = markSpans(station->keying);
+    if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(marks, other) == Alike::yes; }))
       continue;
-    keyed.push_back(std::move(starts));
+    keyed.push_back(std::move(marks));
     found.push_back(std::move(*station));
   }
   std::sort(found.begin(), found.end(), [](const Station& a, const Station& b) { return a.frequency < b.frequency; });

@@ -561,17 +561,22 @@ TEST(LiveListening, CrackleIsNoText) {
   EXPECT_EQ(heardIn(sound), "");
 }
 
-// The mark starts (ms) of `marks` random elements keyed at `wpm`: dots and
+// The marks (ms) of `marks` random elements keyed at `wpm`: dots and
 // dashes, gaps of 1, 3 and 7 dots, from `from` on.
-std::vector<double> randomKeying(std::mt19937& random, double wpm, std::size_t marks, double from) {
+std::vector<MarkSpan> randomKeying(std::mt19937& random, double wpm, std::size_t marks, double from) {
   const double dot = 1200 / wpm;
-  std::vector<double> starts;
+  std::vector<MarkSpan> keyed;
   double at = from;
   for (std::size_t i = 0; i < marks; ++i) {
-    starts.push_back(at);
-    at += dot * (random() % 2 == 0 ? 1 : 3) + dot * std::array<double, 3>{1, 3, 7}[random() % 3];
+    const double length = dot * (random() % 2 == 0 ? 1 : 3);
+    keyed.push_back({at, at + length});
+    at += length + dot * std::array<double, 3>{1, 3, 7}[random() % 3];
   }
-  return starts;
+  return keyed;
+}
+
+std::vector<MarkSpan> firstMarks(const std::vector<MarkSpan>& marks, std::size_t n) {
+  return {marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
 // An echo (the same keying a few ms off) is told once it has enough marks
@@ -580,26 +585,40 @@ std::vector<double> randomKeying(std::mt19937& random, double wpm, std::size_t m
 // own station half the time and a neighbour's leak the rest is no echo.
 TEST(KeyedAlike, TellsAnEchoFromLuck) {
   std::mt19937 random(11);
-  const std::vector<double> strong = randomKeying(random, 40, 200, 0);
-  std::vector<double> echo;
-  for (const double start : strong) echo.push_back(start + static_cast<double>(random() % 7) - 3);
-  const auto first = [](const std::vector<double>& starts, std::size_t n) {
-    return std::vector<double>(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(n));
-  };
-  EXPECT_EQ(keyedAlike(first(echo, 8), strong), Alike::unsure);
-  EXPECT_EQ(keyedAlike(first(echo, 20), strong), Alike::yes);
+  const std::vector<MarkSpan> strong = randomKeying(random, 40, 200, 0);
+  std::vector<MarkSpan> echo;
+  for (const MarkSpan& mark : strong)
+    echo.push_back({mark.start + static_cast<double>(random() % 7) - 3, mark.end + static_cast<double>(random() % 7) - 3});
+  EXPECT_EQ(keyedAlike(firstMarks(echo, 8), strong), Alike::unsure);
+  EXPECT_EQ(keyedAlike(firstMarks(echo, 20), strong), Alike::yes);
   EXPECT_EQ(keyedAlike(echo, strong), Alike::yes);
   std::size_t yes = 0, judged = 0;
   for (int pair = 0; pair < 300; ++pair) {
-    const std::vector<double> other = randomKeying(random, 25 + static_cast<double>(random() % 16), 200, 0);
-    for (std::size_t n = 8; n <= 40; n += 4, ++judged) yes += keyedAlike(first(other, n), strong) == Alike::yes;
+    const std::vector<MarkSpan> other = randomKeying(random, 25 + static_cast<double>(random() % 16), 200, 0);
+    for (std::size_t n = 8; n <= 40; n += 4, ++judged) yes += keyedAlike(firstMarks(other, n), strong) == Alike::yes;
   }
   EXPECT_EQ(yes, 0u) << "of " << judged;
-  std::vector<double> mixed;
-  const std::vector<double> own = randomKeying(random, 30, 40, 0);
+  std::vector<MarkSpan> mixed;
+  const std::vector<MarkSpan> own = randomKeying(random, 30, 40, 0);
   for (std::size_t i = 0; i < 40; ++i) mixed.push_back(i % 2 == 0 ? own[i] : strong[i]);
-  std::sort(mixed.begin(), mixed.end());
+  std::sort(mixed.begin(), mixed.end(), [](const MarkSpan& a, const MarkSpan& b) { return a.start < b.start; });
   EXPECT_NE(keyedAlike(mixed, strong), Alike::yes);
+}
+
+// Two senders at the same speed keying at once on grids that meet (a few
+// ms apart, or whole dots) start many marks together, but are no echo of
+// each other: their marks end where each one's own elements do.
+TEST(KeyedAlike, TwoSendersOnOneGridAreNoEcho) {
+  std::mt19937 random(5);
+  std::size_t yes = 0, judged = 0;
+  for (int pair = 0; pair < 200; ++pair) {
+    const double wpm = 15 + static_cast<double>(random() % 21), dot = 1200 / wpm;
+    const std::vector<MarkSpan> strong = randomKeying(random, wpm, 300, 0);
+    const double from = dot * static_cast<double>(random() % 20) + static_cast<double>(random() % 11) - 5;
+    const std::vector<MarkSpan> weak = randomKeying(random, wpm, 60, from);
+    for (std::size_t n = 8; n <= 60; n += 4, ++judged) yes += keyedAlike(firstMarks(weak, n), strong) == Alike::yes;
+  }
+  EXPECT_EQ(yes, 0u) << "of " << judged;
 }
 
 // A carrier swept up the band again and again (a VFO tuned, jumping back
