@@ -244,13 +244,13 @@ double chanceOfAtLeast(std::size_t k, std::size_t n, double p) {
 
 namespace {
 
-// Whether one of `other`'s marks (sorted by start) starts and ends within
-// kSameMarkMs of `mark`.
+// Whether `mark` starts with one of `other`'s marks (sorted by start) and
+// lies within it, kSameMarkMs either side.
 bool heardIn(const MarkSpan& mark, const std::vector<MarkSpan>& other) {
   auto near = std::lower_bound(other.begin(), other.end(), mark.start - kSameMarkMs,
                                [](const MarkSpan& a, double start) { return a.start < start; });
   for (; near != other.end() && near->start <= mark.start + kSameMarkMs; ++near)
-    if (std::abs(near->end - mark.end) <= kSameMarkMs) return true;
+    if (mark.end <= near->end + kSameMarkMs) return true;
   return false;
 }
 
@@ -260,7 +260,7 @@ Alike keyedAlike(const std::vector<MarkSpan>& marks, const std::vector<MarkSpan>
   const auto together =
       static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(), [&](const MarkSpan& mark) { return heardIn(mark, other); }));
   if (2 * together <= marks.size()) return Alike::no;
-  // The chance that a start meets one of `other`'s: an end to meet as well
+  // The chance that a start meets one of `other`'s: lying within it as well
   // makes it rarer still.
   const double span = other.size() < 2 ? 0 : other.back().start - other.front().start;
   const double byChance =

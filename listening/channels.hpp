@@ -34,8 +34,8 @@ inline constexpr double kChannelCutoffHz = 40;
 // swept across a channel read without a threshold keys 80 wpm or more
 // (listening_test's swept carrier).
 inline constexpr double kFastestChannelWpm = 65;
-// Two marks whose starts and ends are each this close (ms) are one keying
-// heard twice.
+// A mark that starts this close (ms) to another's and ends no later than
+// this after it is that keying heard again.
 inline constexpr double kSameMarkMs = 15;
 
 // The bins of one second's power spectrum (bins of `binWidth` Hz, from a
@@ -168,17 +168,22 @@ inline constexpr double kSweptChirpHz = 8;
 
 // Whether `marks` are those of `other` (sorted by start): the same keying
 // heard again (a harmonic, a mixing product, a sideband, a neighbour's
-// leak). `yes` when more than half of them start and end within kSameMarkMs
-// of one of `other`'s and chance alone would have as many start so with a
-// probability under kAlikeByChance; `no` when at most half do; `unsure`
-// between, too few marks yet to tell an echo from luck.
+// leak). `yes` when more than half of them start within kSameMarkMs of one
+// of `other`'s and end no later than kSameMarkMs after it (an echo, or a
+// leak heard only at its strongest, lies within the mark it repeats), and
+// chance alone would have as many start so with a probability under
+// kAlikeByChance; `no` when at most half do; `unsure` between, too few
+// marks yet to tell an echo from luck.
 //
 // Why the ends count too: two senders at the same speed keying at once
 // (ebook2cw in bench/skimmer.py's bands, two keyers at 25 wpm) start their
 // marks on grids a dot apart; where the grids meet within kSameMarkMs,
 // half of one's starts fell on the other's and a 15 dB station was taken
-// for the echo of an 11 dB one. Their marks' lengths are their own: a dot
-// meets a dash's start but not its end.
+// for the echo of an 11 dB one. Their marks' lengths are their own: where
+// one keys a dash and the other a dot, the dash outlasts the dot. (Asking
+// that the ends meet as well lost more: a channel beside a strong station
+// reads its clicks as short marks at its edges, no longer told as echoes;
+// bench/iq_band.py dev 5.7% CER against 4.2%.)
 //
 // Why chance is weighed: a start falls within kSameMarkMs of one of
 // `other`'s by chance as often as those windows cover `other`'s span (2 *

@@ -607,7 +607,8 @@ TEST(KeyedAlike, TellsAnEchoFromLuck) {
 
 // Two senders at the same speed keying at once on grids that meet (a few
 // ms apart, or whole dots) start many marks together, but are no echo of
-// each other: their marks end where each one's own elements do.
+// each other: where one keys a dash and the other a dot, the dash outlasts
+// the dot.
 TEST(KeyedAlike, TwoSendersOnOneGridAreNoEcho) {
   std::mt19937 random(5);
   std::size_t yes = 0, judged = 0;
