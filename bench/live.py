@@ -16,7 +16,9 @@ CPU over a long stream.
    pipe; for every character written, the time from the end of its letter
    gap in the sound (its last mark's end plus three dots) to the moment it
    reached standard output. Median, 90th percentile, and the first
-   character's (the speed is learnt from the first 16 marks). Then the same
+   character's. Before it, each line on its own from the start of its own
+   stream (all lines at once, each at real-time pace; clean, 0 dB and
+   -6 dB): the first character's delay, median and slowest. Then the same
    with --revise, for every word: from its last character's letter gap to
    the word's commitment.
 3. A two-hour stream (the lines repeated) piped as fast as it is read:
@@ -26,7 +28,7 @@ CPU over a long stream.
 (MORSE_LISTEN=PATH measures another build of morse_listen.)
 
 usage: python3 bench/live.py [dev] [--limit N] [--no-fldigi] [--only WORD]
-       [--skip-copy] [--skip-delay] [--skip-long]
+       [--skip-copy] [--skip-first] [--skip-delay] [--skip-long]
 """
 import math
 import os
@@ -132,9 +134,10 @@ def letter_gap_ends(marks, dot):
     return [end + 3 * dot for end in ends]
 
 
-def pcm16(env, wpm):
-    """The envelope as a clean 1 kHz tone, 16-bit samples."""
-    condition = ("", wpm, None, None, 0, 0, 0)
+def pcm16(env, wpm, snr=None):
+    """The envelope as a 1 kHz tone, 16-bit samples, clean or with white
+    noise at `snr` dB (as the copy's conditions)."""
+    condition = ("", wpm, snr, None, 0, 0, 0)
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "x.wav")
         hearing.recording(env, condition, path, random.Random(1))
@@ -142,19 +145,10 @@ def pcm16(env, wpm):
             return f.read()[44:]
 
 
-def delay_table(lines, extra=()):
-    """With --revise in `extra`, the delay of each word: from its last
-    character's letter gap to the word on standard output."""
-    revise = "--revise" in extra
-    text = " ".join(lines)
-    with tempfile.TemporaryDirectory() as directory:
-        env = hearing.envelope(text, 20, directory)
-    marks = marks_of(env)
-    dot = 1.2 / 20
-    ends = letter_gap_ends(marks, dot)
-    if len(ends) != len([u for u in radio.units(text) if u != " "]):
-        raise SystemExit("the keyed text's characters could not be told apart")
-    samples = pcm16(env, 20)
+def fed_live(samples, extra=()):
+    """Feeds 16-bit samples to `morse_listen --live` at real-time pace, 20 ms
+    at a time: when the sound started, every byte written with its arrival
+    (time.monotonic()), and how many arrived before the sound ended."""
     process = subprocess.Popen([PROGRAM, "--live", *extra, "--rate", str(RATE), "-"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     arrivals = []
@@ -184,21 +178,88 @@ def delay_table(lines, extra=()):
     process.stdin.close()
     reader.join()
     process.wait()
-    written = "".join(c for _, c in arrivals)
-    truth = [u for u in radio.units(text) if u != " "]
-    got = [u for u in radio.units(written) if u != " "]
-    # When each character (a procedural sign whole) was written; characters
-    # are matched in order while the copy agrees with the text.
-    unit_times, inside = [], False
+    return start, arrivals, arrived_before_end
+
+
+def unit_arrivals(arrivals):
+    """When each character (a procedural sign whole) was written."""
+    times, inside = [], False
     for t, c in arrivals:
         if c == "<":
             inside = True
         elif inside:
             if c == ">":
                 inside = False
-                unit_times.append(t)
+                times.append(t)
         elif c not in " \n":
-            unit_times.append(t)
+            times.append(t)
+    return times
+
+
+FIRST_CONDITIONS = (("clean", None), ("0 dB", 0), ("-6 dB", -6))
+
+
+def first_table(lines):
+    """Each line on its own, from the start of a stream (all at once, each
+    fed at real-time pace): from the first character's letter gap to its
+    arrival, and whether it and the line came back right."""
+    print(f"### The first character: {len(lines)} lines keyed by ebook2cw at 20 wpm, each from the start of its "
+          "own stream, fed in real time\n")
+    print("| condition | first character's delay: median | slowest | first characters right | CER |")
+    print("|---|---|---|---|---|")
+    for name, snr in FIRST_CONDITIONS:
+        first_row(lines, name, snr)
+    print()
+
+
+def first_row(lines, name, snr):
+    # The sound is made before any is fed, so that making it holds no
+    # feeding back.
+    made = []
+    for line in lines:
+        with tempfile.TemporaryDirectory() as directory:
+            env = hearing.envelope(line, 20, directory)
+        made.append((letter_gap_ends(marks_of(env), 1.2 / 20)[0], pcm16(env, 20, snr)))
+    results = [None] * len(lines)
+
+    def one(i, line):
+        first_gap, samples = made[i]
+        start, arrivals, _ = fed_live(samples)
+        times = unit_arrivals(arrivals)
+        got = [u for u in radio.units("".join(c for _, c in arrivals)) if u != " "]
+        truth = [u for u in radio.units(line) if u != " "]
+        delay = times[0] - start - first_gap if times else float("inf")
+        results[i] = (delay, bool(got) and got[0] == truth[0], edit_distance(truth, got), len(truth))
+
+    threads = [threading.Thread(target=one, args=(i, line)) for i, line in enumerate(lines)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    delays = sorted(r[0] for r in results)
+    print(f"| {name} | {statistics.median(delays):.2f} s | {delays[-1]:.2f} s | "
+          f"{sum(r[1] for r in results)} of {len(lines)} | "
+          f"{100 * sum(r[2] for r in results) / sum(r[3] for r in results):.1f}% |", flush=True)
+
+
+def delay_table(lines, extra=()):
+    """With --revise in `extra`, the delay of each word: from its last
+    character's letter gap to the word on standard output."""
+    revise = "--revise" in extra
+    text = " ".join(lines)
+    with tempfile.TemporaryDirectory() as directory:
+        env = hearing.envelope(text, 20, directory)
+    marks = marks_of(env)
+    dot = 1.2 / 20
+    ends = letter_gap_ends(marks, dot)
+    if len(ends) != len([u for u in radio.units(text) if u != " "]):
+        raise SystemExit("the keyed text's characters could not be told apart")
+    samples = pcm16(env, 20)
+    start, arrivals, arrived_before_end = fed_live(samples, extra)
+    written = "".join(c for _, c in arrivals)
+    truth = [u for u in radio.units(text) if u != " "]
+    got = [u for u in radio.units(written) if u != " "]
+    unit_times = unit_arrivals(arrivals)
     units = radio.units(text)
     word_ends = [u != " " and (i + 1 == len(units) or units[i + 1] == " ") for i, u in enumerate(units)]
     word_ends = [end for end, u in zip(word_ends, units) if u != " "]
@@ -262,6 +323,8 @@ def main():
     build()
     if "--skip-copy" not in sys.argv:
         copy_table(lines, which, only, radio.fldigi_unless_refused())
+    if "--skip-first" not in sys.argv:
+        first_table(lines)
     if "--skip-delay" not in sys.argv:
         delay_table(lines)
         delay_table(lines, ["--revise"])

@@ -12,7 +12,7 @@ ListenSettings channelListenSettings() {
 }
 
 LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs) {
-  live.marksToLearnTheSpeed = kChannelMarksToLearnTheSpeed;
+  live.marksToLearnTheSpeed = live.marksToStartSoftly = kChannelMarksToLearnTheSpeed;
   live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
   live.everyMs = everyMs;
   return live;

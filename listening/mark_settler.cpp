@@ -15,6 +15,35 @@ bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const 
   return end + static_cast<double>(live_.pauseEndsLearningMs) <= static_cast<double>(windowMs);
 }
 
+namespace {
+
+// Whether a sender may be learnt from the few marks of `soft`: a dot
+// `leastDotSnr` above the noise or more, dots and dashes both among them
+// (a run of dots alone, "HI", reads as well as dashes at three times the
+// speed), and every mark and space within `ratio` of the standard grid's
+// one or three dots (a space may also be a pause of kPauseDots or more).
+// A word gap is not taken from so few marks: extra letter spacing keys
+// letter gaps of six dots, a light keyer spaces inside letters of two.
+bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio) {
+  constexpr double kPauseDots = 12;
+  if (soft.dotSnr < leastDotSnr) return false;
+  const auto near = [ratio](double dots, double centre) { return dots <= centre * ratio && dots * ratio >= centre; };
+  bool dot = false, dash = false;
+  const Keying& keying = soft.keying;
+  for (std::size_t i = 0; i < keying.marks(); ++i) {
+    const double mark = keying.mark(i) / soft.dotMs;
+    dot = dot || near(mark, 1);
+    dash = dash || near(mark, 3);
+    if (!near(mark, 1) && !near(mark, 3)) return false;
+    if (i + 1 == keying.marks()) break;
+    const double space = keying.spaceAfter(i) / soft.dotMs;
+    if (!near(space, 1) && !near(space, 3) && space < kPauseDots) return false;
+  }
+  return dot && dash;
+}
+
+}  // namespace
+
 MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(listen), live_(live) {}
 
 void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t windowStart, std::size_t hop, bool ending,
@@ -53,7 +82,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
                                                                 std::size_t windowStart, bool ending) {
   const std::size_t now = windowStart + sums.size();
   if (sums.size() < live_.leastSoftWindowMs) return std::nullopt;
-  const std::size_t learnEvery = sender_ ? live_.relearnEveryMs : live_.learnEveryMs;
+  // A sender learnt from fewer marks than marksToLearnTheSpeed is learnt
+  // again from the whole window every learnEveryMs until it is not.
+  const bool settledSender = sender_ && sender_->marks >= live_.marksToLearnTheSpeed;
+  const std::size_t learnEvery = settledSender ? live_.relearnEveryMs : live_.learnEveryMs;
   SoftKeying soft;
   std::size_t from = 0;
   const auto latest = [&](std::size_t ms) {
@@ -62,15 +94,19 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   };
   if (ending || sumsAtLearning_ == 0 || now >= sumsAtLearning_ + learnEvery) {
     sumsAtLearning_ = now;
-    soft = softKeyingOf(latest(sender_ ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
+    soft = softKeyingOf(latest(settledSender ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
     // A light keyer's spaces inside letters are learnt before those
     // between letters can tell them apart from poor spacing
     // (readSoftKeying): it is learnt once both are.
     const bool light = soft.laws.innerDots >= kLightWeighting;
-    const bool learnt = soft.keying.marks() >= live_.marksToLearnTheSpeed && (soft.eachKindSeen || !light);
+    const std::size_t marks = soft.keying.marks();
+    const bool learnt = (marks >= live_.marksToLearnTheSpeed ||
+                         (marks >= live_.marksToStartSoftly && plainFromFewMarks(soft, live_.plainDotSnrToStart, live_.plainRatioToStart))) &&
+                        (soft.eachKindSeen || !light);
     if (learnt || pausedAfter(soft.keying, sums.size() - from)) {
-      const bool byLaws = readByLaws(soft, sender_ && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
-      sender_ = Sender{soft.dotMs, soft.laws, byLaws};
+      const bool byLaws = readByLaws(soft, settledSender && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
+      const bool paused = pausedAfter(soft.keying, sums.size() - from);
+      sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }
   } else if (sender_) {
     soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);

@@ -44,6 +44,21 @@ struct LiveSettings {
   // ...unless the sound after the window's last mark is this long (ms; 0
   // for never): a short transmission that ended is read whole.
   std::size_t pauseEndsLearningMs = 0;
+  // Read without a threshold, a first sender is learnt from this many
+  // marks when its dots stand plainDotSnrToStart above the noise (a dot's
+  // energy over the noise density: 50 is about -2 dB in 2.4 kHz at 20 wpm)
+  // and each mark and space lies within plainRatioToStart of the standard
+  // grid's lengths; symbols are given from then, and until it is learnt
+  // from marksToLearnTheSpeed it is learnt again from the whole window
+  // every learnEveryMs. Set by bench/live.py dev (the first character): at
+  // 16 marks always, 2.77 s from its letter gap (median of ten lines);
+  // from 8 plain ones, 1.55 s. Letting any marks clear of the boundaries
+  // between kinds start the reading lost tests/golden's poor spacing its
+  // word spaces and bench/limit.py dev's extra letter spacing and light
+  // keyers up to 5 points live; without the dots' floor, forty lines at
+  // -8 dB lost 0.6 points.
+  std::size_t marksToStartSoftly = 8;
+  double plainDotSnrToStart = 50, plainRatioToStart = 1.35;
   // A mark is given once the sound after it reaches this share of the
   // threshold's reach (see ListenSettings::reachDots), plus the level's
   // window: the threshold at a moment follows the levels around it, and
@@ -165,6 +180,7 @@ class MarkSettler {
     double dotMs;
     KeyingPriors laws;
     bool byLaws;  // its spaces read by its laws (readByLaws), as a light keyer's
+    std::size_t marks;  // learnt from (marksToLearnTheSpeed when a pause ended the learning)
   };
   std::optional<Sender> sender_;     // learnt (read without a threshold)
   std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)

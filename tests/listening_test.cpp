@@ -144,6 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{44100, 35, 900, 3, 7, 0, kClean}, Case{11025, 25, 620, 3, 7, 0.1, 10},
                       Case{8000, 30, 850, 1.2, 2, 0.15, 10}, Case{8000, 18, 550, 1.0, 1.5, 0.2, 6}));
 
+// A clear signal's first character is written within 2.5 s of its letter
+// gap (3.4 s when the sender waited for 16 marks): the copy writes it once
+// the next character's first mark is given, and the sender is learnt from
+// the first marks when they are plain.
+TEST(LiveListening, AClearFirstCharacterComesSoonAfterItsGap) {
+  for (const double snr : {kClean, 10.0}) {
+    SCOPED_TRACE(snr);
+    Case made{8000, 20, 700, 3, 7, 0, snr};
+    const Keyed keyed = keyedAs(made, "k1abc de w1aw");
+    const double firstGapEnd = keyed.markStarts[2] + keyed.markLengths[2] + 3 * keyed.dotSeconds;
+    LiveListener live(made.rate, liveListenSettings());
+    std::vector<HeardSymbol> heard;
+    const std::size_t block = 160;  // 20 ms
+    double written = -1;
+    for (std::size_t at = 0; at < keyed.samples.size() && written < 0; at += block) {
+      live.push(std::span<const float>(keyed.samples).subspan(at, std::min(block, keyed.samples.size() - at)), heard);
+      if (heard.size() > 3) written = static_cast<double>(at + block) / made.rate;
+    }
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(std::string(1, heard[0].symbol) + heard[1].symbol + heard[2].symbol + heard[3].symbol, "-.-.");
+    EXPECT_LE(written - firstGapEnd, 2.5);
+  }
+}
+
 // A stream minutes long keeps only the window's sums, and every symbol
 // comes out once, in order, each after the one before.
 TEST(LiveListening, MemoryStaysWithinTheWindow) {
