@@ -100,11 +100,12 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     // (readSoftKeying): it is learnt once both are.
     const bool light = soft.laws.innerDots >= kLightWeighting;
     const std::size_t marks = soft.keying.marks();
-    const bool learnt = (marks >= live_.marksToLearnTheSpeed ||
-                         (marks >= live_.marksToStartSoftly && plainFromFewMarks(soft, live_.plainDotSnrToStart, live_.plainRatioToStart))) &&
-                        (soft.eachKindSeen || !light);
+    const bool plain = marks >= live_.marksToStartSoftly &&
+                       plainFromFewMarks(soft, live_.plainDotSnrToStart, live_.plainRatioToStart);
+    const bool learnt = (marks >= live_.marksToLearnTheSpeed || plain) && (soft.eachKindSeen || !light);
     if (learnt || pausedAfter(soft.keying, sums.size() - from)) {
-      const bool byLaws = readByLaws(soft, settledSender && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
+      const bool byLaws =
+          readByLaws(soft, settledSender && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
       const bool paused = pausedAfter(soft.keying, sums.size() - from);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }

@@ -52,11 +52,12 @@ struct LiveSettings {
   // from marksToLearnTheSpeed it is learnt again from the whole window
   // every learnEveryMs. Set by bench/live.py dev (the first character): at
   // 16 marks always, 2.77 s from its letter gap (median of ten lines);
-  // from 8 plain ones, 1.55 s. Letting any marks clear of the boundaries
+  // from 8 plain ones, 1.68 s. Taking word gaps from so few marks too lost
+  // unixcw's extra letter spacing 3 to 5 points live (bench/limit.py dev's
+  // senders, the same files); letting any marks clear of the boundaries
   // between kinds start the reading lost tests/golden's poor spacing its
-  // word spaces and bench/limit.py dev's extra letter spacing and light
-  // keyers up to 5 points live; without the dots' floor, forty lines at
-  // -8 dB lost 0.6 points.
+  // word spaces; without the dots' floor, forty lines at -8 dB lost 0.6
+  // points.
   std::size_t marksToStartSoftly = 8;
   double plainDotSnrToStart = 50, plainRatioToStart = 1.35;
   // A mark is given once the sound after it reaches this share of the
