@@ -103,10 +103,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     const bool plain = marks >= live_.marksToStartSoftly &&
                        plainFromFewMarks(soft, live_.plainDotSnrToStart, live_.plainRatioToStart);
     const bool learnt = (marks >= live_.marksToLearnTheSpeed || plain) && (soft.eachKindSeen || !light);
-    if (learnt || pausedAfter(soft.keying, sums.size() - from)) {
+    const bool paused = pausedAfter(soft.keying, sums.size() - from);
+    if (learnt || paused) {
       const bool byLaws =
           readByLaws(soft, settledSender && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
-      const bool paused = pausedAfter(soft.keying, sums.size() - from);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }
   } else if (sender_) {
