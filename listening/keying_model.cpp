@@ -127,28 +127,37 @@ KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
   const double step = static_cast<double>(std::max<std::size_t>(1, stepMs));
   const auto longestMark = static_cast<std::size_t>(std::ceil(kLongestMarkDots * dotMs / step));
   const auto longestSpace = static_cast<std::size_t>(std::ceil(kLongestSpaceDots * dotMs / step));
-  markScore_.assign(longestMark + 1, -std::numeric_limits<double>::infinity());
-  spaceScore_.assign(longestSpace + 1, -std::numeric_limits<double>::infinity());
+  const double none = -std::numeric_limits<double>::infinity();
+  for (auto* scores : {&markScore_, &dotScore_, &dashScore_}) scores->assign(longestMark + 1, none);
+  for (auto* scores : {&spaceScore_, &innerScore_, &letterScore_, &wordScore_}) scores->assign(longestSpace + 1, none);
   // Each length stands for the step's width of lengths: its density at the
   // middle times the step (in ms, so the grid's size cancels across speeds).
   for (std::size_t s = 1; s <= longestMark; ++s) {
     const double ms = static_cast<double>(s) * step;
-    markScore_[s] = std::log(step) + logSum(std::log(p.dotShare) + logNormalPerMs(ms, dotMs, p.dotSpread),
-                                            std::log(1 - p.dotShare) +
-                                                logNormalPerMs(ms, p.dashDots * dotMs, p.dashSpread));
+    dotScore_[s] = std::log(step) + logNormalPerMs(ms, dotMs, p.dotSpread);
+    dashScore_[s] = std::log(step) + logNormalPerMs(ms, p.dashDots * dotMs, p.dashSpread);
+    markScore_[s] = logSum(std::log(p.dotShare) + dotScore_[s], std::log(1 - p.dotShare) + dashScore_[s]);
   }
   for (std::size_t s = 1; s <= longestMark; ++s) marksByScore_.push_back(s);
   std::stable_sort(marksByScore_.begin(), marksByScore_.end(),
                    [&](std::size_t a, std::size_t b) { return markScore_[a] > markScore_[b]; });
+  // Read as characters, a space inside a letter is where the code goes on
+  // (the letter's odds are the code's): its law alone; a letter's end is
+  // followed by a letter gap, a word gap or idle, by their shares among
+  // those three.
+  const double afterLetter = std::log(std::max(1e-6, 1 - p.innerShare));
   for (std::size_t s = 1; s <= longestSpace; ++s) {
     const double ms = static_cast<double>(s) * step;
-    double density = std::log(p.innerShare) + logNormalPerMs(ms, p.innerDots * dotMs, p.innerSpread);
-    density = logSum(density, std::log(p.letterShare) + logNormalPerMs(ms, p.letterDots * dotMs, p.letterSpread));
-    density = logSum(density, std::log(p.wordShare) + logNormalPerMs(ms, p.wordDots * dotMs, p.wordSpread));
-    spaceScore_[s] = std::log(step) + density;
+    innerScore_[s] = std::log(step) + logNormalPerMs(ms, p.innerDots * dotMs, p.innerSpread);
+    letterScore_[s] = std::log(step) + std::log(p.letterShare) + logNormalPerMs(ms, p.letterDots * dotMs, p.letterSpread);
+    wordScore_[s] = std::log(step) + std::log(p.wordShare) + logNormalPerMs(ms, p.wordDots * dotMs, p.wordSpread);
+    spaceScore_[s] = logSum(logSum(std::log(p.innerShare) + innerScore_[s], letterScore_[s]), wordScore_[s]);
+    letterScore_[s] -= afterLetter;
+    wordScore_[s] -= afterLetter;
   }
   const double leave = std::min(0.5, step / p.idleMeanMs);
   idleEntry_ = std::log(std::max(1e-6, 1 - p.innerShare - p.letterShare - p.wordShare));
+  letteredIdleEntry_ = idleEntry_ - afterLetter;
   idleStep_ = std::log(1 - leave);
   idleExit_ = std::log(leave);
 }

@@ -139,6 +139,17 @@ class KeyingModel {
   // The mark lengths, likeliest first (the shorter first where alike).
   const std::vector<std::size_t>& marksByScore() const { return marksByScore_; }
   double spaceScore(std::size_t steps) const { return spaceScore_[steps]; }
+  // The same laws taken apart, for a keying read as characters (where the
+  // code, not the shares, says which element comes and where a letter
+  // ends): a dot or a dash `steps` long, each by its own law; a space inside
+  // a letter by its law; after a letter's end, a gap between letters or
+  // words, or idle, each with its share among the three.
+  double dotScore(std::size_t steps) const { return dotScore_[steps]; }
+  double dashScore(std::size_t steps) const { return dashScore_[steps]; }
+  double innerScore(std::size_t steps) const { return innerScore_[steps]; }
+  double letterScore(std::size_t steps) const { return letterScore_[steps]; }
+  double wordScore(std::size_t steps) const { return wordScore_[steps]; }
+  double letteredIdleEntry() const { return letteredIdleEntry_; }
   // Idle: entered after a mark, each step of it, leaving it for a mark.
   // Idle after a mark is longer than any space (shortestIdle steps or
   // more): a short idle would be a space that pays no law, and a mark could
@@ -150,15 +161,21 @@ class KeyingModel {
 
  private:
   std::vector<double> markScore_, spaceScore_;
+  std::vector<double> dotScore_, dashScore_, innerScore_, letterScore_, wordScore_;
   std::vector<std::size_t> marksByScore_;
-  double idleEntry_, idleStep_, idleExit_;
+  double idleEntry_, idleStep_, idleExit_, letteredIdleEntry_;
 };
 
 // One stretch of a keying on the grid: the key down (a mark) or up.
+// What a keying read as characters takes a segment for (unread: read
+// without the code).
+enum class SegmentKind : unsigned char { unread, dot, dash, inner, letter, word };
+
 struct KeyingSegment {
   std::size_t from, steps;
   bool mark;
   bool idle = false;  // a space scored as idle
+  SegmentKind kind = SegmentKind::unread;
 };
 
 struct KeyingPath {

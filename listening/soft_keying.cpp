@@ -1,5 +1,7 @@
 #include "soft_keying.hpp"
 
+#include "lettered_keying.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -143,14 +145,15 @@ struct Reading {
 
 // The likeliest keying of the sums from `startMs` on, `ms` of them.
 KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t startMs, std::size_t ms, double dotMs,
-                      std::size_t stepMs, const ToneLevels& levels, const KeyingPriors& priors) {
+                      std::size_t stepMs, const ToneLevels& levels, const KeyingPriors& priors, bool lettered) {
   std::vector<double> noise, amplitude;
   for (std::size_t at = startMs + stepMs / 2; at < startMs + ms; at += stepMs) {
     noise.push_back(levels.noiseAt(at));
     amplitude.push_back(levels.amplitudeAt(at));
   }
   const KeyingEvidence evidence(sums.subspan(startMs, ms), stepMs, std::move(noise), std::move(amplitude));
-  return likeliestKeying(KeyingModel(dotMs, stepMs, priors), evidence);
+  const KeyingModel model(dotMs, stepMs, priors);
+  return lettered ? likeliestLetteredKeying(model, evidence) : likeliestKeying(model, evidence);
 }
 
 // A long recording is read a window at a time, bounding the memory by the
@@ -164,13 +167,13 @@ KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t sta
 constexpr std::size_t kWindowMs = 120000, kWindowOverlapMs = 10000;
 
 KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::size_t stepMs, const ToneLevels& levels,
-                  const KeyingPriors& priors) {
+                  const KeyingPriors& priors, bool lettered = false) {
   KeyingPath whole;
   std::size_t start = 0;
   const std::size_t usable = sums.size() / stepMs * stepMs;
   while (start < usable) {
     const std::size_t ms = std::min(usable - start, kWindowMs + kWindowOverlapMs);
-    KeyingPath path = windowPath(sums, start, ms, dotMs, stepMs, levels, priors);
+    KeyingPath path = windowPath(sums, start, ms, dotMs, stepMs, levels, priors, lettered);
     const std::size_t offset = start / stepMs;
     std::size_t keep = path.segments.size();
     if (start + ms < usable) {
@@ -197,9 +200,9 @@ KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::
 }
 
 Reading readAt(std::span<const std::complex<float>> sums, double dotMs, double stepDots, const ToneLevels& levels,
-               const KeyingPriors& priors) {
+               const KeyingPriors& priors, bool lettered = false) {
   const auto stepMs = static_cast<std::size_t>(std::max(1.0, std::round(dotMs * stepDots)));
-  return {pathAt(sums, dotMs, stepMs, levels, priors), dotMs, stepMs};
+  return {pathAt(sums, dotMs, stepMs, levels, priors, lettered), dotMs, stepMs};
 }
 
 // The stretch of `sums` the speed is chosen on: the loudest kSpeedExcerptMs
@@ -352,14 +355,26 @@ void followDrift(std::vector<std::complex<float>>& sums, const Reading& reading)
   }
 }
 
-Keying keyingOfPath(const Reading& reading) {
+// The keying of a reading, and what the code reading took each of its
+// lengths for (nothing where it was read without the code; a quiet of
+// several segments, where two windows meet, unread).
+struct ReadKeying {
   Keying keying;
-  bool started = false;
+  std::vector<SegmentKind> kinds;
+};
+ReadKeying keyingOfPath(const Reading& reading) {
+  ReadKeying read;
+  Keying& keying = read.keying;
+  bool started = false, lettered = false;
   double space = 0;
+  std::size_t spaceSegments = 0;
+  SegmentKind spaceKind = SegmentKind::unread;
   for (const KeyingSegment& segment : reading.path.segments) {
     const double ms = static_cast<double>(segment.steps * reading.stepMs);
     if (!segment.mark) {
       space += ms;
+      spaceKind = segment.kind;
+      ++spaceSegments;
       continue;
     }
     if (!started) {
@@ -367,11 +382,16 @@ Keying keyingOfPath(const Reading& reading) {
       started = true;
     } else {
       keying.lengths.push_back(space);
+      read.kinds.push_back(spaceSegments == 1 ? spaceKind : SegmentKind::unread);
     }
     keying.lengths.push_back(ms);
+    read.kinds.push_back(segment.kind);
+    lettered = lettered || segment.kind != SegmentKind::unread;
     space = 0;
+    spaceSegments = 0;
   }
-  return keying;
+  if (!lettered) read.kinds.clear();
+  return read;
 }
 
 // The noise measured from `sums` and the tone's first levels; nothing where
@@ -409,7 +429,9 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
       dotMs = learnt.dotMs;
       eachKindSeen = learnt.eachKindSeen;
     }
-    reading = readAt(sums, dotMs, round + 1 == rounds ? s.fineStepDots : s.coarseStepDots, levels, laws);
+    const bool last = round + 1 == rounds;
+    reading = readAt(sums, dotMs, last ? s.fineStepDots : s.coarseStepDots, levels, laws,
+                     last && s.readWithCode && spacedApart(laws));
   }
   SoftKeying result;
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
@@ -424,7 +446,11 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
   // shapes its edges (ebook2cw at 50 wpm: 16 ms of its 24, bench/hearing.py's
   // 50 wpm row; kSpeedMargin allows twice the range tried).
   const bool sendersSpeed = result.dotMs >= s.shortestDotMs / kSpeedMargin && result.dotMs <= s.longestDotMs * kSpeedMargin;
-  if (result.dotSnr >= s.leastDotSnr && sendersSpeed) result.keying = keyingOfPath(reading);
+  if (result.dotSnr >= s.leastDotSnr && sendersSpeed) {
+    ReadKeying read = keyingOfPath(reading);
+    result.keying = std::move(read.keying);
+    result.kinds = std::move(read.kinds);
+  }
   return result;
 }
 
@@ -495,15 +521,44 @@ Heard heardOf(const SoftKeying& soft) {
 
 }  // namespace
 
+bool spacedApart(const KeyingPriors& laws) { return laws.letterDots >= kApartLetterGaps * laws.innerDots; }
+
 bool readByLaws(const SoftKeying& soft, double lightWeighting) {
-  return soft.laws.innerDots >= lightWeighting &&
-         (soft.laws.letterDots >= kApartLetterGaps * soft.laws.innerDots || !soft.eachKindSeen);
+  return soft.laws.innerDots >= lightWeighting && (spacedApart(soft.laws) || !soft.eachKindSeen);
 }
 
 Heard readSoftKeying(const SoftKeying& soft) { return readSoftKeying(soft, readByLaws(soft)); }
 
+namespace {
+
+// `heard` made to say what the code reading took each mark and space for,
+// where it read them: where the two differ, the doubt of the one reading
+// is kept on the other's side (the dash's probability mirrored, the costs
+// of the two kinds of gap swapped), so the search may still turn it back.
+void agreeWithCode(Heard& heard, const std::vector<SegmentKind>& kinds) {
+  if (kinds.size() != 2 * heard.morse.size() - 1 || heard.gapCosts.size() + 1 != heard.morse.size()) return;
+  for (std::size_t i = 0; i < heard.morse.size(); ++i) {
+    const SegmentKind mark = kinds[2 * i];
+    const char element = mark == SegmentKind::dash ? '-' : '.';
+    if ((mark == SegmentKind::dot || mark == SegmentKind::dash) && heard.morse[i] != element) {
+      heard.morse[i] = element;
+      heard.dashProbability[i] = 1 - heard.dashProbability[i];
+    }
+    if (i + 1 == heard.morse.size()) break;
+    const SegmentKind space = kinds[2 * i + 1];
+    if (space != SegmentKind::inner && space != SegmentKind::letter && space != SegmentKind::word) continue;
+    GapEvidence::Costs& costs = heard.gapCosts[i];
+    const std::size_t read = space == SegmentKind::inner ? 0 : space == SegmentKind::letter ? 1 : 2;
+    const auto likeliest = static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
+    std::swap(costs[read], costs[likeliest]);
+  }
+}
+
+}  // namespace
+
 Heard readSoftKeying(const SoftKeying& soft, bool byLaws) {
   Heard heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
+  agreeWithCode(heard, soft.kinds);
   heard.dotSeconds = soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000;
   return heard;
 }

@@ -37,6 +37,10 @@ struct SoftKeyingSettings {
   // that passed a low-pass filter vary less: this share of it
   // (noiseDifferenceShareOf gives it for a filter's taps).
   double noiseDifferenceShare = 1.0;
+  // Whether the last reading decodes the code's characters with the key
+  // (likeliestLetteredKeying) where the sender's letter gaps stand apart
+  // from the spaces inside letters (spacedApart).
+  bool readWithCode = true;
   KeyingPriors priors;
 };
 
@@ -50,7 +54,16 @@ struct SoftKeying {
   double dotSnr = 0;     // a dot's energy over the noise density (ratio, the median over the marks)
   KeyingPriors laws;     // the sender's own, learnt (centres in dots of dotMs)
   bool eachKindSeen = false;  // every law learnt from the sending, none left as the prior's (SenderLaws)
+  // What the code reading took each of keying.lengths for: a dot or a dash,
+  // a space inside a letter, between letters or between words (unread where
+  // it left a quiet to its length); empty where it did not read.
+  std::vector<SegmentKind> kinds;
 };
+
+// Whether `laws` keep the gaps between letters kApartLetterGaps times the
+// spaces inside them: spacing clear enough to read the code's characters
+// with the key.
+bool spacedApart(const KeyingPriors& laws);
 
 // The likeliest keying behind the tone's sums, one per millisecond: the
 // noise measured from the sums (neighbouring milliseconds' differences,

@@ -89,3 +89,25 @@ bool hasCallsignShape(std::string_view token) {
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return callsignParts(lowered).has_value();
 }
+
+namespace {
+
+void countCharacters(const Alphabet& alphabet, std::string_view token, double times, std::vector<double>& counts) {
+  const auto characters = alphabet.characters();
+  while (!token.empty()) {
+    const MorseCharacter* c = alphabet.characterAt(token);
+    if (!c) return;
+    counts[static_cast<std::size_t>(c - characters.data())] += times;
+    token.remove_prefix(c->text.size());
+  }
+}
+
+}  // namespace
+
+std::vector<double> onAirCharacterCounts(const Alphabet& alphabet) {
+  std::vector<double> counts(alphabet.characters().size(), 0);
+  for (const std::string_view word : radioWords()) countCharacters(alphabet, word, kRadioWordSends, counts);
+  for (const std::string& shape : onAirShapes(kShapeSends)) countCharacters(alphabet, shape, 1, counts);
+  for (double& count : counts) count = std::max(count, kUnsentCharacter);
+  return counts;
+}

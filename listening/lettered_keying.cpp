@@ -1,0 +1,264 @@
+#include "lettered_keying.hpp"
+
+#include "on_air_tokens.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+ElementTree::ElementTree(const Alphabet& alphabet, const std::vector<double>& weights) {
+  child_.push_back({kNone, kNone});
+  character_.push_back(false);
+  std::vector<double> weightOf(1, 0);
+  double total = 0;
+  std::size_t index = 0;
+  for (const MorseCharacter& c : alphabet.characters()) {
+    const double weight = index < weights.size() ? weights[index] : 1;
+    ++index;
+    Node node = kRoot;
+    for (const char element : c.code) {
+      const bool dash = element == '-';
+      if (child_[node][dash] == kNone) {
+        if (child_.size() >= kNone) throw std::length_error("a code of too many elements");
+        child_[node][dash] = static_cast<Node>(child_.size());
+        child_.push_back({kNone, kNone});
+        character_.push_back(false);
+        weightOf.push_back(0);
+      }
+      node = child_[node][dash];
+    }
+    if (node == kRoot) continue;
+    if (!character_[node]) ++characters_;
+    character_[node] = true;
+    weightOf[node] += weight;
+    total += weight;
+  }
+  cost_.assign(child_.size(), 0);
+  for (std::size_t n = 0; n < child_.size(); ++n)
+    if (character_[n]) cost_[n] = -std::log(std::max(weightOf[n], 1e-12) / total);
+}
+
+const ElementTree& ElementTree::international() {
+  static const ElementTree tree = [] {
+    const Alphabet& code = Alphabet::international();
+    return ElementTree(code, onAirCharacterCounts(code));
+  }();
+  return tree;
+}
+
+namespace {
+
+constexpr double kNoScore = -std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+double letteredScoreOf(const std::vector<KeyingSegment>& segments, const KeyingModel& model,
+                       const KeyingEvidence& evidence, const ElementTree& tree) {
+  double score = 0;
+  ElementTree::Node node = ElementTree::kRoot;
+  bool afterMark = false;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const KeyingSegment& s = segments[i];
+    const bool beforeMark = i + 1 < segments.size();
+    if (s.mark) {
+      const bool dash = s.kind == SegmentKind::dash;
+      if ((!dash && s.kind != SegmentKind::dot) || s.steps > model.longestMark()) return kNoScore;
+      node = tree.child(node, dash);
+      if (node == ElementTree::kNone) return kNoScore;
+      score += (dash ? model.dashScore(s.steps) : model.dotScore(s.steps)) +
+               evidence.markRatio(s.from, s.from + s.steps);
+      afterMark = true;
+      continue;
+    }
+    const double leaving = beforeMark ? model.idleExit() : 0;
+    if (!afterMark) {
+      score += static_cast<double>(s.steps) * model.idleStep() + leaving;
+      continue;
+    }
+    const bool letterEnds = s.idle || s.kind != SegmentKind::inner;
+    if (letterEnds) {
+      if (!tree.character(node)) return kNoScore;
+      score -= tree.cost(node);
+      node = ElementTree::kRoot;
+    }
+    if (s.idle) {
+      if (s.steps < model.shortestIdle()) return kNoScore;
+      score += model.letteredIdleEntry() + static_cast<double>(s.steps) * model.idleStep() + leaving;
+    } else if (s.steps > model.longestSpace()) {
+      return kNoScore;
+    } else if (s.kind == SegmentKind::inner) {
+      score += model.innerScore(s.steps);
+    } else if (s.kind == SegmentKind::letter) {
+      score += model.letterScore(s.steps);
+    } else if (s.kind == SegmentKind::word) {
+      score += model.wordScore(s.steps);
+    } else {
+      return kNoScore;
+    }
+  }
+  if (node != ElementTree::kRoot) {
+    if (!segments.back().mark || !tree.character(node)) return kNoScore;
+    score -= tree.cost(node);
+  }
+  if (!segments.empty() && segments.front().mark) score += model.idleExit();
+  return score;
+}
+
+namespace {
+
+// Where a mark's path came from, packed with its length in a back pointer.
+enum MarkSource : std::uint16_t { kFromInner = 0, kFromBetween = 1, kFromIdle = 2 };
+constexpr unsigned kSourceShift = 14;
+constexpr std::uint16_t kLengthMask = (1u << kSourceShift) - 1;
+
+}  // namespace
+
+// The Viterbi recursion of likeliestKeying with the letter read so far in
+// the state: a mark ends at step t on a node of the tree (the elements of
+// its letter so far), reached from the node's parent by a dot or a dash; a
+// space inside a letter keeps the node; a character ends at t where a mark
+// on a character's node does; a gap between characters or idle follows a
+// character's end, and a mark from between characters starts at the root.
+// letteredScoreOf adds a path's parts in the same way, so the best path to
+// each (step, state) is the best to the segment's start plus the segment,
+// and the path found is the best of every keying the code allows. Scores
+// are kept for the last `ring` steps (no segment reaches further back), the
+// back pointers for every step (four bytes a node a step).
+KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidence& evidence,
+                                   const ElementTree& tree) {
+  using Node = ElementTree::Node;
+  const std::size_t steps = evidence.steps(), nodes = tree.size();
+  const std::size_t longestMark = model.longestMark(), longestSpace = model.longestSpace();
+  const std::size_t shortestIdle = model.shortestIdle();
+  if (std::max(longestMark, longestSpace) > kLengthMask) throw std::length_error("segments too long for the grid");
+  const std::size_t ring = std::max(longestMark, shortestIdle) + 1;
+
+  std::vector<Node> parent(nodes, ElementTree::kNone);
+  std::vector<bool> isDash(nodes, false), hasChild(nodes, false);
+  for (std::size_t p = 0; p < nodes; ++p)
+    for (const bool dash : {false, true}) {
+      const Node c = tree.child(static_cast<Node>(p), dash);
+      if (c == ElementTree::kNone) continue;
+      parent[c] = static_cast<Node>(p);
+      isDash[c] = dash;
+      hasChild[p] = true;
+    }
+
+  std::vector<double> mark(ring * nodes, kNoScore), space(ring * nodes, kNoScore);
+  std::vector<double> ended(ring, kNoScore), between(ring, kNoScore), idle(ring, kNoScore);
+  std::vector<std::uint16_t> markBack((steps + 1) * nodes, 0), spaceBack((steps + 1) * nodes, 0);
+  std::vector<Node> endedNode(steps + 1, ElementTree::kNone);
+  std::vector<std::uint16_t> betweenLength(steps + 1, 0);
+  std::vector<char> betweenWords(steps + 1, 0), idleFromMark(steps + 1, 0);
+  idle[0] = 0;
+  for (std::size_t t = 1; t <= steps; ++t) {
+    const std::size_t at = t % ring;
+    double* markHere = &mark[at * nodes];
+    double* spaceHere = &space[at * nodes];
+    std::fill(markHere, markHere + nodes, kNoScore);
+    std::fill(spaceHere, spaceHere + nodes, kNoScore);
+    for (std::size_t length = 1; length <= std::min(t, longestMark); ++length) {
+      const std::size_t from = t - length, there = from % ring;
+      const double fromIdle = idle[there] + model.idleExit();
+      const double rootSource = std::max(between[there], fromIdle);
+      const std::uint16_t rootFrom = between[there] >= fromIdle ? kFromBetween : kFromIdle;
+      const double* spaceThere = &space[there * nodes];
+      double ratio = 0;
+      bool weighed = false;
+      for (std::size_t c = 1; c < nodes; ++c) {
+        const Node p = parent[c];
+        const double source = p == ElementTree::kRoot ? rootSource : spaceThere[p];
+        if (source == kNoScore) continue;
+        const double law = isDash[c] ? model.dashScore(length) : model.dotScore(length);
+        if (law == kNoScore) continue;
+        if (!weighed) ratio = evidence.markRatio(from, t), weighed = true;
+        const double score = source + law + ratio;
+        if (score > markHere[c]) {
+          markHere[c] = score;
+          const std::uint16_t sourceKind = p == ElementTree::kRoot ? rootFrom : std::uint16_t{kFromInner};
+          markBack[t * nodes + c] = static_cast<std::uint16_t>(length | (sourceKind << kSourceShift));
+        }
+      }
+    }
+    for (std::size_t length = 1; length <= std::min(t, longestSpace); ++length) {
+      const double law = model.innerScore(length);
+      const double* markThere = &mark[((t - length) % ring) * nodes];
+      for (std::size_t n = 1; n < nodes; ++n) {
+        if (!hasChild[n] || markThere[n] == kNoScore) continue;
+        const double score = markThere[n] + law;
+        if (score > spaceHere[n]) {
+          spaceHere[n] = score;
+          spaceBack[t * nodes + n] = static_cast<std::uint16_t>(length);
+        }
+      }
+    }
+    ended[at] = kNoScore;
+    for (std::size_t n = 1; n < nodes; ++n)
+      if (tree.character(static_cast<Node>(n)) && markHere[n] - tree.cost(static_cast<Node>(n)) > ended[at]) {
+        ended[at] = markHere[n] - tree.cost(static_cast<Node>(n));
+        endedNode[t] = static_cast<Node>(n);
+      }
+    between[at] = kNoScore;
+    for (std::size_t length = 1; length <= std::min(t, longestSpace); ++length) {
+      const double before = ended[(t - length) % ring];
+      if (before == kNoScore) continue;
+      const double letter = before + model.letterScore(length), word = before + model.wordScore(length);
+      if (std::max(letter, word) > between[at]) {
+        between[at] = std::max(letter, word);
+        betweenLength[t] = static_cast<std::uint16_t>(length);
+        betweenWords[t] = word > letter;
+      }
+    }
+    const double stay = idle[(t - 1) % ring] + model.idleStep();
+    const double enter = t >= shortestIdle ? ended[(t - shortestIdle) % ring] + model.letteredIdleEntry() +
+                                                 static_cast<double>(shortestIdle) * model.idleStep()
+                                           : kNoScore;
+    idle[at] = std::max(stay, enter);
+    idleFromMark[t] = enter > stay;
+  }
+
+  enum class State { mark, space, ended, between, idle };
+  const std::size_t last = steps % ring;
+  KeyingPath path;
+  State state = State::idle;
+  path.score = idle[last];
+  if (between[last] > path.score) path.score = between[last], state = State::between;
+  if (ended[last] > path.score) path.score = ended[last], state = State::ended;
+  std::vector<KeyingSegment> reversed;
+  std::size_t t = steps;
+  Node node = ElementTree::kRoot;
+  while (t > 0) {
+    if (state == State::ended) {
+      node = endedNode[t];
+      state = State::mark;
+    } else if (state == State::mark) {
+      const std::uint16_t back = markBack[t * nodes + node];
+      const std::size_t length = back & kLengthMask;
+      reversed.push_back({t - length, length, true, false, isDash[node] ? SegmentKind::dash : SegmentKind::dot});
+      t -= length;
+      node = parent[node];
+      if (node != ElementTree::kRoot) state = State::space;
+      else state = (back >> kSourceShift) == kFromBetween ? State::between : State::idle;
+    } else if (state == State::space) {
+      const std::size_t length = spaceBack[t * nodes + node];
+      reversed.push_back({t - length, length, false, false, SegmentKind::inner});
+      t -= length;
+      state = State::mark;
+    } else if (state == State::between) {
+      const std::size_t length = betweenLength[t];
+      reversed.push_back({t - length, length, false, false, betweenWords[t] ? SegmentKind::word : SegmentKind::letter});
+      t -= length;
+      state = State::ended;
+    } else {
+      std::size_t from = t;
+      while (from > 0 && !idleFromMark[from]) --from;
+      const std::size_t start = from > 0 ? from - shortestIdle : 0;
+      reversed.push_back({start, t - start, false, true, from > 0 ? SegmentKind::word : SegmentKind::unread});
+      t = start;
+      state = State::ended;
+    }
+  }
+  path.segments.assign(reversed.rbegin(), reversed.rend());
+  return path;
+}
