@@ -28,7 +28,11 @@ its --live copy, the genie and the peers; then the SNR at which each crosses 5%.
 
 usage: python3 bench/limit.py [dev] [--limit N] [--no-fldigi] [--snr A,B,...]
                               [--senders NAME,...] [--decoders NAME,...]
-(MORSE_LISTEN=PATH measures another build of morse_listen.)
+                              [--against PATH]
+(MORSE_LISTEN=PATH measures another build of morse_listen; --against PATH
+adds a second build's first sentence and --signal, as "against" columns,
+read from the same recordings in the same run: the noise and unixcw's cw
+keying differ from run to run, so two runs compare only in the large.)
 """
 import math
 import os
@@ -249,6 +253,19 @@ def noisy(env, snr, rng):
     return samples, sigma
 
 
+def with_build(program, read):
+    """`read()` with MORSE_LISTEN set to `program` meanwhile."""
+    before = os.environ.get("MORSE_LISTEN")
+    os.environ["MORSE_LISTEN"] = program
+    try:
+        return read()
+    finally:
+        if before is None:
+            del os.environ["MORSE_LISTEN"]
+        else:
+            os.environ["MORSE_LISTEN"] = before
+
+
 def crossing(points):
     """The SNR (dB) where a CER curve [(snr, cer%)] first rises through CROSSING
     going down in SNR, by linear interpolation; '> top' or '< bottom' otherwise."""
@@ -274,6 +291,9 @@ def main():
     fldigi = radio.fldigi_unless_refused()
     decoders = ["morse_listen", "morse_listen --signal", "morse_listen --live", "genie", "multimon-ng"] + (
         ["fldigi"] if fldigi else [])
+    against = sys.argv[sys.argv.index("--against") + 1] if "--against" in sys.argv else None
+    if against:
+        decoders += ["against", "against --signal"]
     if "--decoders" in sys.argv:
         chosen = sys.argv[sys.argv.index("--decoders") + 1].split(",")
         decoders = [d for d in decoders if d in chosen]
@@ -300,6 +320,11 @@ def main():
                         if "morse_listen --signal" in names:
                             tallies["morse_listen --signal"].add(
                                 line, radio.signal_text(radio.morse_listen(path, ["--signal"])))
+                        if "against" in names:
+                            tallies["against"].add(line, with_build(against, lambda: radio.morse_listen(path)))
+                        if "against --signal" in names:
+                            tallies["against --signal"].add(line, radio.signal_text(
+                                with_build(against, lambda: radio.morse_listen(path, ["--signal"]))))
                         if "morse_listen --live" in names:
                             tallies["morse_listen --live"].add(line, live_copy(path))
                         if "genie" in names:

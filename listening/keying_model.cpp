@@ -155,6 +155,11 @@ KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
     letterScore_[s] -= afterLetter;
     wordScore_[s] -= afterLetter;
   }
+  for (auto* scores : {&dotScore_, &dashScore_, &innerScore_}) {
+    const double most = *std::max_element(scores->begin(), scores->end());
+    for (double& score : *scores)
+      if (score < most - kNegligibleLaw) score = none;
+  }
   const double leave = std::min(0.5, step / p.idleMeanMs);
   idleEntry_ = std::log(std::max(1e-6, 1 - p.innerShare - p.letterShare - p.wordShare));
   letteredIdleEntry_ = idleEntry_ - afterLetter;

@@ -150,6 +150,11 @@ class KeyingModel {
   double letterScore(std::size_t steps) const { return letterScore_[steps]; }
   double wordScore(std::size_t steps) const { return wordScore_[steps]; }
   double letteredIdleEntry() const { return letteredIdleEntry_; }
+  // A dot, a dash or a space inside a letter whose law is this far (in
+  // log) under the law's likeliest length is not keyed (minus infinity):
+  // e^-40 is far beyond what a sender's timing or the noise explains, and
+  // the code's reading skips it (chosen, not tuned).
+  static constexpr double kNegligibleLaw = 40;
   // Idle: entered after a mark, each step of it, leaving it for a mark.
   // Idle after a mark is longer than any space (shortestIdle steps or
   // more): a short idle would be a space that pays no law, and a mark could

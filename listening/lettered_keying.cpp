@@ -145,6 +145,30 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
       hasChild[p] = true;
     }
 
+  // The tree's steps by element, the nodes a letter goes on from, and the
+  // lengths each law keys.
+  struct Step {
+    Node parent, child;
+  };
+  std::array<std::vector<Step>, 2> moves;
+  std::vector<Node> continued;
+  for (std::size_t c = 1; c < nodes; ++c) moves[isDash[c]].push_back({parent[c], static_cast<Node>(c)});
+  for (std::size_t n = 1; n < nodes; ++n)
+    if (hasChild[n]) continued.push_back(static_cast<Node>(n));
+  std::vector<std::size_t> dotLengths, dashLengths, innerLengths;
+  for (std::size_t length = 1; length <= longestMark; ++length) {
+    if (model.dotScore(length) != kNoScore) dotLengths.push_back(length);
+    if (model.dashScore(length) != kNoScore) dashLengths.push_back(length);
+  }
+  // Likeliest first, so that a mark's bound (markBound: the ratio is under
+  // it) more often shows it cannot win and it is skipped unweighed.
+  std::stable_sort(dotLengths.begin(), dotLengths.end(),
+                   [&](std::size_t a, std::size_t b) { return model.dotScore(a) > model.dotScore(b); });
+  std::stable_sort(dashLengths.begin(), dashLengths.end(),
+                   [&](std::size_t a, std::size_t b) { return model.dashScore(a) > model.dashScore(b); });
+  for (std::size_t length = 1; length <= longestSpace; ++length)
+    if (model.innerScore(length) != kNoScore) innerLengths.push_back(length);
+
   std::vector<double> mark(ring * nodes, kNoScore), space(ring * nodes, kNoScore);
   std::vector<double> ended(ring, kNoScore), between(ring, kNoScore), idle(ring, kNoScore);
   std::vector<std::uint16_t> markBack((steps + 1) * nodes, 0), spaceBack((steps + 1) * nodes, 0);
@@ -158,34 +182,37 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
     double* spaceHere = &space[at * nodes];
     std::fill(markHere, markHere + nodes, kNoScore);
     std::fill(spaceHere, spaceHere + nodes, kNoScore);
-    for (std::size_t length = 1; length <= std::min(t, longestMark); ++length) {
-      const std::size_t from = t - length, there = from % ring;
-      const double fromIdle = idle[there] + model.idleExit();
-      const double rootSource = std::max(between[there], fromIdle);
-      const std::uint16_t rootFrom = between[there] >= fromIdle ? kFromBetween : kFromIdle;
-      const double* spaceThere = &space[there * nodes];
-      double ratio = 0;
-      bool weighed = false;
-      for (std::size_t c = 1; c < nodes; ++c) {
-        const Node p = parent[c];
-        const double source = p == ElementTree::kRoot ? rootSource : spaceThere[p];
-        if (source == kNoScore) continue;
-        const double law = isDash[c] ? model.dashScore(length) : model.dotScore(length);
-        if (law == kNoScore) continue;
-        if (!weighed) ratio = evidence.markRatio(from, t), weighed = true;
-        const double score = source + law + ratio;
-        if (score > markHere[c]) {
-          markHere[c] = score;
-          const std::uint16_t sourceKind = p == ElementTree::kRoot ? rootFrom : std::uint16_t{kFromInner};
-          markBack[t * nodes + c] = static_cast<std::uint16_t>(length | (sourceKind << kSourceShift));
+    for (const bool dash : {false, true}) {
+      for (const std::size_t length : dash ? dashLengths : dotLengths) {
+        if (length > t) continue;
+        const std::size_t from = t - length, there = from % ring;
+        const double fromIdle = idle[there] + model.idleExit();
+        const double rootSource = std::max(between[there], fromIdle);
+        const std::uint16_t rootFrom = between[there] >= fromIdle ? kFromBetween : kFromIdle;
+        const double* spaceThere = &space[there * nodes];
+        const double law = dash ? model.dashScore(length) : model.dotScore(length);
+        const double bound = evidence.markBound(from, t);
+        double ratio = 0;
+        bool weighed = false;
+        for (const Step& step : moves[dash]) {
+          const double source = step.parent == ElementTree::kRoot ? rootSource : spaceThere[step.parent];
+          if (source == kNoScore || source + law + bound <= markHere[step.child]) continue;
+          if (!weighed) ratio = evidence.markRatio(from, t), weighed = true;
+          const double score = source + law + ratio;
+          if (score > markHere[step.child]) {
+            markHere[step.child] = score;
+            const std::uint16_t sourceKind = step.parent == ElementTree::kRoot ? rootFrom : std::uint16_t{kFromInner};
+            markBack[t * nodes + step.child] = static_cast<std::uint16_t>(length | (sourceKind << kSourceShift));
+          }
         }
       }
     }
-    for (std::size_t length = 1; length <= std::min(t, longestSpace); ++length) {
+    for (const std::size_t length : innerLengths) {
+      if (length > t) break;
       const double law = model.innerScore(length);
       const double* markThere = &mark[((t - length) % ring) * nodes];
-      for (std::size_t n = 1; n < nodes; ++n) {
-        if (!hasChild[n] || markThere[n] == kNoScore) continue;
+      for (const Node n : continued) {
+        if (markThere[n] == kNoScore) continue;
         const double score = markThere[n] + law;
         if (score > spaceHere[n]) {
           spaceHere[n] = score;

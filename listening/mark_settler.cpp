@@ -44,7 +44,9 @@ bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio)
 
 }  // namespace
 
-MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(listen), live_(live) {}
+MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(listen), live_(live) {
+  listen_.softKeying.readWithCode = live.readWithCode;
+}
 
 void MarkSettler::read(std::span<const std::complex<float>> sums, std::size_t windowStart, std::size_t hop, bool ending,
                        std::vector<HeardSymbol>& heard) {

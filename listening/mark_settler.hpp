@@ -88,6 +88,12 @@ struct LiveSettings {
   // marks of 4 s alone until the marks given were read with them
   // (withMarksGiven): "?" came as "UNE".
   std::size_t learnEveryMs = 1000, relearnEveryMs = 10000, relearnWindowMs = 10000, softWindowMs = 4000;
+  // Whether the windows are read with the code (SoftKeyingSettings::
+  // readWithCode). Not live: each 4 s window read ten times a second cost
+  // three times as much so (a 63 s line at 20 wpm: 5.7 s of a core against
+  // 1.9), and what the code took each mark for would have to follow the
+  // marks as they are given (withMarksGiven, withoutGlitches).
+  bool readWithCode = false;
   // Nothing is read from less sound than this (ms): the noise is measured
   // a quarter of a second at a time, over a second around each moment, and
   // 62 ms of crackle read as three marks far above a noise so measured

@@ -535,6 +535,10 @@ namespace {
 // where it read them: where the two differ, the doubt of the one reading
 // is kept on the other's side (the dash's probability mirrored, the costs
 // of the two kinds of gap swapped), so the search may still turn it back.
+// Of a space the code tells only whether a character ends there; whether
+// a word does too stays the spacing's to tell (readKeying learns the
+// sender's own gaps: with cw -g 3, letter gaps of six dots, the laws the
+// code reading used took every one for a word gap).
 void agreeWithCode(Heard& heard, const std::vector<SegmentKind>& kinds) {
   if (kinds.size() != 2 * heard.morse.size() - 1 || heard.gapCosts.size() + 1 != heard.morse.size()) return;
   for (std::size_t i = 0; i < heard.morse.size(); ++i) {
@@ -548,9 +552,11 @@ void agreeWithCode(Heard& heard, const std::vector<SegmentKind>& kinds) {
     const SegmentKind space = kinds[2 * i + 1];
     if (space != SegmentKind::inner && space != SegmentKind::letter && space != SegmentKind::word) continue;
     GapEvidence::Costs& costs = heard.gapCosts[i];
-    const std::size_t read = space == SegmentKind::inner ? 0 : space == SegmentKind::letter ? 1 : 2;
-    const auto likeliest = static_cast<std::size_t>(std::min_element(costs.begin(), costs.end()) - costs.begin());
-    std::swap(costs[read], costs[likeliest]);
+    constexpr std::size_t inner = static_cast<std::size_t>(Gap::none), letter = static_cast<std::size_t>(Gap::letter),
+                          word = static_cast<std::size_t>(Gap::word);
+    const std::size_t between = costs[letter] <= costs[word] ? letter : word;
+    const bool heardInner = costs[inner] < costs[between];
+    if (heardInner != (space == SegmentKind::inner)) std::swap(costs[inner], costs[between]);
   }
 }
 
