@@ -3,6 +3,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -457,6 +458,41 @@ TEST(Listening, SpacesBetweenLettersAreGapsAndInsideThemNone) {
     else EXPECT_GT(none, 0.8f) << space;
   }
   EXPECT_GT(std::exp(-heard.gapCosts[8][2]), std::exp(-heard.gapCosts[8][1])) << "the word gap";
+}
+
+// Read with the code, every run of marks up to a space where a character
+// ends (the space's likeliest reading) is one character's code, however
+// the noise broke the marks; read without it, at this level (about -10 dB
+// in 2.4 kHz) some runs are no character's code.
+TEST(Listening, ReadWithTheCodeEveryRunIsACharacter) {
+  const std::string line = "cq cq de k1abc k1abc pse k";
+  std::size_t noCharacterWithout = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    KeyerSettings settings;
+    settings.snrDecibels = -3;
+    settings.seed = seed;
+    const Keyed keyed = keyText(line, settings);
+    for (const bool withCode : {true, false}) {
+      ListenSettings listen;
+      listen.softKeying.readWithCode = withCode;
+      const Heard heard = listenTo(keyed.samples, settings.rate, listen).heard;
+      ASSERT_FALSE(heard.morse.empty()) << "seed " << seed;
+      std::size_t noCharacter = 0;
+      std::string run;
+      for (std::size_t i = 0; i < heard.morse.size(); ++i) {
+        run += heard.morse[i];
+        const bool ends = i + 1 == heard.morse.size() ||
+                          std::min_element(heard.gapCosts[i].begin(), heard.gapCosts[i].end()) !=
+                              heard.gapCosts[i].begin();
+        if (!ends) continue;
+        if (!Alphabet::international().characterOf(run)) ++noCharacter;
+        run.clear();
+      }
+      if (withCode) EXPECT_EQ(noCharacter, 0u) << "seed " << seed << ": " << heard.morse;
+      else noCharacterWithout += noCharacter;
+    }
+  }
+  EXPECT_GT(noCharacterWithout, 0u);
 }
 
 // A file of two channels in another format: the first channel is heard.
