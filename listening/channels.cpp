@@ -240,10 +240,6 @@ double chanceOfAtLeast(std::size_t k, std::size_t n, double p) {
   return std::min(1.0, sum);
 }
 
-}  // namespace
-
-namespace {
-
 // Whether `mark` starts with one of `other`'s marks (sorted by start) and
 // lies within it, kSameMarkMs either side.
 bool heardIn(const MarkSpan& mark, const std::vector<MarkSpan>& other) {
