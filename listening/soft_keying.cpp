@@ -431,7 +431,7 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
     }
     const bool last = round + 1 == rounds;
     reading = readAt(sums, dotMs, last ? s.fineStepDots : s.coarseStepDots, levels, laws,
-                     last && s.readWithCode && spacedApart(laws));
+                     last && s.readWithCode && readsWithCode(laws));
   }
   SoftKeying result;
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);
@@ -522,6 +522,10 @@ Heard heardOf(const SoftKeying& soft) {
 }  // namespace
 
 bool spacedApart(const KeyingPriors& laws) { return laws.letterDots >= kApartLetterGaps * laws.innerDots; }
+
+bool readsWithCode(const KeyingPriors& laws) {
+  return spacedApart(laws) && laws.letterShare + laws.wordShare >= kLeastBetweenShare;
+}
 
 bool readByLaws(const SoftKeying& soft, double lightWeighting) {
   return soft.laws.innerDots >= lightWeighting && (spacedApart(soft.laws) || !soft.eachKindSeen);

@@ -38,8 +38,8 @@ struct SoftKeyingSettings {
   // (noiseDifferenceShareOf gives it for a filter's taps).
   double noiseDifferenceShare = 1.0;
   // Whether the last reading decodes the code's characters with the key
-  // (likeliestLetteredKeying) where the sender's letter gaps stand apart
-  // from the spaces inside letters (spacedApart).
+  // (likeliestLetteredKeying) where the sender's spacing allows
+  // (readsWithCode).
   bool readWithCode = true;
   KeyingPriors priors;
 };
@@ -61,9 +61,19 @@ struct SoftKeying {
 };
 
 // Whether `laws` keep the gaps between letters kApartLetterGaps times the
-// spaces inside them: spacing clear enough to read the code's characters
-// with the key.
+// spaces inside them.
 bool spacedApart(const KeyingPriors& laws);
+// Whether a sender of `laws` is read with the code: its spacing apart, and
+// a letter's end (a letter or word gap) kLeastBetweenShare of the spaces
+// after a mark or more. A sender keys about three spaces a character, one
+// of them between letters (0.30 read from ebook2cw at -11 dB); where
+// letter gaps are compressed to 1.5 dots the spaces inside letters take
+// them in and only the word gaps, 0.1 of the spaces, are read between
+// letters (bench/listening.py's compressed spacing, read with the code,
+// lost 5 points). With cw -g 3 the letter gaps of six dots pass for word
+// gaps: the share counts both.
+bool readsWithCode(const KeyingPriors& laws);
+constexpr double kLeastBetweenShare = 0.2;
 
 // The likeliest keying behind the tone's sums, one per millisecond: the
 // noise measured from the sums (neighbouring milliseconds' differences,
