@@ -4,77 +4,30 @@
 
 #include <cmath>
 #include <complex>
-#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "keying_model.hpp"
-#include "random_keying.hpp"
+#include "keying_cases.hpp"
 
 namespace {
-
-// Every way to cover `steps` steps with segments (a mark never next to a
-// mark, a space after a mark either a space or idle, quiet before the first
-// mark idle), within the model's longest mark and space: the best score.
-double bestByEnumeration(const KeyingModel& model, const KeyingEvidence& evidence) {
-  const std::size_t steps = evidence.steps();
-  double best = -std::numeric_limits<double>::infinity();
-  std::vector<KeyingSegment> segments;
-  std::function<void(std::size_t, bool)> extend = [&](std::size_t at, bool lastWasMark) {
-    if (at == steps) {
-      best = std::max(best, scoreOf(segments, model, evidence));
-      return;
-    }
-    const std::size_t left = steps - at;
-    if (!lastWasMark) {
-      for (std::size_t length = 1; length <= std::min(left, model.longestMark()); ++length) {
-        segments.push_back({at, length, true});
-        extend(at + length, true);
-        segments.pop_back();
-      }
-    }
-    if (lastWasMark || segments.empty()) {
-      for (std::size_t length = 1; length <= left; ++length) {
-        const bool opening = segments.empty();
-        if (!opening && length <= model.longestSpace()) {
-          segments.push_back({at, length, false});
-          extend(at + length, false);
-          segments.pop_back();
-        }
-        if (opening || length >= model.shortestIdle()) {
-          segments.push_back({at, length, false, true});
-          extend(at + length, false);
-          segments.pop_back();
-        }
-      }
-    }
-  };
-  extend(0, false);
-  return best;
-}
 
 // Weak tones leave most marks to be weighed, strong ones let the decoder
 // skip most by their bound: both must find the best keying.
 TEST(KeyingModel, TheViterbiPathIsTheBestOfEveryKeying) {
   std::mt19937 rng(38);
   for (int trial = 0; trial < 60; ++trial) {
-    const std::size_t stepMs = 3, steps = 10 + trial % 5;
-    const float level = trial < 40 ? 1.5f : 4.0f;
-    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng, level);
-    std::vector<double> amplitude(steps, level * (0.5 + 0.03 * (trial % 7))), noise(steps, 1.0);
-    const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
-    const KeyingModel model(2.0 + trial % 3, stepMs);
+    const std::size_t steps = 10 + trial % 5;
+    const KeyingTrial random = randomTrial(trial, steps, trial >= 40, rng);
+    const KeyingEvidence& evidence = random.evidence;
+    const KeyingModel& model = random.model;
     const KeyingPath path = likeliestKeying(model, evidence);
-    const double literal = bestByEnumeration(model, evidence);
+    const double literal = bestByEnumeration(
+        steps, model, [&](const std::vector<KeyingSegment>& s) { return scoreOf(s, model, evidence); });
     EXPECT_NEAR(path.score, literal, 1e-9 * std::abs(literal)) << "trial " << trial;
     EXPECT_NEAR(scoreOf(path.segments, model, evidence), path.score, 1e-9 * std::abs(literal)) << "trial " << trial;
-    std::size_t covered = 0;
-    for (const KeyingSegment& segment : path.segments) {
-      EXPECT_EQ(segment.from, covered);
-      covered += segment.steps;
-    }
-    EXPECT_EQ(covered, steps);
+    EXPECT_TRUE(coversEachStepOnce(path, steps)) << "trial " << trial;
   }
 }
 

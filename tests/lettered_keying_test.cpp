@@ -4,58 +4,15 @@
 
 #include <cmath>
 #include <complex>
-#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "lettered_keying.hpp"
-#include "random_keying.hpp"
+#include "keying_cases.hpp"
 
 namespace {
-
-// Every keying of `steps` steps within the model's longest mark and space,
-// each mark a dot or a dash and each space after a mark inside a letter,
-// between letters, between words or idle: the best letteredScoreOf.
-double bestByEnumeration(const KeyingModel& model, const KeyingEvidence& evidence, const ElementTree& tree) {
-  const std::size_t steps = evidence.steps();
-  double best = -std::numeric_limits<double>::infinity();
-  std::vector<KeyingSegment> segments;
-  std::function<void(std::size_t, bool)> extend = [&](std::size_t at, bool lastWasMark) {
-    if (at == steps) {
-      best = std::max(best, letteredScoreOf(segments, model, evidence, tree));
-      return;
-    }
-    const std::size_t left = steps - at;
-    if (!lastWasMark) {
-      for (std::size_t length = 1; length <= std::min(left, model.longestMark()); ++length)
-        for (const SegmentKind kind : {SegmentKind::dot, SegmentKind::dash}) {
-          segments.push_back({at, length, true, false, kind});
-          extend(at + length, true);
-          segments.pop_back();
-        }
-    }
-    if (lastWasMark || segments.empty()) {
-      const bool opening = segments.empty();
-      for (std::size_t length = 1; length <= left; ++length) {
-        if (!opening && length <= model.longestSpace())
-          for (const SegmentKind kind : {SegmentKind::inner, SegmentKind::letter, SegmentKind::word}) {
-            segments.push_back({at, length, false, false, kind});
-            extend(at + length, false);
-            segments.pop_back();
-          }
-        if (opening || length >= model.shortestIdle()) {
-          segments.push_back({at, length, false, true});
-          extend(at + length, false);
-          segments.pop_back();
-        }
-      }
-    }
-  };
-  extend(0, false);
-  return best;
-}
 
 // A small code where dead ends and characters inside others matter: "e"
 // (.), "a" (.-), "t" (-), "m" (--), "r" (.-.), and ".--" only a prefix.
@@ -87,23 +44,18 @@ TEST(LetteredKeying, TheViterbiPathIsTheBestOfEveryKeyingTheCodeAllows) {
   const ElementTree tree(alphabet);
   std::mt19937 rng(38);
   for (int trial = 0; trial < 40; ++trial) {
-    const std::size_t stepMs = 3, steps = 8 + trial % 4;
-    const float level = trial < 25 ? 1.5f : 4.0f;
-    const std::vector<std::complex<float>> sums = randomSums(steps * stepMs, rng, level);
-    std::vector<double> amplitude(steps, level * (0.5 + 0.03 * (trial % 7))), noise(steps, 1.0);
-    const KeyingEvidence evidence(sums, stepMs, noise, amplitude);
-    const KeyingModel model(2.0 + trial % 3, stepMs);
+    const std::size_t steps = 8 + trial % 4;
+    const KeyingTrial random = randomTrial(trial, steps, trial >= 25, rng);
+    const KeyingEvidence& evidence = random.evidence;
+    const KeyingModel& model = random.model;
     const KeyingPath path = likeliestLetteredKeying(model, evidence, tree);
-    const double literal = bestByEnumeration(model, evidence, tree);
+    const double literal = bestByEnumeration(
+        steps, model, [&](const std::vector<KeyingSegment>& s) { return letteredScoreOf(s, model, evidence, tree); },
+        {SegmentKind::dot, SegmentKind::dash}, {SegmentKind::inner, SegmentKind::letter, SegmentKind::word});
     EXPECT_NEAR(path.score, literal, 1e-9 * std::abs(literal)) << "trial " << trial;
     EXPECT_NEAR(letteredScoreOf(path.segments, model, evidence, tree), path.score, 1e-9 * std::abs(literal))
         << "trial " << trial;
-    std::size_t covered = 0;
-    for (const KeyingSegment& segment : path.segments) {
-      EXPECT_EQ(segment.from, covered);
-      covered += segment.steps;
-    }
-    EXPECT_EQ(covered, steps);
+    EXPECT_TRUE(coversEachStepOnce(path, steps)) << "trial " << trial;
     EXPECT_EQ(spelled(path, alphabet).find('?'), std::string::npos) << spelled(path, alphabet);
   }
 }
