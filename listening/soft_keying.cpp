@@ -163,7 +163,10 @@ KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t sta
 // read again as the quiet before a keying. A quiet is where the key is up
 // for sure enough to end a path there: the best path's own choice, taken
 // kWindowOverlapMs before its window's end, where what comes later no
-// longer moves it (a path's choices settle within a few characters).
+// longer moves it (a path's choices settle within a few characters). Read
+// with the code, the quiet is one between characters: the next window reads
+// a letter cut at a space inside it from its root, as a character of its own.
+// (The decoder read with the code keeps about 4 bytes a node a step more.)
 constexpr std::size_t kWindowMs = 120000, kWindowOverlapMs = 10000;
 
 KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::size_t stepMs, const ToneLevels& levels,
@@ -179,7 +182,9 @@ KeyingPath pathAt(std::span<const std::complex<float>> sums, double dotMs, std::
     if (start + ms < usable) {
       keep = 0;
       for (std::size_t i = 0; i < path.segments.size(); ++i)
-        if (!path.segments[i].mark && path.segments[i].from * stepMs <= kWindowMs) keep = i;
+        if (!path.segments[i].mark && path.segments[i].kind != SegmentKind::inner &&
+            path.segments[i].from * stepMs <= kWindowMs)
+          keep = i;
     }
     for (std::size_t i = 0; i < keep; ++i) {
       KeyingSegment segment = path.segments[i];
