@@ -171,11 +171,11 @@ class KeyingModel {
   double idleEntry_, idleStep_, idleExit_, letteredIdleEntry_;
 };
 
-// One stretch of a keying on the grid: the key down (a mark) or up.
 // What a keying read as characters takes a segment for (unread: read
 // without the code).
 enum class SegmentKind : unsigned char { unread, dot, dash, inner, letter, word };
 
+// One stretch of a keying on the grid: the key down (a mark) or up.
 struct KeyingSegment {
   std::size_t from, steps;
   bool mark;

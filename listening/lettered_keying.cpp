@@ -35,8 +35,24 @@ ElementTree::ElementTree(const Alphabet& alphabet, const std::vector<double>& we
     total += weight;
   }
   cost_.assign(child_.size(), 0);
-  for (std::size_t n = 0; n < child_.size(); ++n)
-    if (character_[n]) cost_[n] = -std::log(std::max(weightOf[n], 1e-12) / total);
+  parent_.assign(child_.size(), kNone);
+  reachedByDash_.assign(child_.size(), false);
+  for (std::size_t n = 0; n < child_.size(); ++n) {
+    const auto node = static_cast<Node>(n);
+    if (character_[n]) {
+      cost_[n] = -std::log(std::max(weightOf[n], 1e-12) / total);
+      characterNodes_.push_back(node);
+    }
+    if (n != kRoot && (child_[n][0] != kNone || child_[n][1] != kNone)) continued_.push_back(node);
+    for (const bool dash : {false, true}) {
+      const Node c = child_[n][dash];
+      if (c == kNone) continue;
+      parent_[c] = node;
+      reachedByDash_[c] = dash;
+    }
+  }
+  for (std::size_t c = 1; c < child_.size(); ++c)
+    steps_[reachedByDash_[c]].push_back({parent_[c], static_cast<Node>(c)});
 }
 
 const ElementTree& ElementTree::international() {
@@ -134,27 +150,7 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
   if (std::max(longestMark, longestSpace) > kLengthMask) throw std::length_error("segments too long for the grid");
   const std::size_t ring = std::max(longestMark, shortestIdle) + 1;
 
-  std::vector<Node> parent(nodes, ElementTree::kNone);
-  std::vector<bool> isDash(nodes, false), hasChild(nodes, false);
-  for (std::size_t p = 0; p < nodes; ++p)
-    for (const bool dash : {false, true}) {
-      const Node c = tree.child(static_cast<Node>(p), dash);
-      if (c == ElementTree::kNone) continue;
-      parent[c] = static_cast<Node>(p);
-      isDash[c] = dash;
-      hasChild[p] = true;
-    }
-
-  // The tree's steps by element, the nodes a letter goes on from, and the
-  // lengths each law keys.
-  struct Step {
-    Node parent, child;
-  };
-  std::array<std::vector<Step>, 2> moves;
-  std::vector<Node> continued;
-  for (std::size_t c = 1; c < nodes; ++c) moves[isDash[c]].push_back({parent[c], static_cast<Node>(c)});
-  for (std::size_t n = 1; n < nodes; ++n)
-    if (hasChild[n]) continued.push_back(static_cast<Node>(n));
+  // The lengths each law keys.
   std::vector<std::size_t> dotLengths, dashLengths, innerLengths;
   for (std::size_t length = 1; length <= longestMark; ++length) {
     if (model.dotScore(length) != kNoScore) dotLengths.push_back(length);
@@ -194,7 +190,7 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
         const double bound = evidence.markBound(from, t);
         double ratio = 0;
         bool weighed = false;
-        for (const Step& step : moves[dash]) {
+        for (const ElementTree::Step& step : tree.steps(dash)) {
           const double source = step.parent == ElementTree::kRoot ? rootSource : spaceThere[step.parent];
           if (source == kNoScore || source + law + bound <= markHere[step.child]) continue;
           if (!weighed) ratio = evidence.markRatio(from, t), weighed = true;
@@ -211,7 +207,7 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
       if (length > t) break;
       const double law = model.innerScore(length);
       const double* markThere = &mark[((t - length) % ring) * nodes];
-      for (const Node n : continued) {
+      for (const Node n : tree.continued()) {
         if (markThere[n] == kNoScore) continue;
         const double score = markThere[n] + law;
         if (score > spaceHere[n]) {
@@ -221,10 +217,10 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
       }
     }
     ended[at] = kNoScore;
-    for (std::size_t n = 1; n < nodes; ++n)
-      if (tree.character(static_cast<Node>(n)) && markHere[n] - tree.cost(static_cast<Node>(n)) > ended[at]) {
-        ended[at] = markHere[n] - tree.cost(static_cast<Node>(n));
-        endedNode[t] = static_cast<Node>(n);
+    for (const Node n : tree.characterNodes())
+      if (markHere[n] - tree.cost(n) > ended[at]) {
+        ended[at] = markHere[n] - tree.cost(n);
+        endedNode[t] = n;
       }
     between[at] = kNoScore;
     for (std::size_t length = 1; length <= std::min(t, longestSpace); ++length) {
@@ -262,9 +258,9 @@ KeyingPath likeliestLetteredKeying(const KeyingModel& model, const KeyingEvidenc
     } else if (state == State::mark) {
       const std::uint16_t back = markBack[t * nodes + node];
       const std::size_t length = back & kLengthMask;
-      reversed.push_back({t - length, length, true, false, isDash[node] ? SegmentKind::dash : SegmentKind::dot});
+      reversed.push_back({t - length, length, true, false, tree.reachedByDash(node) ? SegmentKind::dash : SegmentKind::dot});
       t -= length;
-      node = parent[node];
+      node = tree.parent(node);
       if (node != ElementTree::kRoot) state = State::space;
       else state = (back >> kSourceShift) == kFromBetween ? State::between : State::idle;
     } else if (state == State::space) {

@@ -24,6 +24,19 @@ class ElementTree {
   std::size_t size() const { return child_.size(); }
   Node child(Node node, bool dash) const { return child_[node][dash]; }
   bool character(Node node) const { return character_[node]; }
+  // One element keyed on: from `parent` to `child`.
+  struct Step {
+    Node parent, child;
+  };
+  // Every step by a dot (false) or a dash (true).
+  const std::vector<Step>& steps(bool dash) const { return steps_[dash]; }
+  // The node a node was reached from, and whether by a dash.
+  Node parent(Node node) const { return parent_[node]; }
+  bool reachedByDash(Node node) const { return reachedByDash_[node]; }
+  // The nodes a letter goes on from (with a child), and those where a
+  // character's code ends.
+  const std::vector<Node>& continued() const { return continued_; }
+  const std::vector<Node>& characterNodes() const { return characterNodes_; }
   // The characters' codes, counted once each.
   std::size_t characters() const { return characters_; }
   // Minus the log probability of the character whose code ends at `node`.
@@ -34,6 +47,9 @@ class ElementTree {
   std::vector<bool> character_;
   std::vector<double> cost_;
   std::size_t characters_ = 0;
+  std::array<std::vector<Step>, 2> steps_;
+  std::vector<Node> parent_, continued_, characterNodes_;
+  std::vector<bool> reachedByDash_;
 };
 
 // The score of a keying read as characters: each mark a dot or a dash by

@@ -549,7 +549,7 @@ namespace {
 // sender's own gaps: with cw -g 3, letter gaps of six dots, the laws the
 // code reading used took every one for a word gap).
 void agreeWithCode(Heard& heard, const std::vector<SegmentKind>& kinds) {
-  if (kinds.size() != 2 * heard.morse.size() - 1 || heard.gapCosts.size() + 1 != heard.morse.size()) return;
+  if (kinds.size() + 1 != 2 * heard.morse.size() || heard.gapCosts.size() + 1 != heard.morse.size()) return;
   for (std::size_t i = 0; i < heard.morse.size(); ++i) {
     const SegmentKind mark = kinds[2 * i];
     const char element = mark == SegmentKind::dash ? '-' : '.';
