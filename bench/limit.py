@@ -30,7 +30,7 @@ usage: python3 bench/limit.py [dev] [--limit N] [--no-fldigi] [--snr A,B,...]
                               [--senders NAME,...] [--decoders NAME,...]
                               [--against PATH]
 (MORSE_LISTEN=PATH measures another build of morse_listen; --against PATH
-adds a second build's first sentence and --signal, as "against" columns,
+adds a second build's first sentence, --signal and --live, as "against" columns,
 read from the same recordings in the same run: the noise and unixcw's cw
 keying differ from run to run, so two runs compare only in the large.)
 """
@@ -293,7 +293,7 @@ def main():
         ["fldigi"] if fldigi else [])
     against = sys.argv[sys.argv.index("--against") + 1] if "--against" in sys.argv else None
     if against:
-        decoders += ["against", "against --signal"]
+        decoders += ["against", "against --signal", "against --live"]
     if "--decoders" in sys.argv:
         chosen = sys.argv[sys.argv.index("--decoders") + 1].split(",")
         decoders = [d for d in decoders if d in chosen]
@@ -327,6 +327,8 @@ def main():
                                 with_build(against, lambda: radio.morse_listen(path, ["--signal"]))))
                         if "morse_listen --live" in names:
                             tallies["morse_listen --live"].add(line, live_copy(path))
+                        if "against --live" in names:
+                            tallies["against --live"].add(line, with_build(against, lambda: live_copy(path)))
                         if "genie" in names:
                             first, dot = grid_of(env, sender[2])
                             tallies["genie"].add(line, genie(slot_ratios(samples, first, dot, sigma)))

@@ -24,6 +24,7 @@ class LiveListener {
   std::size_t settledMs() const { return settler_.settledMs(); }
   std::size_t lastMarkEndMs() const { return settler_.lastMarkEndMs(); }
   double dotMs() const { return settler_.dotMs(); }
+  double wordEndsAfterMs() const { return settler_.wordEndsAfterMs(); }
   // How the listening goes so far (see Listener::hearing).
   Hearing hearing() const { return listener_.hearing(); }
   bool heardAny() const { return settler_.heardAny(); }

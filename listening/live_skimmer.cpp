@@ -171,7 +171,8 @@ std::vector<ChannelState> LiveSkimmer::channels() const {
       states.push_back({channel->id, channel->frequency, channel->reading.settler().dotMs(),
                         channel->reading.settler().wordsPerMinute(), channel->reading.snrDecibels(),
                         channel->reading.settler().settledMs(), channel->reading.settler().lastMarkEndMs(),
-                        channel->reading.settler().heardAny(), channel->reading.markPower()});
+                        channel->reading.settler().heardAny(), channel->reading.markPower(),
+                        channel->reading.settler().wordEndsAfterMs()});
   std::sort(states.begin(), states.end(), [](const ChannelState& a, const ChannelState& b) { return a.frequency < b.frequency; });
   return states;
 }

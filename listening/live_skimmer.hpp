@@ -29,6 +29,7 @@ struct ChannelState {
   std::size_t lastMarkEndMs;
   bool heardAny;
   double markPower = 0;  // its marks' mean power, comparable between channels of one sound
+  double wordEndsAfterMs = 0;  // the quiet that ends its sender's word (MarkSettler::wordEndsAfterMs)
 };
 
 // The skimmer for a stream: finds keyed signals as they come and reads

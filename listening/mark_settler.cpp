@@ -107,8 +107,12 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     const bool learnt = (marks >= live_.marksToLearnTheSpeed || plain) && (soft.eachKindSeen || !light);
     const bool paused = pausedAfter(soft.keying, sums.size() - from);
     if (learnt || paused) {
-      const bool byLaws =
-          readByLaws(soft, settledSender && sender_->byLaws ? live_.lightWeightingKept : kLightWeighting);
+      // A first sender whose every kind was seen is taken for a light
+      // keyer from lightWeightingKept as well: cw -k 45 at 16 wpm learnt
+      // from its first 20 marks read 1.19 to 1.30 (bench/limit.py dev's
+      // live copy at -6 dB: 7.4% of its characters wrong against 4.4%).
+      const bool keptLight = settledSender ? sender_->byLaws : soft.eachKindSeen;
+      const bool byLaws = readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }
   } else if (sender_) {
@@ -162,7 +166,11 @@ Keying MarkSettler::withMarksGiven(const Keying& read, std::size_t start) const 
 void MarkSettler::settle(const WindowReading& reading, std::size_t now, bool ending, std::vector<HeardSymbol>& heard) {
   const Keying& keying = reading.keying;
   const Heard& read = reading.heard;
-  if (keying.marks() > 0) wordsPerMinute_ = read.wordsPerMinute();
+  if (keying.marks() > 0) {
+    wordsPerMinute_ = read.wordsPerMinute();
+    letterGapMs_ = 1000 * read.letterGapSeconds;
+    wordGapMs_ = 1000 * read.wordGapSeconds;
+  }
   const double settledAt = static_cast<double>(now) - reading.unsettledMs;
   settled_ = std::max(settled_, static_cast<std::size_t>(std::max(0.0, settledAt)));
   std::vector<HeardSymbol> settled;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <deque>
@@ -100,7 +101,8 @@ struct LiveSettings {
   // (tests/listening_test.cpp).
   std::size_t leastSoftWindowMs = 1000;
   // A sender read by its laws (readByLaws) stays so, learnt again, while
-  // its spaces inside letters last lightWeightingKept dots or more: cw -k
+  // its spaces inside letters last lightWeightingKept dots or more (and a
+  // first sender whose every kind was seen is so read from there): cw -k
   // 45 at 16 wpm, learnt from 10 s at a time, read 1.27 to 1.54, and each
   // time it fell under kLightWeighting its spaces were read otherwise, two
   // words in garbage (bench/limit.py's cw senders).
@@ -151,6 +153,12 @@ class MarkSettler {
   std::size_t settledMs() const { return settled_; }
   std::size_t lastMarkEndMs() const { return lastGivenEnd_; }
   double dotMs() const { return dot_; }
+  // The sender's gaps between letters and between words by the latest
+  // reading (ms, 0 before any), and the quiet that ends its word
+  // (Heard::wordEndsAfterSeconds).
+  double letterGapMs() const { return letterGapMs_; }
+  double wordGapMs() const { return wordGapMs_; }
+  double wordEndsAfterMs() const { return std::sqrt(letterGapMs_ * wordGapMs_); }
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return delivered_ > 0; }
@@ -183,6 +191,7 @@ class MarkSettler {
   std::size_t delivered_ = 0;  // marks given
   double dot_ = 0;
   double wordsPerMinute_ = 0;
+  double letterGapMs_ = 0, wordGapMs_ = 0;
   struct Sender {
     double dotMs;
     KeyingPriors laws;

@@ -124,6 +124,8 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
     station.heard.dashProbability.push_back(symbols[i].dashProbability);
   }
   station.heard.dotSeconds = channel.reading->settler().dotMs() * keyingUnitSeconds();
+  station.heard.letterGapSeconds = channel.reading->settler().letterGapMs() * keyingUnitSeconds();
+  station.heard.wordGapSeconds = channel.reading->settler().wordGapMs() * keyingUnitSeconds();
   station.firstSeconds = static_cast<double>(station.keying.start) / 1000;
   station.snrDecibels = channel.reading->snrDecibels();
   return station;

@@ -521,6 +521,8 @@ Heard heardOf(const SoftKeying& soft) {
       costs[k] = static_cast<float>(-std::log((1 - 3 * kLeastGapProbability) * kind[k] / total + kLeastGapProbability));
     heard.gapCosts.push_back(costs);
   }
+  heard.letterGapSeconds = p.letterDots * soft.dotMs / 1000;
+  heard.wordGapSeconds = p.wordDots * soft.dotMs / 1000;
   return heard;
 }
 

@@ -69,20 +69,21 @@ std::array<double, 3> posterior(double x, const SpaceKinds& kinds) {
   return cost;
 }
 
-// The sender's own spacing, learnt from the spaces (expectation-
-// maximisation), starting from the standard one, three and seven dots,
-// with shares of the spaces as in English text. A gap inside a letter is
-// one dot give or take the jitter (keyers time it well), or shorter (to
-// kShortestInsideLetter) where the level's window shortens the spaces:
-// letting it shorten took bench/listening.py dev's compressed spacing at
-// 6 dB from 72.5% to 75% of sentences; letting it grow lost them to the
-// letter gaps of one to one and a half dots. A word gap stays longer than a letter gap,
-// and neither law grows narrower than the jitter.
 constexpr double kShortestInsideLetter = -0.7;  // log dots: half a dot
-SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
-  SpaceKinds kinds{{{0.0, jitter, 0.65}, {std::log(3.0), 0.35, 0.27}, {std::log(7.0), 0.35, 0.08}}};
+
+// The sender's own spacing, learnt from the spaces (expectation-
+// maximisation) from `kinds`: a gap inside a letter is one dot give or take
+// the jitter (keyers time it well), or shorter (to kShortestInsideLetter)
+// where the level's window shortens the spaces, and no longer than
+// `longestInside`; a word gap stays longer than a letter gap, and neither
+// law grows narrower than the jitter. The share of the spaces the law
+// inside letters takes is set in `insideShare`.
+SpaceKinds learnSpacingFrom(SpaceKinds kinds, const std::vector<double>& logDots, double jitter,
+                            double longestInside, double& insideShare) {
+  std::array<double, 3> weight{};
   for (int round = 0; round < 30 && logDots.size() >= 8; ++round) {
-    std::array<double, 3> weight{}, sum{}, squares{};
+    std::array<double, 3> sum{}, squares{};
+    weight = {};
     for (double x : logDots) {
       const std::array<double, 3> p = posterior(x, kinds);
       for (int k = 0; k < 3; ++k) {
@@ -97,12 +98,43 @@ SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
       kinds[k].centre = centre;
       kinds[k].spread = std::max(jitter, std::sqrt(std::max(0.0, squares[k] / weight[k] - centre * centre)));
     }
-    kinds[0].centre = std::clamp(kinds[0].centre, kShortestInsideLetter, 0.0);
+    kinds[0].centre = std::clamp(kinds[0].centre, kShortestInsideLetter, longestInside);
     kinds[0].spread = jitter;
     kinds[1].centre = std::max(kinds[1].centre, kinds[0].centre + jitter);
     kinds[2].centre = std::max(kinds[2].centre, kinds[1].centre + jitter);
   }
+  insideShare = logDots.empty() ? 1 : weight[0] / static_cast<double>(logDots.size());
   return kinds;
+}
+
+// The spacing learnt from the standard one, three and seven dots, with
+// shares of the spaces as in English text, the gap inside a letter held to
+// a dot or less: letting it shorten took bench/listening.py dev's
+// compressed spacing at 6 dB from 72.5% to 75% of sentences; letting it
+// grow lost them to the letter gaps of one to one and a half dots. But a
+// light keyer's spaces inside letters are longer than a dot (unixcw's cw
+// -k 45 at 16 wpm: 1.3 to 1.5 dots, its letter gaps 3.5): the law inside
+// letters, held to a dot, then takes almost none of them, the letter gaps'
+// law takes them and the word gaps' law the letter gaps, every element
+// read as its own letter. Where the law inside letters takes under
+// kLeastInsideShare of the spaces (a sender keys about two a character
+// inside its letters), the spacing is learnt again, free to grow to
+// kLongestInsideLetter (cw -k 40: 1.9 dots), from the standard spacing
+// stretched to put the gap inside a letter at the shorter half's median.
+constexpr double kLeastInsideShare = 0.25;
+const double kLongestInsideLetter = std::log(2.0);
+SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
+  const SpaceKinds standard{{{0.0, jitter, 0.65}, {std::log(3.0), 0.35, 0.27}, {std::log(7.0), 0.35, 0.08}}};
+  double insideShare = 1;
+  const SpaceKinds kinds = learnSpacingFrom(standard, logDots, jitter, 0.0, insideShare);
+  if (insideShare >= kLeastInsideShare || logDots.size() < 8) return kinds;
+  std::vector<double> sorted = logDots;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.resize(sorted.size() / 2);
+  SpaceKinds light = standard;
+  const double inside = std::clamp(median(sorted), kShortestInsideLetter, kLongestInsideLetter);
+  for (SpaceKind& kind : light) kind.centre += inside;
+  return learnSpacingFrom(light, logDots, jitter, kLongestInsideLetter, insideShare);
 }
 
 GapEvidence::Costs spaceCosts(double logDots, const SpaceKinds& kinds) {
@@ -229,6 +261,8 @@ Heard readKeying(const Keying& keying) {
   const double evidence = kEdgeLossEvidencePerSpace * static_cast<double>(asMeasured.logDots.size());
   const SpacesRead& spaces = lossGiven.fit > asMeasured.fit + evidence ? lossGiven : asMeasured;
   heard.dotSeconds = spaces.dot / 1000;
+  heard.letterGapSeconds = std::exp(spaces.kinds[static_cast<std::size_t>(Gap::letter)].centre) * heard.dotSeconds;
+  heard.wordGapSeconds = std::exp(spaces.kinds[static_cast<std::size_t>(Gap::word)].centre) * heard.dotSeconds;
   for (double x : spaces.logDots) heard.gapCosts.push_back(spaceCosts(x, spaces.kinds));
   return heard;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@ struct Heard {
   std::vector<float> dashProbability;        // by mark
   std::vector<GapEvidence::Costs> gapCosts;  // by space, minus the log probability of each gap
   double dotSeconds = 0;                     // the dot length learnt (its median over the recording)
+  // The sender's gaps between letters and between words as learnt (0 where
+  // nothing was read).
+  double letterGapSeconds = 0, wordGapSeconds = 0;
   double wordsPerMinute() const { return dotSeconds > 0 ? 1.2 / dotSeconds : 0; }
+  // The quiet after a character that tells the end of a word from the end
+  // of a letter: the geometric middle of the sender's two gaps.
+  double wordEndsAfterSeconds() const { return std::sqrt(letterGapSeconds * wordGapSeconds); }
 };
 
 // Reads `keying` (lengths in ms). The speed is learnt from the recording:

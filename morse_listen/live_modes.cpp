@@ -236,7 +236,8 @@ int runLive(const Options& options, const std::optional<RawFormat>& raw, OutputF
          audio->read(block, blockSamples)) {
       listener.push(block, heard);
       writeHeard();
-      write(copy->settled({listener.settledMs(), listener.lastMarkEndMs(), listener.dotMs()}));
+      write(copy->settled(
+          {listener.settledMs(), listener.lastMarkEndMs(), listener.dotMs(), listener.wordEndsAfterMs()}));
     }
     listener.finish(heard);
     writeHeard();

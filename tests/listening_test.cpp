@@ -25,6 +25,7 @@
 #include "channels.hpp"
 #include "soft_keying.hpp"
 #include "copy_writer.hpp"
+#include "live_copy.hpp"
 #include "alphabet.hpp"
 #include "recording.hpp"
 #include "test_support.hpp"
@@ -169,6 +170,74 @@ TEST(LiveListening, AClearFirstCharacterComesSoonAfterItsGap) {
   }
 }
 
+// The live copy as morse_listen --live writes it: each symbol heard, then
+// the sound settled since; a sender's own spacing decides where its words
+// end. Extra letter spacing (letter gaps of six dots, words of fourteen)
+// keeps each word whole once it is learnt, and a light keyer's spaces inside letters (1.4
+// dots, its marks 0.9) keep each letter whole: before, the quiet of five
+// dots ended a word at every letter gap of the first, and the spacing
+// learnt with the gap inside a letter held to a dot read each element of
+// the second as its own letter.
+std::string liveCopyOf(const std::vector<float>& samples, double rate) {
+  LiveListener live(rate, liveListenSettings());
+  CharacterCopy copy(nullptr);
+  std::vector<HeardSymbol> heard;
+  std::string written;
+  const auto write = [&] {
+    for (const HeardSymbol& symbol : heard) written += copy.symbol(symbol);
+    heard.clear();
+  };
+  const std::size_t block = static_cast<std::size_t>(rate / 10);
+  for (std::size_t at = 0; at < samples.size(); at += block) {
+    live.push(std::span<const float>(samples).subspan(at, std::min(block, samples.size() - at)), heard);
+    write();
+    written += copy.settled({live.settledMs(), live.lastMarkEndMs(), live.dotMs(), live.wordEndsAfterMs()});
+  }
+  live.finish(heard);
+  write();
+  return written + copy.finish();
+}
+
+// (Its first seconds cannot tell six dots between letters from six between
+// words: the first words may still come apart.)
+TEST(LiveListening, TheSendersOwnSpacingEndsItsWords) {
+  const std::string text = "cq cq cq de k1abc k1abc pse k";
+  Case made{8000, 20, 700, 6, 14, 0, 10};
+  const std::string copy = liveCopyOf(keyedAs(made, text).samples, made.rate);
+  const std::string rest = " DE K1ABC K1ABC PSE K";
+  ASSERT_GE(copy.size(), rest.size()) << copy;
+  EXPECT_EQ(copy.substr(copy.size() - rest.size()), rest) << copy;
+}
+
+TEST(Timing, ALightKeyersSpacesInsideLettersAreNoGaps) {
+  // Marks of 0.9 dots and 2.9, spaces of 1.4 inside letters, 3.5 between
+  // letters and 8 between words, as unixcw's cw -k 45 keys them.
+  const std::string text = "ua nzs de ve qud qsl ur pse qrs";
+  constexpr double kDot = 60;
+  Keying keying;
+  keying.start = 500;
+  bool first = true;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    for (std::size_t c = at; c < end; ++c) {
+      std::string code;
+      appendWordCode(std::string(1, text[c]), code);
+      for (std::size_t e = 0; e < code.size(); ++e) {
+        if (!first) keying.lengths.push_back(kDot * (e > 0 ? 1.4 : c > at ? 3.5 : 8));
+        keying.lengths.push_back(kDot * (code[e] == '-' ? 2.9 : 0.9));
+        first = false;
+      }
+    }
+    at = end + 1;
+  }
+  CopyWriter copy(Alphabet::international(), nullptr);
+  const Heard heard = readKeying(keying);
+  std::string written;
+  for (std::size_t i = 0; i < heard.morse.size(); ++i)
+    written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
+  EXPECT_EQ(written + copy.finish(), "UA NZS DE VE QUD QSL UR PSE QRS");
+}
+
 // A stream minutes long keeps only the window's sums, and every symbol
 // comes out once, in order, each after the one before.
 TEST(LiveListening, MemoryStaysWithinTheWindow) {
@@ -221,9 +290,15 @@ TEST(CopyWriter, SureGapsWriteCharactersAndSilenceEndsThem) {
   EXPECT_EQ(written, "<AR> 1");
   written += copy.silence(8.0);
   push("-", word);
+  push(".-", letter);
+  written += copy.silence(6.0, wordEndsAfterDots(540, 60));  // a sender's word ends after 9 dots
+  push("-...", letter);
+  EXPECT_EQ(written, "<AR> 1 TA");
+  written += copy.silence(9.0, wordEndsAfterDots(540, 60));
+  push("-", word);
   push("..", doubt);  // t then i, or "-.." together
   written += copy.finish();
-  EXPECT_EQ(written, "<AR> 1 [-..]");
+  EXPECT_EQ(written, "<AR> 1 TAB [-..]");
 }
 
 // Two stations 180 Hz apart, the second 10 dB under the first (and

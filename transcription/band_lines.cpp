@@ -23,7 +23,8 @@ std::vector<CopyLine> BandLines::update(const std::vector<ChannelSymbol>& heard,
   }
   for (const ChannelState& state : open)
     if (state.heardAny && state.settledMs > state.lastMarkEndMs)
-      stations_.at(state.id).lines.quiet(state.settledMs - state.lastMarkEndMs, state.dotMs, lines);
+      stations_.at(state.id).lines.quiet(state.settledMs - state.lastMarkEndMs, state.dotMs, state.wordEndsAfterMs,
+                                         lines);
   for (const std::size_t id : closed) {
     const auto found = stations_.find(id);
     if (found == stations_.end()) continue;

@@ -34,10 +34,14 @@ std::string CopyWriter::push(char symbol, const GapEvidence::Costs& gapBefore) {
   return text;
 }
 
-std::string CopyWriter::silence(double dots) {
+double wordEndsAfterDots(double senderMs, double dotMs) {
+  return dotMs > 0 ? std::max(kWordEndsAfterDots, senderMs / dotMs) : kWordEndsAfterDots;
+}
+
+std::string CopyWriter::silence(double dots, double wordEnds) {
   std::string text;
   if (dots >= kCharacterEndsAfterDots && !run_.empty()) text = writeRun();
-  if (dots >= kWordEndsAfterDots) wordEnded_ = true;
+  if (dots >= wordEnds) wordEnded_ = true;
   return text;
 }
 

@@ -13,6 +13,11 @@
 // letter gap is three, a gap inside a letter one) and its word (seven).
 inline constexpr double kCharacterEndsAfterDots = 2.5;
 inline constexpr double kWordEndsAfterDots = 5.0;
+// The quiet (dots) that ends a word for a sender whose own gaps tell a
+// word's end after `senderMs` of it (Heard::wordEndsAfterSeconds; 0 where
+// unknown), at `dotMs` a dot: kWordEndsAfterDots, or the sender's where it
+// is longer (unixcw's cw -g 3 keys letter gaps of six dots).
+double wordEndsAfterDots(double senderMs, double dotMs);
 
 // Writes a copy of symbols heard as they come, in uppercase, procedural
 // signs in angle brackets ("<AR>"), a blank between words. A character is
@@ -30,9 +35,9 @@ class CopyWriter {
   // The next symbol ('.' or '-') and the costs of the gap before it
   // (unused for the first); the text it makes sure.
   std::string push(char symbol, const GapEvidence::Costs& gapBefore);
-  // That `dots` dot lengths of silence follow the last symbol; the text it
-  // makes sure.
-  std::string silence(double dots);
+  // That `dots` dot lengths of silence follow the last symbol, a word's end
+  // from `wordEnds` dots on; the text it makes sure.
+  std::string silence(double dots, double wordEnds = kWordEndsAfterDots);
   // The end of the sound: the rest of the text.
   std::string finish();
   // True once some text was given.

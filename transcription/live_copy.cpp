@@ -21,7 +21,8 @@ std::string CharacterCopy::symbol(const HeardSymbol& symbol) { return copy_.push
 
 std::string CharacterCopy::settled(const SoundSettled& sound) {
   if (!copy_.wroteAny() || sound.dotMs <= 0 || sound.settledMs <= sound.lastMarkEndMs) return {};
-  return copy_.silence(static_cast<double>(sound.settledMs - sound.lastMarkEndMs) / sound.dotMs);
+  return copy_.silence(static_cast<double>(sound.settledMs - sound.lastMarkEndMs) / sound.dotMs,
+                       wordEndsAfterDots(sound.wordEndsAfterMs, sound.dotMs));
 }
 
 std::string CharacterCopy::finish() { return copy_.finish(); }

@@ -18,12 +18,14 @@
 inline constexpr std::size_t kReviseWindowMs = 3000;
 
 // How the sound stands since the last symbol: how much of it is settled
-// and where the last mark ended (ms from the start), and the dot length
-// (ms; 0 before it is known).
+// and where the last mark ended (ms from the start), the dot length (ms; 0
+// before it is known) and the quiet that ends a word for the sender (ms,
+// Heard::wordEndsAfterSeconds; 0 where unknown).
 struct SoundSettled {
   std::size_t settledMs = 0;
   std::size_t lastMarkEndMs = 0;
   double dotMs = 0;
+  double wordEndsAfterMs = 0;
 };
 
 // A live copy, told what was heard as it comes: what each symbol heard

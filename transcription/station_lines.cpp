@@ -27,9 +27,10 @@ void StationLines::symbol(const HeardSymbol& symbol, std::vector<CopyLine>& line
   runOpen_ = true;
 }
 
-void StationLines::quiet(std::size_t quietMs, double dotMs, std::vector<CopyLine>& lines) {
+void StationLines::quiet(std::size_t quietMs, double dotMs, double wordEndsAfterMs, std::vector<CopyLine>& lines) {
   if (!heardAny_ || dotMs <= 0 || quietMs == 0) return;
-  const std::string text = copy_.silence(static_cast<double>(quietMs) / dotMs);
+  const std::string text =
+      copy_.silence(static_cast<double>(quietMs) / dotMs, wordEndsAfterDots(wordEndsAfterMs, dotMs));
   add(text, lines);
   if (!text.empty()) runOpen_ = false;
   if (quietMs >= kLineEndsAfterQuietMs) endLine(lines);
@@ -65,7 +66,7 @@ std::vector<CopyLine> linesOfStation(const Station& station, const Speller* spel
   std::vector<CopyLine> lines;
   const Heard& heard = station.heard;
   const Keying& keying = station.keying;
-  const double dotMs = heard.dotSeconds / msSeconds;
+  const double dotMs = heard.dotSeconds / msSeconds, wordEndsAfterMs = heard.wordEndsAfterSeconds() / msSeconds;
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < heard.morse.size() && i < keying.marks(); ++i) {
     const auto startMs = static_cast<std::size_t>(at);
@@ -73,7 +74,7 @@ std::vector<CopyLine> linesOfStation(const Station& station, const Speller* spel
     const GapEvidence::Costs gapBefore = i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1];
     copy.symbol({heard.morse[i], heard.dashProbability[i], gapBefore, startMs, static_cast<std::size_t>(at)}, lines);
     if (i + 1 < keying.marks()) {
-      copy.quiet(static_cast<std::size_t>(keying.spaceAfter(i)), dotMs, lines);
+      copy.quiet(static_cast<std::size_t>(keying.spaceAfter(i)), dotMs, wordEndsAfterMs, lines);
       at += keying.spaceAfter(i);
     }
   }

@@ -44,8 +44,9 @@ class StationLines {
   void tag(const StationTag& tag) { tag_ = tag; }
   // A symbol heard; the lines it completes are appended to `lines`.
   void symbol(const HeardSymbol& symbol, std::vector<CopyLine>& lines);
-  // `quietMs` of quiet after the last symbol, at `dotMs` a dot.
-  void quiet(std::size_t quietMs, double dotMs, std::vector<CopyLine>& lines);
+  // `quietMs` of quiet after the last symbol, at `dotMs` a dot, for a
+  // sender whose word ends after `wordEndsAfterMs` of it (0 where unknown).
+  void quiet(std::size_t quietMs, double dotMs, double wordEndsAfterMs, std::vector<CopyLine>& lines);
   // The end: the rest of the copy.
   void finish(std::vector<CopyLine>& lines);
   bool heardAny() const { return heardAny_; }
