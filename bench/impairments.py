@@ -25,7 +25,6 @@ usage: python3 bench/impairments.py [dev] [--limit N] [--no-fldigi]
 import math
 import os
 import random
-import re
 import subprocess
 import tempfile
 
@@ -82,17 +81,6 @@ def run_listen(options, path):
     return run.stdout
 
 
-def skimmed(path):
-    """The copy of the station near 1 kHz, as morse_listen --all writes it
-    (its lines, one a transmission, joined)."""
-    copy = []
-    for line in run_listen(["--all"], path).splitlines():
-        m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+\d+ wpm\s+-?\d+ dB  (.*)$", line)
-        if m and abs(float(m.group(1)) - CARRIER) <= 30:
-            copy.append(m.group(2))
-    return " ".join(copy)
-
-
 def live(path):
     return run_listen(["--live"], path).strip()
 
@@ -120,7 +108,7 @@ def main():
                     make(condition, envelopes[n], others[n], rng, path)
                     tallies["morse_listen"].add(line, radio.morse_listen(path))
                     tallies["morse_listen --live"].add(line, live(path))
-                    tallies["morse_listen --all"].add(line, skimmed(path))
+                    tallies["morse_listen --all"].add(line, radio.skimmed_copy(path, CARRIER))
                     tallies["multimon-ng"].add(line, radio.multimon(path))
                     if server:
                         tallies["fldigi"].add(line, server.decode(0, path, CARRIER)[0])

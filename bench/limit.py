@@ -24,13 +24,14 @@ reads the line. It is meaningful where the sender keys the standard grid
 Per generator, speed and SNR: the character error rate (edit distance over
 the line's characters, blanks included, a procedural sign one character)
 and lines exactly right, for morse_listen's first sentence, its --signal,
-its --live copy, the genie and the peers; then the SNR at which each crosses 5%.
+its --live copy, its --all copy (the station's line), the genie and the peers;
+then the SNR at which each crosses 5%.
 
 usage: python3 bench/limit.py [dev] [--limit N] [--no-fldigi] [--snr A,B,...]
                               [--senders NAME,...] [--decoders NAME,...]
                               [--against PATH]
 (MORSE_LISTEN=PATH measures another build of morse_listen; --against PATH
-adds a second build's first sentence, --signal and --live, as "against" columns,
+adds a second build's first sentence, --signal, --live and --all, as "against" columns,
 read from the same recordings in the same run: the noise and unixcw's cw
 keying differ from run to run, so two runs compare only in the large.)
 """
@@ -93,14 +94,6 @@ def envelope(line, sender, directory):
     top = max(env) or 1
     quiet = [0.0] * (RATE // 2)
     return quiet + [e / top for e in env] + quiet
-
-
-def live_copy(path):
-    """morse_listen --live's copy of `path`, its lines joined."""
-    run = subprocess.run([radio.morse_listen_program(), "--live", path], capture_output=True, text=True)
-    if run.returncode not in (0, 1):
-        raise SystemExit(f"morse_listen --live failed with status {run.returncode} on {path}: {run.stderr}")
-    return " ".join(run.stdout.split()) if run.returncode == 0 else ""
 
 
 def multimon(path):
@@ -289,11 +282,12 @@ def main():
         senders = tuple(s for s in SENDERS if any(s[0].startswith(c) for c in chosen))
     build()
     fldigi = radio.fldigi_unless_refused()
-    decoders = ["morse_listen", "morse_listen --signal", "morse_listen --live", "genie", "multimon-ng"] + (
+    decoders = ["morse_listen", "morse_listen --signal", "morse_listen --live", "morse_listen --all", "genie",
+                "multimon-ng"] + (
         ["fldigi"] if fldigi else [])
     against = sys.argv[sys.argv.index("--against") + 1] if "--against" in sys.argv else None
     if against:
-        decoders += ["against", "against --signal", "against --live"]
+        decoders += ["against", "against --signal", "against --live", "against --all"]
     if "--decoders" in sys.argv:
         chosen = sys.argv[sys.argv.index("--decoders") + 1].split(",")
         decoders = [d for d in decoders if d in chosen]
@@ -326,9 +320,14 @@ def main():
                             tallies["against --signal"].add(line, radio.signal_text(
                                 with_build(against, lambda: radio.morse_listen(path, ["--signal"]))))
                         if "morse_listen --live" in names:
-                            tallies["morse_listen --live"].add(line, live_copy(path))
+                            tallies["morse_listen --live"].add(line, radio.live_copy(path))
+                        if "morse_listen --all" in names:
+                            tallies["morse_listen --all"].add(line, radio.skimmed_copy(path, CARRIER))
+                        if "against --all" in names:
+                            tallies["against --all"].add(
+                                line, with_build(against, lambda: radio.skimmed_copy(path, CARRIER)))
                         if "against --live" in names:
-                            tallies["against --live"].add(line, with_build(against, lambda: live_copy(path)))
+                            tallies["against --live"].add(line, with_build(against, lambda: radio.live_copy(path)))
                         if "genie" in names:
                             first, dot = grid_of(env, sender[2])
                             tallies["genie"].add(line, genie(slot_ratios(samples, first, dot, sigma)))

@@ -86,6 +86,28 @@ def keyed(line, options, directory, name):
     return glob.glob(base + "*.ogg")[0]
 
 
+def skimmed_copy(path, carrier, extra=()):
+    """The copy of the station within 30 Hz of `carrier`, as morse_listen
+    --all writes it (its lines, one a transmission, joined)."""
+    run = subprocess.run([morse_listen_program(), "--all", *extra, path], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen --all failed with status {run.returncode} on {path}: {run.stderr}")
+    copy = []
+    for line in run.stdout.splitlines():
+        m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+\d+ wpm\s+-?\d+ dB  (.*)$", line)
+        if m and abs(float(m.group(1)) - carrier) <= 30:
+            copy.append(m.group(2))
+    return " ".join(copy)
+
+
+def live_copy(path):
+    """morse_listen --live's copy of `path`, its lines joined."""
+    run = subprocess.run([morse_listen_program(), "--live", path], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"morse_listen --live failed with status {run.returncode} on {path}: {run.stderr}")
+    return " ".join(run.stdout.split()) if run.returncode == 0 else ""
+
+
 def morse_listen(path, extra=()):
     run = subprocess.run([morse_listen_program(), "--best", "1", *extra, path],
                          capture_output=True, text=True)
