@@ -12,7 +12,8 @@ file, --live, and the station's line of --all) and length of silence: the
 character error rate (lines exactly right) and how many lines read other
 than without the silence.
 
-usage: python3 bench/leading_silence.py [dev] [--limit N] [--snr A,B,...]
+usage: python3 bench/leading_silence.py [dev] [--limit N] [--snr A,B,...] [-v]
+(-v prints each copy that changed under the table's row)
 """
 import os
 import random
@@ -64,17 +65,21 @@ def main():
                 recordings.append(path)
             without = {}
             for lead in LEADS:
-                cells = []
+                cells, shown = [], []
                 for name, read in READINGS.items():
-                    tally, changed = radio.Tally(), 0
+                    tally, changed = radio.Tally(), []
                     for n, (line, path) in enumerate(zip(lines, recordings)):
                         copy = read(padded(path, lead, os.path.join(directory, "padded.wav")))
                         tally.add(line, copy)
                         if lead == 0:
                             without[name, n] = copy
-                        changed += copy != without[name, n]
-                    cells.append(f"{tally.cell()}, {changed} changed" if lead else tally.cell())
+                        if copy != without[name, n]:
+                            changed.append(f"    {name}: {without[name, n]}\n      now: {copy}")
+                    cells.append(f"{tally.cell()}, {len(changed)} changed" if lead else tally.cell())
+                    shown += changed
                 print(f"| {snr:g} dB | {lead:g} s | " + " | ".join(cells) + " |", flush=True)
+                if "-v" in sys.argv:
+                    print("\n".join(shown), flush=True)
 
 
 if __name__ == "__main__":

@@ -112,7 +112,13 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
       // from its first 20 marks read 1.19 to 1.30 (bench/limit.py dev's
       // live copy at -6 dB: 7.4% of its characters wrong against 4.4%).
       const bool keptLight = settledSender ? sender_->byLaws : soft.eachKindSeen;
-      const bool byLaws = readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
+      // A sender learnt from its first few plain marks is read by its laws
+      // until it is learnt from marksToLearnTheSpeed: its spacing is the
+      // standard grid's, which the laws hold, where readKeying learns it
+      // loosely from so few spaces (bench/leading_silence.py dev at 0 dB,
+      // 1.5 s of silence before the line: "H" read as "ES").
+      const bool fewPlain = plain && marks < live_.marksToLearnTheSpeed;
+      const bool byLaws = fewPlain || readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }
   } else if (sender_) {
