@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <deque>
@@ -158,7 +157,7 @@ class MarkSettler {
   // (Heard::wordEndsAfterSeconds).
   double letterGapMs() const { return letterGapMs_; }
   double wordGapMs() const { return wordGapMs_; }
-  double wordEndsAfterMs() const { return std::sqrt(letterGapMs_ * wordGapMs_); }
+  double wordEndsAfterMs() const { return wordEndsAfter(letterGapMs_, wordGapMs_); }
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return delivered_ > 0; }

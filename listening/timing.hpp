@@ -18,10 +18,14 @@ struct Heard {
   // nothing was read).
   double letterGapSeconds = 0, wordGapSeconds = 0;
   double wordsPerMinute() const { return dotSeconds > 0 ? 1.2 / dotSeconds : 0; }
-  // The quiet after a character that tells the end of a word from the end
-  // of a letter: the geometric middle of the sender's two gaps.
-  double wordEndsAfterSeconds() const { return std::sqrt(letterGapSeconds * wordGapSeconds); }
+  double wordEndsAfterSeconds() const;
 };
+
+// The quiet after a character that tells the end of a word from the end of
+// a letter, for a sender whose letter and word gaps are `letterGap` and
+// `wordGap` (any one unit): the geometric middle of the two.
+inline double wordEndsAfter(double letterGap, double wordGap) { return std::sqrt(letterGap * wordGap); }
+inline double Heard::wordEndsAfterSeconds() const { return wordEndsAfter(letterGapSeconds, wordGapSeconds); }
 
 // Reads `keying` (lengths in ms). The speed is learnt from the recording:
 // the marks fall into two groups, dots and dashes, and each mark is judged
