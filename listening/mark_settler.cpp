@@ -42,6 +42,19 @@ bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio)
   return dot && dash;
 }
 
+// Whether the spaces of `soft` under a pause fall apart as a light
+// keyer's do, those between letters (the longest tenth) kApartLetterGaps
+// times those inside (the shortest quarter) or more.
+bool spacesFallApart(const SoftKeying& soft) {
+  constexpr double kPauseDots = 12;
+  std::vector<double> spaces;
+  for (std::size_t i = 0; i + 1 < soft.keying.marks(); ++i)
+    if (soft.keying.spaceAfter(i) < kPauseDots * soft.dotMs) spaces.push_back(soft.keying.spaceAfter(i));
+  if (spaces.size() < 4) return false;
+  std::sort(spaces.begin(), spaces.end());
+  return spaces[spaces.size() * 9 / 10] >= kApartLetterGaps * spaces[spaces.size() / 4];
+}
+
 }  // namespace
 
 MarkSettler::MarkSettler(ListenSettings listen, LiveSettings live) : listen_(listen), live_(live) {
@@ -99,11 +112,16 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     soft = softKeyingOf(latest(settledSender ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
     // A light keyer's spaces inside letters are learnt before those
     // between letters can tell them apart from poor spacing
-    // (readSoftKeying): it is learnt once both are.
-    const bool light = soft.laws.innerDots >= kLightWeighting;
+    // (readSoftKeying): it is learnt once both are. From its first marks
+    // in noise it may seem less light than it is, so until
+    // marksToSeeEachKind are in, a sender that is not plain and whose
+    // spaces fall apart as a light keyer's waits for every kind from
+    // lightWeightingKept (LiveSettings).
     const std::size_t marks = soft.keying.marks();
     const bool plain = marks >= live_.marksToStartSoftly &&
                        plainFromFewMarks(soft, live_.plainDotSnrToStart, live_.plainRatioToStart);
+    const bool early = !plain && marks < live_.marksToSeeEachKind && spacesFallApart(soft);
+    const bool light = soft.laws.innerDots >= (early ? live_.lightWeightingKept : kLightWeighting);
     const bool learnt = (marks >= live_.marksToLearnTheSpeed || plain) && (soft.eachKindSeen || !light);
     const bool paused = pausedAfter(soft.keying, sums.size() - from);
     if (learnt || paused) {
