@@ -17,6 +17,9 @@ bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const 
 
 namespace {
 
+// A space this long (dots) or longer is a pause, no gap of the code's.
+constexpr double kPauseDots = 12;
+
 // Whether a sender may be learnt from the few marks of `soft`: a dot
 // `leastDotSnr` above the noise or more, dots and dashes both among them
 // (a run of dots alone, "HI", reads as well as dashes at three times the
@@ -25,7 +28,6 @@ namespace {
 // A word gap is not taken from so few marks: extra letter spacing keys
 // letter gaps of six dots, a light keyer spaces inside letters of two.
 bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio) {
-  constexpr double kPauseDots = 12;
   if (soft.dotSnr < leastDotSnr) return false;
   const auto near = [ratio](double dots, double centre) { return dots <= centre * ratio && dots * ratio >= centre; };
   bool dot = false, dash = false;
@@ -46,7 +48,6 @@ bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio)
 // keyer's do, those between letters (the longest tenth) kApartLetterGaps
 // times those inside (the shortest quarter) or more.
 bool spacesFallApart(const SoftKeying& soft) {
-  constexpr double kPauseDots = 12;
   std::vector<double> spaces;
   for (std::size_t i = 0; i + 1 < soft.keying.marks(); ++i)
     if (soft.keying.spaceAfter(i) < kPauseDots * soft.dotMs) spaces.push_back(soft.keying.spaceAfter(i));
