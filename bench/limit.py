@@ -30,6 +30,9 @@ then the SNR at which each crosses 5%.
 usage: python3 bench/limit.py [dev] [--limit N] [--no-fldigi] [--snr A,B,...]
                               [--senders NAME,...] [--decoders NAME,...]
                               [--against PATH]
+(--senders takes the senders whose names start so; the names hold commas,
+so with a semicolon in the list it is split at semicolons instead:
+--senders "cw 20 wpm, letter gap +3;ebook2cw 20".)
 (MORSE_LISTEN=PATH measures another build of morse_listen; --against PATH
 adds a second build's first sentence, --signal, --live and --all, as "against" columns,
 read from the same recordings in the same run: the noise and unixcw's cw
@@ -278,7 +281,8 @@ def main():
         snrs = tuple(float(x) for x in sys.argv[sys.argv.index("--snr") + 1].split(","))
     senders = SENDERS
     if "--senders" in sys.argv:
-        chosen = sys.argv[sys.argv.index("--senders") + 1].split(",")
+        names = sys.argv[sys.argv.index("--senders") + 1]
+        chosen = [c for c in names.split(";" if ";" in names else ",") if c]
         senders = tuple(s for s in SENDERS if any(s[0].startswith(c) for c in chosen))
     build()
     fldigi = radio.fldigi_unless_refused()
