@@ -110,21 +110,21 @@ struct LiveSettings {
   // (the longest tenth kApartLetterGaps times the shortest quarter), is
   // not learnt while some kind of mark or space is unseen and its spaces
   // inside letters last lightWeightingKept or more, until this many marks
-  // are in. cw -k 45 at 16 wpm, -6 dB,
-  // learnt from its first 19 marks read 1.19 dots, its letter gaps
-  // unseen, and readKeying read it element by element until it was
-  // learnt again ten seconds on ("TTTGE3DTST" for "oz3xst"). Set by
-  // bench/limit.py dev's senders, live (15 lines a level): weighting 45
-  // at -6 and -8 dB 0.6% and 0.9% against 12.4% and 9.5%; ebook2cw and
-  // the other cw senders alike or better. unixcw's extra letter spacing
-  // never shows its letter gaps' kind (its six dots go to the word gaps'
-  // law): waiting without end, it lost its first characters as the
-  // window slid past them; at 24 marks, weighting 45 lost 2.8 points at
-  // -8 dB. The first character waits for it: at -6 dB (bench/live.py dev
-  // --limit 10) 3.98 s from its letter gap against 2.91 s, every first
-  // character right against nine in ten. Poor spacing (tests/golden's,
-  // inside 1.4 dots, between 1.9 times that) does not fall apart so, and
-  // is learnt as before: waiting, its live copy lost its words.
+  // are in. cw -k 45 at 16 wpm, -6 dB, learnt from its first 19 marks,
+  // read 1.19 dots, its letter gaps unseen, and readKeying read it element
+  // by element until it was learnt again ten seconds on ("TTTGE3DTST" for
+  // "oz3xst"). Set by bench/limit.py dev's senders, live (15 lines a
+  // level): weighting 45 at -6 and -8 dB 0.6% and 0.9% against 12.4% and
+  // 9.5%; ebook2cw and the other cw senders alike or better. unixcw's
+  // extra letter spacing never shows its letter gaps' kind (its six dots
+  // go to the word gaps' law): waiting without end, it lost its first
+  // characters as the window slid past them; at 24 marks, weighting 45
+  // lost 2.8 points at -8 dB. The first character waits for it: at -6 dB
+  // (bench/live.py dev --limit 10, both builds in one sitting) 3.99 s from
+  // its letter gap against 2.98 s, every first character right against
+  // nine in ten. Poor spacing (tests/golden's, inside 1.4 dots, between
+  // 1.9 times that) does not fall apart so, and is learnt as before:
+  // waiting, its live copy lost its words.
   std::size_t marksToSeeEachKind = 32;
   // A mark shorter than this share of a dot is no mark: a burst of crackle
   // a few ms long stands so far above the noise that no law of lengths
