@@ -46,7 +46,9 @@ bool plainFromFewMarks(const SoftKeying& soft, double leastDotSnr, double ratio)
 
 // Whether the spaces of `soft` under a pause fall apart as a light
 // keyer's do, those between letters (the longest tenth) kApartLetterGaps
-// times those inside (the shortest quarter) or more.
+// times those inside (the shortest quarter) or more. The tenth and the
+// quarter are chosen, not tuned: a sender keys about two spaces inside
+// its letters for each between them.
 bool spacesFallApart(const SoftKeying& soft) {
   std::vector<double> spaces;
   for (std::size_t i = 0; i + 1 < soft.keying.marks(); ++i)
