@@ -14,6 +14,8 @@ ListenSettings channelListenSettings() {
 LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs) {
   live.marksToLearnTheSpeed = live.marksToStartSoftly = kChannelMarksToLearnTheSpeed;
   live.pauseEndsLearningMs = kChannelPauseEndsLearningMs;
+  live.relearnEveryMs = kChannelRelearnEveryMs;
+  live.relearnWindowMs = kChannelRelearnWindowMs;
   live.everyMs = everyMs;
   return live;
 }

@@ -16,6 +16,11 @@
 // short calls lost a gap inside their first characters ("QRZ?" as "QRZIZ").
 inline constexpr std::size_t kChannelMarksToLearnTheSpeed = 40;
 inline constexpr std::size_t kChannelPauseEndsLearningMs = 2000;
+// A channel's sender is learnt again from its latest 10 s every 10 s: from
+// the whole window every 3 s, as a station read alone is, costs a station
+// three times as much (LiveSettings::relearnEveryMs), and a band's stations
+// are many. Not measured on bands.
+inline constexpr std::size_t kChannelRelearnEveryMs = 10000, kChannelRelearnWindowMs = 10000;
 // How a channel is listened to and read: without a threshold, its noise
 // measured as its low-pass leaves it (noiseDifferenceShareOf its taps);
 // not kept whole, its speed learnt from kChannelMarksToLearnTheSpeed

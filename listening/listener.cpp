@@ -51,7 +51,7 @@ void Listener::readFront(double frequency) {
   mix(pending_.front(), frequency);
   before_.push_back(std::move(pending_.front().power));
   pending_.pop_front();
-  if (before_.size() > settings_.segmentsAround) before_.pop_front();
+  if (before_.size() > settings_.segmentsBefore) before_.pop_front();
 }
 
 // A burst of static may stand out of one short segment's spectrum, at any
@@ -83,11 +83,11 @@ std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> n
   const auto add = [&](const std::vector<double>& more) {
     for (std::size_t k = 0; k < power.size(); ++k) power[k] += more[k];
   };
-  const std::size_t around = settings_.segmentsAround;
-  if (at < around)
-    for (std::size_t back = 0; back < std::min(before_.size(), around - at); ++back)
+  const std::size_t after = settings_.segmentsAround, before = settings_.segmentsBefore;
+  if (at < before)
+    for (std::size_t back = 0; back < std::min(before_.size(), before - at); ++back)
       add(before_[before_.size() - 1 - back]);
-  for (std::size_t i = at >= around ? at - around : 0; i < std::min(pending_.size(), at + around + 1); ++i)
+  for (std::size_t i = at >= before ? at - before : 0; i < std::min(pending_.size(), at + after + 1); ++i)
     add(pending_[i].power);
   if (!near) return strongestTone(power, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength);
   return strongestTone(power, spectrum_.binWidth(), rate_, *near - settings_.trackReachHz,

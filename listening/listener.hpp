@@ -17,8 +17,8 @@ struct ListenSettings {
   // The tone is judged a segment at a time, from the spectra of the
   // segments around it (so a drifting tone is followed): this long...
   double segmentSeconds = 1.0;
-  // ...looking this many segments each way...
-  std::size_t segmentsAround = 2;
+  // ...looking this many segments after it and this many before it...
+  std::size_t segmentsAround = 2, segmentsBefore = 2;
   // ...and moving at most this far from one segment to the next. A drift
   // of 4 Hz a word moves under 2 Hz a second; bench/radio.py's drift
   // recordings set it, well above that.

@@ -4,6 +4,7 @@ ListenSettings liveListenSettings(const LiveSettings& live) {
   ListenSettings settings;
   settings.segmentSeconds = live.segmentSeconds;
   settings.segmentsAround = live.segmentsAround;
+  settings.segmentsBefore = live.segmentsBefore;
   return settings;
 }
 

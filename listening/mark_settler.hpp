@@ -33,6 +33,15 @@ struct LiveSettings {
   // at 10 dB, 0 dB and with drift.
   double segmentSeconds = 0.5;
   std::size_t segmentsAround = 0;
+  // What came before costs no wait: the tone is judged with the two
+  // seconds before it too. From half a second alone, the tone's frequency
+  // moves by up to 4 Hz from one to the next at 0 dB, and bench/limit.py
+  // dev's live copy of ebook2cw at 20 wpm and -9 dB read 12.3% of its
+  // characters wrong; from 2, 4, 8 and 16 segments before, 10.1%, 9.3%,
+  // 8.2% and 8.2% (cw 20 wpm: 7.0% alone, 7.6% with 8 before). With 8 the
+  // judged tone trails a drifting one (bench/impairments.py dev, 100 Hz
+  // across a line, live: 3.5% against 0.0% with 4 or fewer).
+  std::size_t segmentsBefore = 4;
   // No symbol is given before this many marks are in: with fewer, the
   // dots and dashes of the start may not both be there to tell apart
   // ("t" then "h" read as six dashes by its first reading), nor the letter
@@ -86,8 +95,16 @@ struct LiveSettings {
   // from the whole 20 s window every 10 s cost as much as all the short
   // readings together; short readings of 4 s read their spaces by the
   // marks of 4 s alone until the marks given were read with them
-  // (withMarksGiven): "?" came as "UNE".
-  std::size_t learnEveryMs = 1000, relearnEveryMs = 10000, relearnWindowMs = 10000, softWindowMs = 4000;
+  // (withMarksGiven): "?" came as "UNE". But in deep noise the marks of a
+  // whole reading are the surer, the levels and the drift followed over
+  // more sound: relearnt from the latest 10 s every 10 s, bench/limit.py
+  // dev's live copy of ebook2cw at 20 wpm read 2.8%, 10.0% and 21.7% of
+  // its characters wrong at -8, -9 and -10 dB (30 lines a level); from the
+  // whole 20 s every 3 s, 2.2%, 8.3% and 19.2%; every 2 s, 2.4%, 9.4% and
+  // 19.6% (cw 20 wpm at -9 dB: 7.2%, 4.0%, 4.5%). A 64 s line at -9 dB
+  // then costs 4.5 s of a core against 1.6 (7% against 2.5%, measured
+  // beside another job).
+  std::size_t learnEveryMs = 1000, relearnEveryMs = 3000, relearnWindowMs = 20000, softWindowMs = 4000;
   // Whether the windows are read with the code (SoftKeyingSettings::
   // readWithCode). Not live: each 4 s window read ten times a second cost
   // three times as much so (a 63 s line at 20 wpm: 5.7 s of a core against

@@ -76,10 +76,10 @@ constexpr double kShortestInsideLetter = -0.7;  // log dots: half a dot
 // the jitter (keyers time it well), or shorter (to kShortestInsideLetter)
 // where the level's window shortens the spaces, and no longer than
 // `longestInside`; a word gap stays longer than a letter gap, and neither
-// law grows narrower than the jitter. The share of the spaces the law
-// inside letters takes is set in `insideShare`.
+// law grows narrower than the jitter. The share of the spaces each law
+// takes is set in `shares`.
 SpaceKinds learnSpacingFrom(SpaceKinds kinds, const std::vector<double>& logDots, double jitter,
-                            double longestInside, double& insideShare) {
+                            double longestInside, std::array<double, 3>& shares) {
   std::array<double, 3> weight{};
   for (int round = 0; round < 30 && logDots.size() >= 8; ++round) {
     std::array<double, 3> sum{}, squares{};
@@ -103,7 +103,7 @@ SpaceKinds learnSpacingFrom(SpaceKinds kinds, const std::vector<double>& logDots
     kinds[1].centre = std::max(kinds[1].centre, kinds[0].centre + jitter);
     kinds[2].centre = std::max(kinds[2].centre, kinds[1].centre + jitter);
   }
-  insideShare = logDots.empty() ? 1 : weight[0] / static_cast<double>(logDots.size());
+  for (int k = 0; k < 3; ++k) shares[k] = logDots.empty() ? (k == 0) : weight[k] / static_cast<double>(logDots.size());
   return kinds;
 }
 
@@ -123,18 +123,46 @@ SpaceKinds learnSpacingFrom(SpaceKinds kinds, const std::vector<double>& logDots
 // stretched to put the gap inside a letter at the shorter half's median.
 constexpr double kLeastInsideShare = 0.25;
 const double kLongestInsideLetter = std::log(2.0);
+// A sender who stretches the gaps between letters (unixcw's cw -g 3: six
+// dots, its word gaps ten) keys them nearer the standard word gap than the
+// letter gap: the word gaps' law takes them, the letter gaps' law the
+// longer spaces inside letters, and every letter is read as a word, or
+// worse. A sender keys about three spaces a character, one between
+// letters, and a word gap in ten or more spaces: where the word gaps' law
+// takes over kMostWordShare of them, the spacing is learnt again from the
+// standard one stretched to put the letter gap at the longest third's
+// median. (How well each fits does not choose: the three laws fitted as
+// they first fell, one of them taking the longer spaces inside letters,
+// fit such a sender's spaces closer than the two kinds it keys.) The
+// price: a window of one-letter words alone ("r r r") reads as one word.
+constexpr double kMostWordShare = 0.2;
+SpaceKinds stretchedWhereWordsTakeLetters(const SpaceKinds& learnt, const std::array<double, 3>& shares,
+                                          const SpaceKinds& standard, const std::vector<double>& logDots,
+                                          double jitter, double longestInside) {
+  if (shares[2] <= kMostWordShare || logDots.size() < 8) return learnt;
+  std::vector<double> sorted = logDots;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 2 / 3));
+  SpaceKinds stretched = standard;
+  const double by = std::max(0.0, median(sorted) - standard[1].centre);
+  for (std::size_t k = 1; k < 3; ++k) stretched[k].centre += by;
+  std::array<double, 3> stretchedShares{};
+  return learnSpacingFrom(stretched, logDots, jitter, longestInside, stretchedShares);
+}
 SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
   const SpaceKinds standard{{{0.0, jitter, 0.65}, {std::log(3.0), 0.35, 0.27}, {std::log(7.0), 0.35, 0.08}}};
-  double insideShare = 1;
-  const SpaceKinds kinds = learnSpacingFrom(standard, logDots, jitter, 0.0, insideShare);
-  if (insideShare >= kLeastInsideShare || logDots.size() < 8) return kinds;
+  std::array<double, 3> shares{};
+  const SpaceKinds kinds = learnSpacingFrom(standard, logDots, jitter, 0.0, shares);
+  if (shares[0] >= kLeastInsideShare || logDots.size() < 8)
+    return stretchedWhereWordsTakeLetters(kinds, shares, standard, logDots, jitter, 0.0);
   std::vector<double> sorted = logDots;
   std::sort(sorted.begin(), sorted.end());
   sorted.resize(sorted.size() / 2);
   SpaceKinds light = standard;
   const double inside = std::clamp(median(sorted), kShortestInsideLetter, kLongestInsideLetter);
   for (SpaceKind& kind : light) kind.centre += inside;
-  return learnSpacingFrom(light, logDots, jitter, kLongestInsideLetter, insideShare);
+  const SpaceKinds lightKinds = learnSpacingFrom(light, logDots, jitter, kLongestInsideLetter, shares);
+  return stretchedWhereWordsTakeLetters(lightKinds, shares, light, logDots, jitter, kLongestInsideLetter);
 }
 
 GapEvidence::Costs spaceCosts(double logDots, const SpaceKinds& kinds) {

@@ -209,22 +209,37 @@ TEST(LiveListening, TheSendersOwnSpacingEndsItsWords) {
   EXPECT_EQ(copy.substr(copy.size() - rest.size()), rest) << copy;
 }
 
-TEST(Timing, ALightKeyersSpacesInsideLettersAreNoGaps) {
-  // Marks of 0.9 dots and 2.9, spaces of 1.4 inside letters, 3.5 between
-  // letters and 8 between words, as unixcw's cw -k 45 keys them.
-  const std::string text = "ua nzs de ve qud qsl ur pse qrs";
+// A keying of `text` as a keyer times it (lengths in dots; the spaces
+// inside letters longer and shorter by `swing` in turn, as noise reads
+// them), read by readKeying and written as the live copy writes it.
+struct KeyerTiming {
+  const char* why;
+  const char* text;
+  double dot, dash, inside, betweenLetters, betweenWords;
+  const char* copy;
+  double swing = 0;
+};
+
+class KeyerTimings : public ::testing::TestWithParam<KeyerTiming> {};
+
+TEST_P(KeyerTimings, AreReadAsTheSenderSpacedThem) {
+  const KeyerTiming& timing = GetParam();
+  const std::string text = timing.text;
   constexpr double kDot = 60;
   Keying keying;
   keying.start = 500;
   bool first = true;
+  double swing = timing.swing;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t end = std::min(text.find(' ', at), text.size());
     for (std::size_t c = at; c < end; ++c) {
       std::string code;
       appendWordCode(std::string(1, text[c]), code);
       for (std::size_t e = 0; e < code.size(); ++e) {
-        if (!first) keying.lengths.push_back(kDot * (e > 0 ? 1.4 : c > at ? 3.5 : 8));
-        keying.lengths.push_back(kDot * (code[e] == '-' ? 2.9 : 0.9));
+        if (e > 0) swing = -swing;
+        const double inside = timing.inside * (1 + swing);
+        if (!first) keying.lengths.push_back(kDot * (e > 0 ? inside : c > at ? timing.betweenLetters : timing.betweenWords));
+        keying.lengths.push_back(kDot * (code[e] == '-' ? timing.dash : timing.dot));
         first = false;
       }
     }
@@ -235,8 +250,20 @@ TEST(Timing, ALightKeyersSpacesInsideLettersAreNoGaps) {
   std::string written;
   for (std::size_t i = 0; i < heard.morse.size(); ++i)
     written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
-  EXPECT_EQ(written + copy.finish(), "UA NZS DE VE QUD QSL UR PSE QRS");
+  EXPECT_EQ(written + copy.finish(), timing.copy) << timing.why;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, KeyerTimings,
+    ::testing::Values(
+        KeyerTiming{"a light keyer (cw -k 45): its spaces inside letters are no gaps", "ua nzs de ve qud qsl ur pse qrs",
+                    0.9, 2.9, 1.4, 3.5, 8, "UA NZS DE VE QUD QSL UR PSE QRS"},
+        KeyerTiming{"stretched letter gaps (cw -g 3) in a long call alone are no word gaps", "vejsqrpxk", 1, 3, 1.15, 6,
+                    10, "VEJSQRPXK", 0.2},
+        KeyerTiming{"stretched letter gaps beside word gaps", "cq cq de vejs vejs k", 1, 3, 1.15, 6, 10,
+                    "CQ CQ DE VEJS VEJS K", 0.2},
+        KeyerTiming{"the standard spacing", "cq cq de vejs vejs k", 1, 3, 1, 3, 7, "CQ CQ DE VEJS VEJS K"},
+        KeyerTiming{"single letters beside words", "r r fb r r tnx e e", 1, 3, 1, 3, 7, "R R FB R R TNX E E"}));
 
 // A stream minutes long keeps only the window's sums, and every symbol
 // comes out once, in order, each after the one before.
