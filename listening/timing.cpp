@@ -14,6 +14,14 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The median of `values` ranked from the `from`th to before the `to`th
+// (the shortest half, the longest third).
+double medianOfRanks(std::vector<double> values, std::size_t from, std::size_t to) {
+  std::sort(values.begin(), values.end());
+  return median(std::vector<double>(values.begin() + static_cast<std::ptrdiff_t>(from),
+                                    values.begin() + static_cast<std::ptrdiff_t>(to)));
+}
+
 // Two groups of log lengths (k-means from the 10th and 90th percentiles):
 // their centres, shorter first.
 std::array<double, 2> twoGroups(std::vector<double> logs) {
@@ -140,11 +148,8 @@ SpaceKinds stretchedWhereWordsTakeLetters(const SpaceKinds& learnt, const std::a
                                           const SpaceKinds& standard, const std::vector<double>& logDots,
                                           double jitter, double longestInside) {
   if (shares[2] <= kMostWordShare || logDots.size() < 8) return learnt;
-  std::vector<double> sorted = logDots;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 2 / 3));
   SpaceKinds stretched = standard;
-  const double by = std::max(0.0, median(sorted) - standard[1].centre);
+  const double by = std::max(0.0, medianOfRanks(logDots, logDots.size() * 2 / 3, logDots.size()) - standard[1].centre);
   for (std::size_t k = 1; k < 3; ++k) stretched[k].centre += by;
   std::array<double, 3> stretchedShares{};
   return learnSpacingFrom(stretched, logDots, jitter, longestInside, stretchedShares);
@@ -155,11 +160,9 @@ SpaceKinds learnSpacing(const std::vector<double>& logDots, double jitter) {
   const SpaceKinds kinds = learnSpacingFrom(standard, logDots, jitter, 0.0, shares);
   if (shares[0] >= kLeastInsideShare || logDots.size() < 8)
     return stretchedWhereWordsTakeLetters(kinds, shares, standard, logDots, jitter, 0.0);
-  std::vector<double> sorted = logDots;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.resize(sorted.size() / 2);
   SpaceKinds light = standard;
-  const double inside = std::clamp(median(sorted), kShortestInsideLetter, kLongestInsideLetter);
+  const double inside =
+      std::clamp(medianOfRanks(logDots, 0, logDots.size() / 2), kShortestInsideLetter, kLongestInsideLetter);
   for (SpaceKind& kind : light) kind.centre += inside;
   const SpaceKinds lightKinds = learnSpacingFrom(light, logDots, jitter, kLongestInsideLetter, shares);
   return stretchedWhereWordsTakeLetters(lightKinds, shares, light, logDots, jitter, kLongestInsideLetter);
