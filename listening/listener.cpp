@@ -47,8 +47,8 @@ void Listener::closeSegment() {
   framesInCurrent_ = 0;
 }
 
-void Listener::readFront(double frequency) {
-  mix(pending_.front(), frequency);
+void Listener::readFront(double from, double to) {
+  mix(pending_.front(), from, to);
   before_.push_back(std::move(pending_.front().power));
   pending_.pop_front();
   if (before_.size() > settings_.segmentsBefore) before_.pop_front();
@@ -80,25 +80,34 @@ void Listener::readFrontAsSilence() {
 
 std::optional<Tone> Listener::toneAround(std::size_t at, std::optional<double> near) const {
   std::vector<double> power(spectrum_.bins(), 0.0);
-  const auto add = [&](const std::vector<double>& more) {
-    for (std::size_t k = 0; k < power.size(); ++k) power[k] += more[k];
-  };
   const std::size_t after = settings_.segmentsAround, before = settings_.segmentsBefore;
+  const std::size_t span = std::max(after, before);
+  const auto add = [&](const std::vector<double>& more, std::size_t distance) {
+    const double weight = settings_.nearerWeighMore ? static_cast<double>(span + 1 - distance) : 1.0;
+    for (std::size_t k = 0; k < power.size(); ++k) power[k] += weight * more[k];
+  };
   if (at < before)
     for (std::size_t back = 0; back < std::min(before_.size(), before - at); ++back)
-      add(before_[before_.size() - 1 - back]);
+      add(before_[before_.size() - 1 - back], at + 1 + back);
   for (std::size_t i = at >= before ? at - before : 0; i < std::min(pending_.size(), at + after + 1); ++i)
-    add(pending_[i].power);
+    add(pending_[i].power, i < at ? at - i : i - at);
   if (!near) return strongestTone(power, spectrum_.binWidth(), rate_, 100, 4000, settings_.leastToneStrength);
   return strongestTone(power, spectrum_.binWidth(), rate_, *near - settings_.trackReachHz,
                        *near + settings_.trackReachHz, settings_.leastToneStrength);
 }
 
-// Each segment is read at its own frequency, the oscillator's phase running
-// on across segments, so the tone's sums stay whole where it moves.
-void Listener::mix(const Segment& segment, double frequency) {
-  const std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * frequency / rate_);
-  for (float sample : segment.samples) {
+// Each segment is read at its own frequency (moving across it, each sum at
+// the frequency of its middle), the oscillator's phase running on across
+// segments, so the tone's sums stay whole where it moves.
+void Listener::mix(const Segment& segment, double from, double to) {
+  const double length = static_cast<double>(segment.samples.size());
+  std::complex<double> turn = std::polar(1.0, -2 * std::numbers::pi * from / rate_);
+  for (std::size_t i = 0; i < segment.samples.size(); ++i) {
+    if (to != from && inPartial_ == 0) {
+      const double frequency = from + (to - from) * (static_cast<double>(i) + 0.5 * static_cast<double>(hop_)) / length;
+      turn = std::polar(1.0, -2 * std::numbers::pi * frequency / rate_);
+    }
+    const float sample = segment.samples[i];
     partial_ += static_cast<double>(sample) * phase_;
     phase_ *= turn;
     if (++inPartial_ == hop_) {
@@ -115,10 +124,14 @@ void Listener::mix(const Segment& segment, double frequency) {
 // longestWaitSeconds; then its earliest is read at the strongest frequency
 // of all the sound so far.
 void Listener::settle(bool ending) {
+  // Judged from the segments after it, a segment's tone is known once they
+  // are in; read with segments after it, it waits for the next one's too
+  // (mix's frequency moves toward it).
   const std::size_t around = settings_.segmentsAround;
+  const std::size_t waiting = around > 0 ? around + 1 : 0;
   const double segmentSamples = static_cast<double>(segmentFrames_ * spectrum_.frameSize());
   while (!pending_.empty()) {
-    const std::size_t ready = ending ? pending_.size() : pending_.size() > around ? pending_.size() - around : 0;
+    const std::size_t ready = ending ? pending_.size() : pending_.size() > waiting ? pending_.size() - waiting : 0;
     if (ready == 0) return;
     if (!frequency_) {
       for (std::size_t at = 0; at < ready && !frequency_; ++at) frequency_ = firstToneAt(at, ending);
@@ -137,7 +150,17 @@ void Listener::settle(bool ending) {
       }
     }
     if (const std::optional<Tone> tone = toneAround(0, frequency_)) frequency_ = tone->frequency;
-    readFront(*frequency_);
+    // Read with segments after it, the frequency moves evenly from where
+    // the last segment ended to halfway to the next one's.
+    const std::optional<Tone> next = around > 0 && pending_.size() > 1 ? toneAround(1, frequency_) : std::nullopt;
+    if (next) {
+      const double from = mixedLast_.value_or(*frequency_), to = 0.5 * (*frequency_ + next->frequency);
+      readFront(from, to);
+      mixedLast_ = to;
+    } else {
+      readFront(*frequency_);
+      mixedLast_ = frequency_;
+    }
   }
 }
 

@@ -19,6 +19,14 @@ struct ListenSettings {
   double segmentSeconds = 1.0;
   // ...looking this many segments after it and this many before it...
   std::size_t segmentsAround = 2, segmentsBefore = 2;
+  // ...the nearer ones weighing more (the segment itself 3, the next ones
+  // 2, the farthest 1). A tone drifting 100 Hz in 9 s (bench/impairments.py
+  // dev) summed evenly over 5 s was judged 14 Hz off where the line's
+  // keying was thick on one side, and the line read "ur2k ve5ne een 431"
+  // for "ur2kv 5nn 431"; weighed and read at a frequency moving evenly
+  // across each segment (mix), exactly. bench/limit.py dev's whole file,
+  // ebook2cw and cw at -9 and -10 dB, reads as before within 0.3 points.
+  bool nearerWeighMore = true;
   // ...and moving at most this far from one segment to the next. A drift
   // of 4 Hz a word moves under 2 Hz a second; bench/radio.py's drift
   // recordings set it, well above that.
@@ -94,7 +102,8 @@ class Listener {
   // For reading as the sound comes: the tone's I/Q sums read so far, one
   // per millisecond of sound (hop() samples), the first at forgotten() ms.
   // The tone of a segment is judged from the segments after it too, so the
-  // sums lag the sound pushed by up to segmentsAround + 1 segments.
+  // sums lag the sound pushed by up to segmentsAround + 2 segments (1 where
+  // there are none after it).
   std::span<const std::complex<float>> sums() const { return sums_; }
   std::size_t forgotten() const { return forgotten_; }
   std::size_t sumsHeard() const { return forgotten_ + sums_.size(); }
@@ -119,8 +128,10 @@ class Listener {
   void segmentDone();
   // The segment being gathered joins those waiting for their tone.
   void closeSegment();
-  // Reads the earliest waiting segment at `frequency` and keeps its spectrum.
-  void readFront(double frequency);
+  // Reads the earliest waiting segment at a frequency moving evenly from
+  // `from` to `to` across it, and keeps its spectrum.
+  void readFront(double from, double to);
+  void readFront(double frequency) { readFront(frequency, frequency); }
   // The first tone's frequency when segment `at` of those waiting shows it,
   // and the segments after it too (kSegmentsShowingFirstTone in all, or as
   // many as a sound `ending` has).
@@ -134,7 +145,7 @@ class Listener {
   void readFrontAsSilence();
   void settle(bool ending);
   std::optional<Tone> toneAround(std::size_t pending, std::optional<double> near) const;
-  void mix(const Segment& segment, double frequency);
+  void mix(const Segment& segment, double from, double to);
 
   double rate_;
   ListenSettings settings_;
@@ -147,6 +158,7 @@ class Listener {
   std::deque<std::vector<double>> before_;   // the spectra of the last segments read
   std::vector<double> wholePower_;           // the spectrum of all the sound
   std::optional<double> frequency_;
+  std::optional<double> mixedLast_;          // the frequency the last segment read ended at
   std::complex<double> phase_ = 1.0;
   std::complex<double> partial_ = 0.0;
   std::size_t inPartial_ = 0;

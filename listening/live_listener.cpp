@@ -5,6 +5,7 @@ ListenSettings liveListenSettings(const LiveSettings& live) {
   settings.segmentSeconds = live.segmentSeconds;
   settings.segmentsAround = live.segmentsAround;
   settings.segmentsBefore = live.segmentsBefore;
+  settings.nearerWeighMore = false;
   return settings;
 }
 

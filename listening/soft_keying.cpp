@@ -464,7 +464,19 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
 SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingSettings& s) {
   std::optional<FirstLevels> first = firstLevelsOf(sums, s.noiseDifferenceShare);
   if (!first) return {};
-  const Reading reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+  Reading reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+  // A tone far off the one followed turns its sums' phase within a dot,
+  // and the matched filter gathers the most from pieces shorter than the
+  // sender's elements: the likeliest speed is theirs. The live copy judges
+  // the tone from the seconds before, trailing one that drifts 100 Hz in a
+  // line by up to 15 Hz (bench/impairments.py dev): relearnt from 7.7 s of
+  // it, dots of 56 ms read as 21.5 and "/qrp 5nn 041" came as "/QWMM 0MTT
+  // MMTMOMMT". Where the drift is followed, the speed is chosen again once
+  // it is.
+  if (amplitudesFrom(sums, reading, first->levels, s.amplitudeSpreadMs).dotSnr >= kDriftLeastDotSnr) {
+    followDrift(sums, reading);
+    reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+  }
   return refine(sums, *first, reading, s.priors, true, s.rounds, s);
 }
 

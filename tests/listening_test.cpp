@@ -209,6 +209,15 @@ TEST(LiveListening, TheSendersOwnSpacingEndsItsWords) {
   EXPECT_EQ(copy.substr(copy.size() - rest.size()), rest) << copy;
 }
 
+// What readKeying's `heard` says, written as the live copy writes it.
+std::string copyOf(const Heard& heard) {
+  CopyWriter copy(Alphabet::international(), nullptr);
+  std::string written;
+  for (std::size_t i = 0; i < heard.morse.size(); ++i)
+    written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
+  return written + copy.finish();
+}
+
 // A keying of `text` as a keyer times it (lengths in dots; the spaces
 // inside letters longer and shorter by `swing` in turn, as noise reads
 // them), read by readKeying and written as the live copy writes it.
@@ -245,12 +254,7 @@ TEST_P(KeyerTimings, AreReadAsTheSenderSpacedThem) {
     }
     at = end + 1;
   }
-  CopyWriter copy(Alphabet::international(), nullptr);
-  const Heard heard = readKeying(keying);
-  std::string written;
-  for (std::size_t i = 0; i < heard.morse.size(); ++i)
-    written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
-  EXPECT_EQ(written + copy.finish(), timing.copy) << timing.why;
+  EXPECT_EQ(copyOf(readKeying(keying)), timing.copy) << timing.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,6 +268,62 @@ INSTANTIATE_TEST_SUITE_P(
                     "CQ CQ DE VEJS VEJS K", 0.2},
         KeyerTiming{"the standard spacing", "cq cq de vejs vejs k", 1, 3, 1, 3, 7, "CQ CQ DE VEJS VEJS K"},
         KeyerTiming{"single letters beside words", "r r fb r r tnx e e", 1, 3, 1, 3, 7, "R R FB R R TNX E E"}));
+
+// `keyed`'s marks keyed again on a tone moving evenly from `from` to `to`
+// Hz across the recording (raised-cosine edges of 5 ms), over white noise
+// `snr` dB under the tone in 2.4 kHz.
+std::vector<float> driftingTone(const Keyed& keyed, double rate, double from, double to, double snr) {
+  const std::size_t n = keyed.samples.size();
+  std::vector<double> envelope(n, 0.0);
+  constexpr double kEdge = 0.005;
+  for (std::size_t m = 0; m < keyed.markStarts.size(); ++m) {
+    const double start = keyed.markStarts[m], end = start + keyed.markLengths[m];
+    for (auto i = static_cast<std::size_t>(start * rate); i < std::min(n, static_cast<std::size_t>(end * rate)); ++i) {
+      const double t = static_cast<double>(i) / rate, edge = std::min({t - start, end - t, kEdge}) / kEdge;
+      envelope[i] = 0.5 * (1 - std::cos(std::numbers::pi * std::clamp(edge, 0.0, 1.0)));
+    }
+  }
+  constexpr double kLevel = 0.25;
+  const double sigma = std::sqrt(0.5 * kLevel * kLevel / (std::pow(10, snr / 10) * 2400 / (rate / 2)));
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0, sigma);
+  std::vector<float> samples(n);
+  double phase = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    phase += 2 * std::numbers::pi * (from + (to - from) * static_cast<double>(i) / static_cast<double>(n)) / rate;
+    samples[i] = static_cast<float>(kLevel * envelope[i] * std::sin(phase) + noise(random));
+  }
+  return samples;
+}
+
+// A tone drifting 100 Hz across a short line, 10 dB over the noise, is
+// read whole, from the file and live. Before, the whole file summed the
+// tone's spectra evenly over 5 s and read it 14 Hz off where the keying
+// was thick on one side ("UR2K VE5NE EEN 431"); live, the tone judged
+// from the seconds before trailed it by 15 Hz, and the sender learnt
+// again from the window took its dots for dashes' pieces ("VE3JS/QWMM
+// 0MTT MMTMOMMT").
+struct DriftingLine {
+  const char* text;
+  const char* copy;
+};
+
+class DriftingTones : public ::testing::TestWithParam<DriftingLine> {};
+
+TEST_P(DriftingTones, AreFollowedFromTheFileAndLive) {
+  constexpr double kRate = 8000;
+  KeyerSettings settings;
+  settings.lead = 1.0;
+  const Keyed keyed = keyText(GetParam().text, settings);
+  const std::vector<float> samples = driftingTone(keyed, kRate, 950, 1050, 10);
+  EXPECT_EQ(copyOf(listenTo(samples, kRate).heard), GetParam().copy) << "from the file";
+  EXPECT_EQ(liveCopyOf(samples, kRate), GetParam().copy) << "live";
+}
+
+INSTANTIATE_TEST_SUITE_P(Listening, DriftingTones,
+                         ::testing::Values(DriftingLine{"ur2kv 5nn 431", "UR2KV 5NN 431"},
+                                           DriftingLine{"ve3js/qrp 5nn 041", "VE3JS/QRP 5NN 041"},
+                                           DriftingLine{"cq cq de k1abc k1abc pse k", "CQ CQ DE K1ABC K1ABC PSE K"}));
 
 // A stream minutes long keeps only the window's sums, and every symbol
 // comes out once, in order, each after the one before.
