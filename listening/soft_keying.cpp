@@ -335,7 +335,14 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
 // at 20 wpm); the drifting lines of bench/impairments.py are at 10 dB.
 constexpr std::size_t kDriftSumMs = 5, kDriftSpreadMs = 500;
 constexpr double kDriftLeastDotSnr = 30;
-void followDrift(std::vector<std::complex<float>>& sums, const Reading& reading) {
+// The drift left (Hz) over which the speed is chosen again (softKeyingOf):
+// bench/impairments.py dev's steady lines read live at 10 dB and
+// bench/limit.py dev's extra letter spacing at -3 dB show up to 1.4 Hz,
+// the drifting line that lost its speed 5 to 8.6 Hz.
+constexpr double kDriftToChooseAgainHz = 3;
+// Returns the drift it found left (Hz; the root mean square over the
+// milliseconds, each weighed by the sums' sizes there).
+double followDrift(std::vector<std::complex<float>>& sums, const Reading& reading) {
   const std::size_t blocks = sums.size() / kDriftSumMs;
   std::vector<std::complex<double>> turn(blocks, 0.0);
   const auto fiveAt = [&](std::size_t block) { return sumOf(sums, block * kDriftSumMs, (block + 1) * kDriftSumMs); };
@@ -352,12 +359,19 @@ void followDrift(std::vector<std::complex<float>>& sums, const Reading& reading)
     for (std::size_t b = 0; b < blocks; ++b) prefix[b + 1] = prefix[b] + turn[b];
     for (std::size_t b = 0; b < blocks; ++b) turn[b] = prefix[std::min(blocks, b + half + 1)] - prefix[b >= half ? b - half : 0];
   }
-  double phase = 0;
+  double phase = 0, squares = 0, weights = 0;
   for (std::size_t t = 0; t < sums.size(); ++t) {
     const std::size_t b = std::min(t / kDriftSumMs, blocks > 0 ? blocks - 1 : 0);
-    if (blocks > 0 && std::abs(turn[b]) > 0) phase += std::arg(turn[b]) / static_cast<double>(kDriftSumMs);
+    if (blocks > 0 && std::abs(turn[b]) > 0) {
+      const double turned = std::arg(turn[b]);
+      phase += turned / static_cast<double>(kDriftSumMs);
+      squares += std::abs(turn[b]) * turned * turned;
+      weights += std::abs(turn[b]);
+    }
     sums[t] *= std::polar(1.0f, static_cast<float>(-phase));
   }
+  const double radiansPerHz = 2 * std::numbers::pi * kDriftSumMs / 1000.0;
+  return weights > 0 ? std::sqrt(squares / weights) / radiansPerHz : 0.0;
 }
 
 // The keying of a reading, and what the code reading took each of its
@@ -471,11 +485,16 @@ SoftKeying softKeyingOf(std::vector<std::complex<float>> sums, const SoftKeyingS
   // the tone from the seconds before, trailing one that drifts 100 Hz in a
   // line by up to 15 Hz (bench/impairments.py dev): relearnt from 7.7 s of
   // it, dots of 56 ms read as 21.5 and "/qrp 5nn 041" came as "/QWMM 0MTT
-  // MMTMOMMT". Where the drift is followed, the speed is chosen again once
-  // it is.
+  // MMTMOMMT". Where the drift left is over kDriftToChooseAgainHz, the
+  // speed is chosen again once it is followed (choosing it again
+  // everywhere doubled the cost of a clean stream, bench/live.py's long
+  // stream: 2.77% of a core against 1.28%).
   if (amplitudesFrom(sums, reading, first->levels, s.amplitudeSpreadMs).dotSnr >= kDriftLeastDotSnr) {
-    followDrift(sums, reading);
-    reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+    std::vector<std::complex<float>> followed = sums;
+    if (followDrift(followed, reading) > kDriftToChooseAgainHz) {
+      sums = std::move(followed);
+      reading = readAt(sums, likeliestSpeed(sums, first->levels, s), s.coarseStepDots, first->levels, s.priors);
+    }
   }
   return refine(sums, *first, reading, s.priors, true, s.rounds, s);
 }
