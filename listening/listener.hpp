@@ -24,8 +24,10 @@ struct ListenSettings {
   // dev) summed evenly over 5 s was judged 14 Hz off where the line's
   // keying was thick on one side, and the line read "ur2k ve5ne een 431"
   // for "ur2kv 5nn 431"; weighed and read at a frequency moving evenly
-  // across each segment (mix), exactly. bench/limit.py dev's whole file,
-  // ebook2cw and cw at -9 and -10 dB, reads as before within 0.3 points.
+  // across each segment (mix), exactly. bench/limit.py dev's whole file
+  // reads ebook2cw, cw and weighting 45 as before or up to 0.3 points
+  // better, weighting 40 at -9 dB 1.3 points worse (four lines of fifteen
+  // read differently). The live copy weighs them evenly.
   bool nearerWeighMore = true;
   // ...and moving at most this far from one segment to the next. A drift
   // of 4 Hz a word moves under 2 Hz a second; bench/radio.py's drift
