@@ -9,6 +9,7 @@
 // nor the on-air shapes drown the other out (not tuned).
 inline constexpr double kWordTokens = 100000;
 inline constexpr std::size_t kShapeTokens = 20000;
+inline constexpr std::size_t kTemperatureTokens = 1000;
 inline constexpr double kRadioWordTokens = 50;
 // Words the model lacks look more like its rare words than like "the":
 // tuned by tune_sentences --open --flatten on dev_unknown.txt, copies with
@@ -27,7 +28,8 @@ inline constexpr std::size_t kCharacterOrder = 4;
 // The character model of tokens the word model lacks, trained on what the
 // project has: the vocabulary's words the model knows, each as often as
 // the model's unigram probability, flattened, says (kWordTokens in all), on-air token
-// shapes (kShapeTokens of them: callsigns, reports, serials, numbers) and
+// shapes (kShapeTokens of them: callsigns, reports, serials, numbers),
+// temperatures (kTemperatureTokens: "temp -3c" is a spelled "-3c") and
 // the on-air words (each kRadioWordTokens times). The vocabulary's
 // alphabet is the model's.
 // `flattening` raises each word's probability to that power before the

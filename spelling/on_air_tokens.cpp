@@ -84,6 +84,19 @@ std::vector<std::string> onAirShapes(std::size_t count) {
   return tokens;
 }
 
+// Celsius from a winter's -20 to a summer's 40, now and then Fahrenheit.
+std::vector<std::string> onAirTemperatures(std::size_t count) {
+  std::mt19937 random(2273);  // one fixed draw: the same tokens every run
+  std::vector<std::string> tokens;
+  tokens.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool fahrenheit = random() % 4 == 0;
+    const int degrees = fahrenheit ? static_cast<int>(random() % 111) - 5 : static_cast<int>(random() % 61) - 20;
+    tokens.push_back(std::to_string(degrees) + (fahrenheit ? "f" : "c"));
+  }
+  return tokens;
+}
+
 bool hasCallsignShape(std::string_view token) {
   std::string lowered(token);
   for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -16,6 +16,12 @@ std::vector<std::string_view> radioWords();
 // numbers of one to four digits. `count` of them.
 std::vector<std::string> onAirShapes(std::size_t count);
 
+// Temperatures as a weather report sends them, a number of degrees and
+// its scale ("22c", "-3c", "75f"), each once, always the same ones:
+// `count` of them. Below zero the number starts with "-", which no other
+// token the spelling model learns from does.
+std::vector<std::string> onAirTemperatures(std::size_t count);
+
 // True when `token` (either case) has a callsign's shape (callsignParts'):
 // "k1abc", "2e0xyz", "kh6o/qrp"; a report ("5nn"), a number or a word has not.
 bool hasCallsignShape(std::string_view token);

@@ -99,13 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "- ..- .--. .- ....- - - . ... -", "tu pa4t test"},
         OpenCopy{"de_apart_from_the_callsign_with_letter_gaps_only", "sentence_decoder --best 10 copy",
                  "--.- .-. --.. ..--.. -.. . .-.. .- ..--- -", "qrz? de la2t"},
+        OpenCopy{"a_temperature_with_letter_gaps_only", "sentence_decoder --best 10 copy",
+                 ".-- -..- ... ..- -. -. -.-- - . -- .--. .---- ..... -.-.", "wx sunny temp 15c"},
+        OpenCopy{"a_temperature_below_zero_with_letter_gaps_only", "sentence_decoder --best 10 copy",
+                 ".-- -..- ... ..- -. -. -.-- - . -- .--. -....- ...-- -.-.", "wx sunny temp -3c"},
         OpenCopy{"a_name_no_list_holds", "sentence_decoder --best 3 copy",
                  "-- -.-- / -. .- -- . / .. ... / -.- --- .-- .- .-.. -.-. --.. -.-- -.-", "my name is kowalczyk"},
         OpenCopy{"a_web_translator_copy_with_punctuation", "sentence_decoder --best 3 copy",
                  ".... . .-.. .-.. --- --..-- / .-- --- .-. .-.. -.. -.-.--", "hello, world!"},
         OpenCopy{"a_keyed_call", "morse_listen --best 3 copy", "cq cq de k1abc k1abc k", "cq cq de k1abc k1abc k"},
         OpenCopy{"a_keyed_report", "morse_listen --best 3 copy", "ur rst 599 599 <bt> hw cpy <ar>",
-                 "ur rst 599 599 <bt> hw cpy <ar>"}),
+                 "ur rst 599 599 <bt> hw cpy <ar>"},
+        // The word gap before "-2c" is sure; once a token could start with
+        // "-", the spelling no longer outweighs it.
+        OpenCopy{"a_keyed_temperature_below_zero", "morse_listen --best 3 copy", "wx sunny temp -2c",
+                 "wx sunny temp -2c"}),
     [](const testing::TestParamInfo<OpenCopy>& info) { return std::string(info.param.name); });
 
 }  // namespace
