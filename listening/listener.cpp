@@ -153,14 +153,10 @@ void Listener::settle(bool ending) {
     // Read with segments after it, the frequency moves evenly from where
     // the last segment ended to halfway to the next one's.
     const std::optional<Tone> next = around > 0 && pending_.size() > 1 ? toneAround(1, frequency_) : std::nullopt;
-    if (next) {
-      const double from = mixedLast_.value_or(*frequency_), to = 0.5 * (*frequency_ + next->frequency);
-      readFront(from, to);
-      mixedLast_ = to;
-    } else {
-      readFront(*frequency_);
-      mixedLast_ = frequency_;
-    }
+    const double from = next ? mixedLast_.value_or(*frequency_) : *frequency_;
+    const double to = next ? 0.5 * (*frequency_ + next->frequency) : *frequency_;
+    readFront(from, to);
+    mixedLast_ = to;
   }
 }
 
