@@ -19,9 +19,9 @@ CharacterModel trainSpellingModel(const Vocabulary& vocabulary, const LanguageMo
   if (total > 0)
     for (WeightedToken& token : tokens) token.weight *= kWordTokens / total;
   const std::vector<std::string> shapes = onAirShapes(kShapeTokens);
-  for (const std::string& shape : shapes) tokens.push_back({shape, 1.0});
   const std::vector<std::string> temperatures = onAirTemperatures(kTemperatureTokens);
-  for (const std::string& temperature : temperatures) tokens.push_back({temperature, 1.0});
+  for (const std::vector<std::string>* sent : {&shapes, &temperatures})
+    for (const std::string& token : *sent) tokens.push_back({token, 1.0});
   for (std::string_view word : radioWords()) tokens.push_back({word, kRadioWordTokens});
   return CharacterModel(vocabulary.alphabet(), tokens, order);
 }

@@ -18,8 +18,8 @@ std::vector<std::string> onAirShapes(std::size_t count);
 
 // Temperatures as a weather report sends them, a number of degrees and
 // its scale ("22c", "-3c", "75f"), each once, always the same ones:
-// `count` of them. Below zero the number starts with "-", which no other
-// token the spelling model learns from does.
+// `count` of them. Below zero the number starts with "-", as the other
+// tokens the spelling model learns from hardly ever do.
 std::vector<std::string> onAirTemperatures(std::size_t count);
 
 // True when `token` (either case) has a callsign's shape (callsignParts'):
