@@ -26,7 +26,17 @@ struct SoftKeyingSettings {
   double amplitudeSpreadMs = 300;
   // Rounds of reading the keying, then the amplitude, the drift and the
   // sender's laws again from it (expectation–maximisation by the best path).
-  int rounds = 3;
+  // Set by bench/limit.py dev (20 wpm, 15 lines a level, every build on the
+  // same recordings), where at -11 dB the levels and laws read from the
+  // first rounds are still poor: 3 rounds read 19.8% and 20.2% of
+  // ebook2cw's characters wrong (two draws of the noise) and 13.4% of cw's;
+  // 4 rounds 19.6%, 18.7% and 13.1%; 5 rounds 18.8%, 18.4% and 12.9%; 8
+  // rounds 18.8%, 18.2% and 13.1%. From 0 to -9 dB, and for cw's weighting
+  // 40 and 45 and its extra letter spacing, 5 rounds read as 3 within a
+  // line (whole file and live). Every round but the last reads on the
+  // coarse grid, so two more cost little: 795 s of recordings read in
+  // 18.2 s of a core against 19.8.
+  int rounds = 5;
   // Below this energy of a dot over the noise's density (E/N0, as a ratio),
   // what was read is noise: no keying. The best detector there is errs on
   // one dot in ten at 5 dB; pink noise alone, whose low end passes for a
