@@ -32,8 +32,8 @@ struct SoftKeyingSettings {
   // ebook2cw's characters wrong (two draws of the noise) and 13.4% of cw's;
   // 4 rounds 19.6%, 18.7% and 13.1%; 5 rounds 18.8%, 18.4% and 12.9%; 8
   // rounds 18.8%, 18.2% and 13.1%. From 0 to -9 dB, and for cw's weighting
-  // 40 and 45 and its extra letter spacing, 5 rounds read as 3 within a
-  // line (whole file and live). Every round but the last reads on the
+  // 40 and 45 and its extra letter spacing, 5 rounds read as 3 within 0.6
+  // points (whole file and live). Every round but the last reads on the
   // coarse grid, so two more cost little: 795 s of recordings read in
   // 18.2 s of a core against 19.8.
   int rounds = 5;
