@@ -98,12 +98,14 @@ class NearCodeWalk {
   // After a symbol dropped before `at`: adding the signal's symbol at `at`
   // makes a flip, cheaper so than the flip itself.
   bool dropAndAddBeatFlip(std::size_t at) const {
-    return path_.back().symbol != morse_[at] && costs_.dropped + costs_.added < costs_.flipCost(at);
+    return path_.back().symbol != morse_[at] && costs_.dropped + costs_.addCost(at) < costs_.flipCost(at);
   }
 
   void slipped(CodeTrie::Node next, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
                Slip slip) {
-    const float slipCost = slip.kind == SlipKind::flipped ? costs_.flipCost(slip.at) : costs_.of(slip.kind);
+    const float slipCost = slip.kind == SlipKind::flipped ? costs_.flipCost(slip.at)
+                           : slip.kind == SlipKind::added ? costs_.addCost(slip.at)
+                                                          : costs_.of(slip.kind);
     if (std::isinf(slipCost)) return;  // a slip ruled out
     stack_.push_back({next, at, depth, slipsLeft - 1, cost + slipCost, slip.kind, path_.size(), slip});
   }

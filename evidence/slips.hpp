@@ -49,6 +49,10 @@ struct SlipCosts {
   std::vector<float> flippedAt;
   float of(SlipKind kind) const;
   float flipCost(std::size_t at) const { return at < flippedAt.size() ? flippedAt[at] : flipped; }
+  // The same for the symbol at `at` taken as added (a mark the noise made),
+  // in place of `added`.
+  std::vector<float> addedAt;
+  float addCost(std::size_t at) const { return at < addedAt.size() ? addedAt[at] : added; }
   // The costs in a signal of `symbols` symbols.
   SlipCosts forLength(std::size_t symbols) const;
 };

@@ -143,15 +143,21 @@ struct Reading {
   std::size_t stepMs;
 };
 
-// The likeliest keying of the sums from `startMs` on, `ms` of them.
-KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t startMs, std::size_t ms, double dotMs,
-                      std::size_t stepMs, const ToneLevels& levels, const KeyingPriors& priors, bool lettered) {
+// What the sums from `startMs` on, `ms` of them, say of the key, by the levels.
+KeyingEvidence evidenceOver(std::span<const std::complex<float>> sums, std::size_t startMs, std::size_t ms,
+                            std::size_t stepMs, const ToneLevels& levels) {
   std::vector<double> noise, amplitude;
   for (std::size_t at = startMs + stepMs / 2; at < startMs + ms; at += stepMs) {
     noise.push_back(levels.noiseAt(at));
     amplitude.push_back(levels.amplitudeAt(at));
   }
-  const KeyingEvidence evidence(sums.subspan(startMs, ms), stepMs, std::move(noise), std::move(amplitude));
+  return KeyingEvidence(sums.subspan(startMs, ms), stepMs, noise, amplitude);
+}
+
+// The likeliest keying of the sums from `startMs` on, `ms` of them.
+KeyingPath windowPath(std::span<const std::complex<float>> sums, std::size_t startMs, std::size_t ms, double dotMs,
+                      std::size_t stepMs, const ToneLevels& levels, const KeyingPriors& priors, bool lettered) {
+  const KeyingEvidence evidence = evidenceOver(sums, startMs, ms, stepMs, levels);
   const KeyingModel model(dotMs, stepMs, priors);
   return lettered ? likeliestLetteredKeying(model, evidence) : likeliestKeying(model, evidence);
 }
@@ -413,6 +419,19 @@ ReadKeying keyingOfPath(const Reading& reading) {
   return read;
 }
 
+// How sure the sound is of each mark of `reading` (SoftKeying::markOdds).
+std::vector<float> markOddsOf(std::span<const std::complex<float>> sums, const Reading& reading,
+                              const ToneLevels& levels) {
+  std::vector<float> odds;
+  const std::size_t step = reading.stepMs;
+  for (const KeyingSegment& segment : reading.path.segments) {
+    if (!segment.mark) continue;
+    const KeyingEvidence evidence = evidenceOver(sums, segment.from * step, segment.steps * step, step, levels);
+    odds.push_back(static_cast<float>(evidence.markRatio(0, segment.steps)));
+  }
+  return odds;
+}
+
 // The noise measured from `sums` and the tone's first levels; nothing where
 // no stretch stands out of the noise.
 struct FirstLevels {
@@ -469,6 +488,7 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
     ReadKeying read = keyingOfPath(reading);
     result.keying = std::move(read.keying);
     result.kinds = std::move(read.kinds);
+    result.markOdds = markOddsOf(sums, reading, levels);
   }
   return result;
 }
@@ -607,6 +627,7 @@ void agreeWithCode(Heard& heard, const std::vector<SegmentKind>& kinds) {
 Heard readSoftKeying(const SoftKeying& soft, bool byLaws) {
   Heard heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
   agreeWithCode(heard, soft.kinds);
+  if (soft.markOdds.size() == heard.morse.size()) heard.markOdds = soft.markOdds;
   heard.dotSeconds = soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000;
   return heard;
 }

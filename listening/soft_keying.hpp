@@ -68,6 +68,9 @@ struct SoftKeying {
   // a space inside a letter, between letters or between words (unread where
   // it left a quiet to its length); empty where it did not read.
   std::vector<SegmentKind> kinds;
+  // How sure the sound is of each mark of `keying`: the log likelihood
+  // ratio of the key down all through it over the key up.
+  std::vector<float> markOdds;
 };
 
 // Whether `laws` keep the gaps between letters kApartLetterGaps times the

@@ -13,6 +13,9 @@ struct Heard {
   std::string morse;                         // the likelier reading of each mark
   std::vector<float> dashProbability;        // by mark
   std::vector<GapEvidence::Costs> gapCosts;  // by space, minus the log probability of each gap
+  // By mark, how much likelier the sound is with the key down all through
+  // it than up (a log likelihood ratio); empty where not weighed.
+  std::vector<float> markOdds;
   double dotSeconds = 0;                     // the dot length learnt (its median over the recording)
   // The sender's gaps between letters and between words as learnt (0 where
   // nothing was read).

@@ -420,7 +420,7 @@ std::vector<double> literalSlipCosts(const std::string& code, std::string_view s
         if (e == most) continue;
         if (i < n && j < m && stretch[i] != code[j])
           cost[e + 1][i + 1][j + 1] = std::min(cost[e + 1][i + 1][j + 1], here + costs.flipCost(offset + i));
-        if (i < n) cost[e + 1][i + 1][j] = std::min(cost[e + 1][i + 1][j], here + costs.added);
+        if (i < n) cost[e + 1][i + 1][j] = std::min(cost[e + 1][i + 1][j], here + costs.addCost(offset + i));
         if (j < m) cost[e + 1][i][j + 1] = std::min(cost[e + 1][i][j + 1], here + costs.dropped);
       }
   std::vector<double> byCount(most + 1);
@@ -490,7 +490,7 @@ void expectSlipSearchMatchesTheLiteralScorer(unsigned seed, int rounds, std::siz
     SearchSettings settings = unprunedSettings(bestFrom + rng() % bestSpread);
     settings.maxSlips = 1 + rng() % 2;
     ScoringSettings scoring;
-    scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f, {}};
+    scoring.slips = {4.0f + static_cast<float>(rng() % 3), 4.5f, 5.0f, 6.0f, 1.0f, {}, {}};
     std::string morse = randomSentenceSignal(rng, made.words, 1, 2);
     for (std::size_t slip = rng() % 3; slip > 0 && !morse.empty(); --slip) {
       const std::size_t at = rng() % morse.size();
@@ -501,9 +501,17 @@ void expectSlipSearchMatchesTheLiteralScorer(unsigned seed, int rounds, std::siz
       }
     }
     if (morse.empty()) continue;
-    // Half the rounds know each symbol's own flip cost, as a recording does.
-    if (rng() % 2 == 0)
+    // Half the rounds know each symbol's own flip cost, as a recording does,
+    // and half of those each symbol's own cost of being added (drawn apart,
+    // so that the rounds named below stay as they were).
+    if (rng() % 2 == 0) {
       for (std::size_t at = 0; at < morse.size(); ++at) scoring.slips.flippedAt.push_back(0.5f * static_cast<float>(rng() % 16));
+      std::mt19937 addRng(seed * 1000u + static_cast<unsigned>(round));
+      if (addRng() % 2 == 0)
+        for (std::size_t at = 0; at < morse.size(); ++at)
+          scoring.slips.addedAt.push_back(addRng() % 4 == 0 ? GapEvidence::kImpossible
+                                                            : 0.5f * static_cast<float>(addRng() % 16));
+    }
     ExhaustiveScorer scorer(model, vocabulary, scoring);
     const std::vector<Scored> expected = literalSlippedSentences(morse, vocabulary, scorer, settings.maxSlips,
                                                                  scoring.slips.forLength(morse.size()));

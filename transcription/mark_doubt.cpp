@@ -11,3 +11,13 @@ std::vector<float> flipCosts(const Heard& heard, float senderSlip, std::size_t& 
   }
   return costs;
 }
+
+std::vector<float> addCosts(const Heard& heard, float senderSlip, std::size_t& doubtful) {
+  std::vector<float> costs;
+  if (heard.markOdds.size() != heard.morse.size()) return costs;
+  for (float odds : heard.markOdds) {
+    costs.push_back(std::min(senderSlip, std::max(0.0f, odds)));
+    doubtful += costs.back() <= kDoubtfulFlip;
+  }
+  return costs;
+}

@@ -7,12 +7,16 @@
 SearchProblem searchProblemOf(const Heard& heard, Holding holding, ScoringSettings scoring, SearchSettings settings,
                               bool slipsAsked) {
   std::size_t doubtful = 0;
-  scoring.slips.flippedAt = flipCosts(heard, scoring.slips.forLength(heard.morse.size()).flipped, doubtful);
+  const SlipCosts senders = scoring.slips.forLength(heard.morse.size());
+  scoring.slips.flippedAt = flipCosts(heard, senders.flipped, doubtful);
+  scoring.slips.addedAt = addCosts(heard, senders.added, doubtful);
+  scoring.spelledRunLogProb = kHeardSpelledRunLogProb;
   if (!slipsAsked) {
     settings.maxSlips = std::min(kMostDefaultSlips, doubtful);
     scoring.slips.dropped = scoring.slips.added = scoring.slips.gap = GapEvidence::kImpossible;
-    for (float& cost : scoring.slips.flippedAt)
-      if (cost > kDoubtfulFlip) cost = GapEvidence::kImpossible;
+    for (std::vector<float>* costs : {&scoring.slips.flippedAt, &scoring.slips.addedAt})
+      for (float& cost : *costs)
+        if (cost > kDoubtfulFlip) cost = GapEvidence::kImpossible;
   }
   return {GapEvidence(honouringSureGaps(heard, holding)), scoring, settings};
 }
