@@ -155,6 +155,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   reading.start = reading.keying.start;
   reading.keying.start = 0;
   soft.keying = reading.keying;
+  soft.markOdds.clear();  // weighed for the marks read, not those given
   // Once the sender is learnt, its spaces are read one way (Sender::byLaws).
   const bool byLaws = sender_ ? sender_->byLaws : readByLaws(soft);
   reading.heard = readSoftKeying(soft, byLaws);
