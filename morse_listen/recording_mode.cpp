@@ -44,9 +44,11 @@ int runRecording(const Options& options, const std::optional<RawFormat>& raw, co
   const std::optional<ModelAndWords> loaded = loadModelAndWords(options, kProgram);
   if (!loaded) return kFailed;
   std::vector<ScoredSentence> sentences;
+  ScoringSettings scoring;
+  scoring.spelledRunLogProb = kHeardSpelledRunLogProb;
   for (const Holding holding : {Holding::firmly, Holding::softly}) {
     Progress searching(kProgram, "searching");
-    const SearchProblem problem = searchProblemOf(heard, holding, {}, settings, options.has("--slips"));
+    const SearchProblem problem = searchProblemOf(heard, holding, scoring, settings, options.has("--slips"));
     const SearchContext start{0, {{}, loaded->speller.get()}, &problem.gaps};
     sentences = bestSentences(heard.morse, *loaded->vocabulary, *loaded->model, problem.scoring, problem.settings,
                               start, searching.report());

@@ -10,7 +10,6 @@ SearchProblem searchProblemOf(const Heard& heard, Holding holding, ScoringSettin
   const SlipCosts senders = scoring.slips.forLength(heard.morse.size());
   scoring.slips.flippedAt = flipCosts(heard, senders.flipped, doubtful);
   scoring.slips.addedAt = addCosts(heard, senders.added, doubtful);
-  scoring.spelledRunLogProb = kHeardSpelledRunLogProb;
   if (!slipsAsked) {
     settings.maxSlips = std::min(kMostDefaultSlips, doubtful);
     scoring.slips.dropped = scoring.slips.added = scoring.slips.gap = GapEvidence::kImpossible;
