@@ -6,11 +6,11 @@
 #include <optional>
 #include <unordered_map>
 
-float SlipCosts::of(SlipKind kind) const {
+float SlipCosts::of(SlipKind kind, std::size_t at) const {
   switch (kind) {
-    case SlipKind::flipped: return flipped;
+    case SlipKind::flipped: return flipCost(at);
     case SlipKind::dropped: return dropped;
-    case SlipKind::added: return added;
+    case SlipKind::added: return addCost(at);
     case SlipKind::gap: return gap;
   }
   return gap;
@@ -103,9 +103,7 @@ class NearCodeWalk {
 
   void slipped(CodeTrie::Node next, std::size_t at, std::uint32_t depth, std::size_t slipsLeft, float cost,
                Slip slip) {
-    const float slipCost = slip.kind == SlipKind::flipped ? costs_.flipCost(slip.at)
-                           : slip.kind == SlipKind::added ? costs_.addCost(slip.at)
-                                                          : costs_.of(slip.kind);
+    const float slipCost = costs_.of(slip.kind, slip.at);
     if (std::isinf(slipCost)) return;  // a slip ruled out
     stack_.push_back({next, at, depth, slipsLeft - 1, cost + slipCost, slip.kind, path_.size(), slip});
   }

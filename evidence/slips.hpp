@@ -47,12 +47,14 @@ struct SlipCosts {
   // doubtful marks), its flip cost by position, in place of `flipped`;
   // the length does not change these.
   std::vector<float> flippedAt;
-  float of(SlipKind kind) const;
   float flipCost(std::size_t at) const { return at < flippedAt.size() ? flippedAt[at] : flipped; }
   // The same for the symbol at `at` taken as added (a mark the noise made),
   // in place of `added`.
   std::vector<float> addedAt;
   float addCost(std::size_t at) const { return at < addedAt.size() ? addedAt[at] : added; }
+  // The cost of a slip of `kind` at signal position `at` (flips and added
+  // symbols by their position where known).
+  float of(SlipKind kind, std::size_t at) const;
   // The costs in a signal of `symbols` symbols.
   SlipCosts forLength(std::size_t symbols) const;
 };

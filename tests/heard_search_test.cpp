@@ -14,6 +14,10 @@ namespace {
 
 constexpr float kSure = 0.04f, kRuledOut = 3.9f;
 
+// Where catHeardWithANoiseDot keys the noise's dot: after "the", `c` and
+// the `a`'s two marks.
+std::size_t noiseDotAt() { return codeOf("the").size() + codeOf("c").size() + 2; }
+
 // "the cat sat" as a recording is heard, every mark and gap sure, with a
 // dot the noise made keyed between the `a` and the `t` of "cat", a mark's
 // length from each: ".-" "." "-" run into one letter, ".-.-". The noise's
@@ -38,7 +42,7 @@ Heard catHeardWithANoiseDot(float noiseOdds, bool weighed = true) {
         heard.markOdds.push_back(20.0f);
       }
     }
-  heard.markOdds[codeOf("the").size() + codeOf("c").size() + 2] = noiseOdds;
+  heard.markOdds[noiseDotAt()] = noiseOdds;
   if (!weighed) heard.markOdds.clear();
   return heard;
 }
@@ -73,7 +77,7 @@ TEST(HeardSearch, AMarkTheSoundDoubtsMayBeTheNoises) {
 // the cheaper of its odds and a sender's slip.
 TEST(HeardSearch, AMarkIsTakenForTheNoisesAtItsOdds) {
   const Heard heard = catHeardWithANoiseDot(-1.0f);
-  const std::size_t noise = codeOf("the").size() + codeOf("c").size() + 2;
+  const std::size_t noise = noiseDotAt();
   const SearchProblem plain = searchProblemOf(heard, Holding::firmly, {}, {}, false);
   ASSERT_EQ(plain.scoring.slips.addedAt.size(), heard.morse.size());
   for (std::size_t i = 0; i < heard.morse.size(); ++i)
