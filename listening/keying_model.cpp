@@ -23,8 +23,8 @@ double logBesselI0(double x) {
 }
 
 KeyingEvidence::KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs,
-                               const std::vector<double>& noise, const std::vector<double>& amplitude)
-    : stepMs_(std::max<std::size_t>(1, stepMs)) {
+                               const std::vector<double>& noise, const std::vector<double>& amplitude, double pieceMs)
+    : stepMs_(std::max<std::size_t>(1, stepMs)), pieceMs_(pieceMs) {
   const std::size_t steps = sums.size() / stepMs_;
   weighted_.assign(steps + 1, 0.0);
   energy_.assign(steps + 1, 0.0);
@@ -72,7 +72,7 @@ double KeyingEvidence::pieceRatio(std::size_t from, std::size_t to) const {
 template <typename Each>
 void KeyingEvidence::forEachPiece(std::size_t from, std::size_t to, Each each) const {
   const std::size_t steps = to - from;
-  const std::size_t pieces = std::min(steps, piecesIn(steps * stepMs_));
+  const std::size_t pieces = std::min(steps, piecesIn(static_cast<double>(steps * stepMs_), pieceMs_));
   for (std::size_t p = 0; p < pieces; ++p) each(from + steps * p / pieces, from + steps * (p + 1) / pieces);
 }
 
@@ -123,21 +123,30 @@ constexpr double kLongestSpaceDots = 12;
 
 }  // namespace
 
-KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
+KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p, Lengths lengths) {
   const double step = static_cast<double>(std::max<std::size_t>(1, stepMs));
   const auto longestMark = static_cast<std::size_t>(std::ceil(kLongestMarkDots * dotMs / step));
   const auto longestSpace = static_cast<std::size_t>(std::ceil(kLongestSpaceDots * dotMs / step));
   const double none = -std::numeric_limits<double>::infinity();
-  for (auto* scores : {&markScore_, &dotScore_, &dashScore_}) scores->assign(longestMark + 1, none);
-  for (auto* scores : {&spaceScore_, &innerScore_, &letterScore_, &wordScore_}) scores->assign(longestSpace + 1, none);
   // Each length stands for the step's width of lengths: its density at the
-  // middle times the step (in ms, so the grid's size cancels across speeds).
-  for (std::size_t s = 1; s <= longestMark; ++s) {
-    const double ms = static_cast<double>(s) * step;
-    dotScore_[s] = std::log(step) + logNormalPerMs(ms, dotMs, p.dotSpread);
-    dashScore_[s] = std::log(step) + logNormalPerMs(ms, p.dashDots * dotMs, p.dashSpread);
+  // middle times the step (in ms, so the grid's size cancels across speeds);
+  // or, on a machine's units, each law's odds over the lengths it allows.
+  const auto law = [&](std::size_t longest, double centreDots, double spread) {
+    std::vector<double> scores(longest + 1, none);
+    for (std::size_t s = 1; s <= longest; ++s)
+      scores[s] = std::log(step) + logNormalPerMs(static_cast<double>(s) * step, centreDots * dotMs, spread);
+    if (lengths == Lengths::whole) {
+      double total = none;
+      for (std::size_t s = 1; s <= longest; ++s) total = logSum(total, scores[s]);
+      for (std::size_t s = 1; s <= longest; ++s) scores[s] -= total;
+    }
+    return scores;
+  };
+  dotScore_ = law(longestMark, 1, p.dotSpread);
+  dashScore_ = law(longestMark, p.dashDots, p.dashSpread);
+  markScore_.assign(longestMark + 1, none);
+  for (std::size_t s = 1; s <= longestMark; ++s)
     markScore_[s] = logSum(std::log(p.dotShare) + dotScore_[s], std::log(1 - p.dotShare) + dashScore_[s]);
-  }
   for (std::size_t s = 1; s <= longestMark; ++s) marksByScore_.push_back(s);
   std::stable_sort(marksByScore_.begin(), marksByScore_.end(),
                    [&](std::size_t a, std::size_t b) { return markScore_[a] > markScore_[b]; });
@@ -146,11 +155,13 @@ KeyingModel::KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors p) {
   // followed by a letter gap, a word gap or idle, by their shares among
   // those three.
   const double afterLetter = std::log(std::max(1e-6, 1 - p.innerShare));
+  innerScore_ = law(longestSpace, p.innerDots, p.innerSpread);
+  letterScore_ = law(longestSpace, p.letterDots, p.letterSpread);
+  wordScore_ = law(longestSpace, p.wordDots, p.wordSpread);
+  spaceScore_.assign(longestSpace + 1, none);
   for (std::size_t s = 1; s <= longestSpace; ++s) {
-    const double ms = static_cast<double>(s) * step;
-    innerScore_[s] = std::log(step) + logNormalPerMs(ms, p.innerDots * dotMs, p.innerSpread);
-    letterScore_[s] = std::log(step) + std::log(p.letterShare) + logNormalPerMs(ms, p.letterDots * dotMs, p.letterSpread);
-    wordScore_[s] = std::log(step) + std::log(p.wordShare) + logNormalPerMs(ms, p.wordDots * dotMs, p.wordSpread);
+    letterScore_[s] += std::log(p.letterShare);
+    wordScore_[s] += std::log(p.wordShare);
     spaceScore_[s] = logSum(logSum(std::log(p.innerShare) + innerScore_[s], letterScore_[s]), wordScore_[s]);
     letterScore_[s] -= afterLetter;
     wordScore_[s] -= afterLetter;

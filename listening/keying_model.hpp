@@ -29,16 +29,17 @@ class KeyingEvidence {
  public:
   // `sums`: the tone's I/Q sum of each millisecond. `stepMs` ms make a step.
   // `noise`: σ² of one millisecond's sum, `amplitude`: A, each by step (the
-  // last value holding for the steps after it).
+  // last value holding for the steps after it). A mark is weighed in pieces
+  // of about `pieceMs`.
   KeyingEvidence(std::span<const std::complex<float>> sums, std::size_t stepMs, const std::vector<double>& noise,
-                 const std::vector<double>& amplitude);
+                 const std::vector<double>& amplitude, double pieceMs = kPieceMs);
 
   std::size_t steps() const { return weighted_.size() - 1; }
   // The log likelihood ratio of key down over key up for steps [from, to)
   // taken whole (one phase), or as two halves where the phase jumped.
   double pieceRatio(std::size_t from, std::size_t to) const;
   // The same for a mark: steps [from, to) in near-equal pieces of about
-  // kPieceMs.
+  // the piece length.
   double markRatio(std::size_t from, std::size_t to) const;
   // At least markRatio(from, to), at the cost of two subtractions:
   // log I0(x) < x for every x > 0 (I0(x) = (1/π)∫ e^{x cos θ} dθ < e^x, and
@@ -57,9 +58,8 @@ class KeyingEvidence {
   static constexpr double kPieceMs = 50;
   // How many pieces a mark `ms` long is weighed in: ms / kPieceMs rounded,
   // halves up (at least one).
-  static std::size_t piecesIn(std::size_t ms) {
-    constexpr auto piece = static_cast<std::size_t>(kPieceMs);
-    return std::max<std::size_t>(1, (ms + piece / 2) / piece);
+  static std::size_t piecesIn(double ms, double pieceMs = kPieceMs) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(ms / pieceMs + 0.5));
   }
   // The odds that the tone's phase jumps within a piece, and how far a
   // half's matched sum must stand over its noise's for the jump to be
@@ -74,6 +74,7 @@ class KeyingEvidence {
   template <typename Each>
   void forEachPiece(std::size_t from, std::size_t to, Each each) const;
   std::size_t stepMs_;
+  double pieceMs_;
   std::vector<std::complex<double>> weighted_;  // running Σ (A_k/σ_k²)·S_k
   std::vector<double> energy_;                  // running Σ n_k·A_k²/σ_k²
   std::vector<double> magnitude_;               // running Σ |(A_k/σ_k²)·S_k|
@@ -130,7 +131,11 @@ constexpr double kLeastLawSpread = 0.1;
 // The model of one speed on one time grid: the log score of each segment.
 class KeyingModel {
  public:
-  KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors priors = {});
+  // How the laws price a length: by its density over the step's width
+  // (lengths in milliseconds, any grid), or by its share among the whole
+  // steps the law allows (lengths in a machine's units, a step each).
+  enum class Lengths { dense, whole };
+  KeyingModel(double dotMs, std::size_t stepMs, KeyingPriors priors = {}, Lengths lengths = Lengths::dense);
 
   std::size_t longestMark() const { return markScore_.size() - 1; }  // steps
   std::size_t longestSpace() const { return spaceScore_.size() - 1; }

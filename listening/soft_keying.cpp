@@ -1,5 +1,6 @@
 #include "soft_keying.hpp"
 
+#include "gridded_keying.hpp"
 #include "lettered_keying.hpp"
 
 #include <algorithm>
@@ -287,7 +288,7 @@ Amplitudes amplitudesFrom(std::span<const std::complex<float>> sums, const Readi
   for (const KeyingSegment& segment : reading.path.segments) {
     if (!segment.mark) continue;
     const std::size_t from = segment.from * step, to = (segment.from + segment.steps) * step;
-    const std::size_t pieces = KeyingEvidence::piecesIn(to - from);
+    const std::size_t pieces = KeyingEvidence::piecesIn(static_cast<double>(to - from));
     for (std::size_t p = 0; p < pieces; ++p) {
       const std::size_t a = from + (to - from) * p / pieces, b = from + (to - from) * (p + 1) / pieces;
       const double ms = static_cast<double>(b - a), noise = levels.noiseAt((a + b) / 2);
@@ -432,6 +433,72 @@ std::vector<float> markOddsOf(std::span<const std::complex<float>> sums, const R
   return odds;
 }
 
+// `reading`'s path on a grid of one millisecond.
+Reading inMilliseconds(const Reading& reading) {
+  Reading ms{{{}, reading.path.score}, reading.dotMs, 1};
+  for (KeyingSegment segment : reading.path.segments) {
+    segment.from *= reading.stepMs;
+    segment.steps *= reading.stepMs;
+    ms.path.segments.push_back(segment);
+  }
+  return ms;
+}
+
+// `reading` read again on the grid of each transmission's sender, where
+// its marks start on one (a machine's keying; gridOf), in milliseconds.
+// A transmission is the keying between two idle quiets; its grid is
+// read over the transmission and up to kGridMarginUnits beside it.
+constexpr double kGridMarginUnits = 10;
+Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& reading, const ToneLevels& levels,
+                    const KeyingPriors& laws) {
+  Reading ms = inMilliseconds(reading);
+  std::vector<KeyingSegment>& segments = ms.path.segments;
+  const double unit = reading.dotMs * (1 + laws.innerDots) / 2;
+  const ToneAt tone{levels.noise, levels.amplitude, kLevelBlockMs};
+  std::vector<KeyingSegment> read;
+  const auto endOf = [](const KeyingSegment& s) { return s.from + s.steps; };
+  for (std::size_t i = 0; i < segments.size();) {
+    if (!segments[i].mark) {
+      read.push_back(segments[i++]);
+      continue;
+    }
+    std::size_t j = i, lastMark = i;
+    std::vector<double> starts;
+    for (; j < segments.size() && !segments[j].idle; ++j)
+      if (segments[j].mark) starts.push_back(static_cast<double>(segments[j].from)), lastMark = j;
+    const std::optional<KeyingGrid> grid = gridOf(starts, unit);
+    if (!grid) {
+      read.insert(read.end(), segments.begin() + static_cast<std::ptrdiff_t>(i), segments.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+      continue;
+    }
+    // The stretch read on its grid: from the quiet before it (what is
+    // already read stays), to the quiet after it, or the recording's end.
+    const auto margin = static_cast<std::size_t>(kGridMarginUnits * unit);
+    std::size_t from = segments[i].from >= margin ? segments[i].from - margin : 0;
+    if (!read.empty()) from = std::max(from, read.back().mark ? endOf(read.back()) : read.back().from);
+    const std::size_t stretchEnd = endOf(segments[j - 1]);
+    const std::size_t to = j < segments.size()
+                               ? std::clamp(endOf(segments[lastMark]) + margin, stretchEnd, endOf(segments[j]))
+                               : stretchEnd;
+    if (!read.empty() && !read.back().mark) {
+      read.back().steps = from - read.back().from;
+      if (read.back().steps == 0) read.pop_back();
+    }
+    KeyingPath onGrid = griddedKeying(sums, from, to, *grid, tone, laws, reading.dotMs);
+    for (KeyingSegment& s : onGrid.segments) s.from += from, read.push_back(s);
+    if (j < segments.size()) {
+      const std::size_t end = endOf(segments[j]);
+      segments[j].from = to;
+      segments[j].steps = end - to;
+      if (segments[j].steps == 0) ++j;
+    }
+    i = j;
+  }
+  ms.path.segments = std::move(read);
+  return ms;
+}
+
 // The noise measured from `sums` and the tone's first levels; nothing where
 // no stretch stands out of the noise.
 struct FirstLevels {
@@ -468,8 +535,9 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
       eachKindSeen = learnt.eachKindSeen;
     }
     const bool last = round + 1 == rounds;
-    reading = readAt(sums, dotMs, last ? s.fineStepDots : s.coarseStepDots, levels, laws,
-                     last && s.readWithCode && readsWithCode(laws));
+    const bool lettered = last && s.readWithCode && readsWithCode(laws);
+    reading = readAt(sums, dotMs, last ? s.fineStepDots : s.coarseStepDots, levels, laws, lettered);
+    if (lettered && s.readOnGrid) reading = readOnGrids(sums, reading, levels, laws);
   }
   SoftKeying result;
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);

@@ -51,6 +51,9 @@ struct SoftKeyingSettings {
   // (likeliestLetteredKeying) where the sender's spacing allows
   // (readsWithCode).
   bool readWithCode = true;
+  // Whether a keying read with the code is read again on its sender's grid
+  // where its marks start on one (readOnGrids, soft_keying.cpp).
+  bool readOnGrid = true;
   KeyingPriors priors;
 };
 

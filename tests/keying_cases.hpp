@@ -77,6 +77,14 @@ inline KeyingTrial randomTrial(int trial, std::size_t steps, bool strong, std::m
   const float level = strong ? 4.0f : 1.5f;
   const std::vector<std::complex<float>> sums = randomSums(steps * kStepMs, rng, level);
   const std::vector<double> amplitude(steps, level * (0.5 + 0.03 * (trial % 7))), noise(steps, 1.0);
+  // Every fourth trial on a machine's units: a step each, whole lengths.
+  if (trial % 4 == 3) {
+    KeyingPriors units;
+    units.letterDots = 3 + trial % 3;
+    units.idleMeanMs = 50;
+    return {KeyingEvidence(sums, kStepMs, noise, amplitude),
+            KeyingModel(1.0, 1, units, KeyingModel::Lengths::whole)};
+  }
   return {KeyingEvidence(sums, kStepMs, noise, amplitude), KeyingModel(2.0 + trial % 3, kStepMs)};
 }
 

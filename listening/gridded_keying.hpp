@@ -1,0 +1,43 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "keying_model.hpp"
+
+// A machine keys every element and gap a whole number of its units long,
+// so every mark of a transmission starts on one grid: startMs + k·unitMs.
+// (A keyer's weighting moves where marks end, not where they start.)
+struct KeyingGrid {
+  double startMs = 0, unitMs = 0;
+};
+
+// The grid the mark starts `startsMs` (in order) lie on, its unit within
+// kGridUnitReach of `unitMs`; none where fewer than a kLeastGridCoherence
+// share of them line up (a hand's keying, or too few marks).
+std::optional<KeyingGrid> gridOf(const std::vector<double>& startsMs, double unitMs);
+constexpr double kGridUnitReach = 0.1;
+constexpr std::size_t kLeastGridMarks = 12;
+constexpr double kLeastGridCoherence = 0.75;
+
+// What the sound holds at the tone, by block of `blockMs`: the noise's σ²
+// of one millisecond's sum and the tone's amplitude A in it.
+struct ToneAt {
+  std::span<const float> noise, amplitude;
+  std::size_t blockMs;
+};
+
+// The likeliest keying of the tone's sums `sums` (one a millisecond) from
+// `fromMs` to `toMs` that spells characters of the code on `grid`: each
+// unit a step, marks of one and three units, gaps of one, three and seven,
+// each with `laws`' shares. The path's segments are in milliseconds from
+// `fromMs` (a quiet before the grid's first whole unit and after its last
+// included), their kinds set.
+KeyingPath griddedKeying(std::span<const std::complex<float>> sums, std::size_t fromMs, std::size_t toMs,
+                         const KeyingGrid& grid, const ToneAt& tone, const KeyingPriors& laws, double dotMs);
+// The spread of every law on the grid: a unit's length one way or the other
+// costs 8 nats or more (log 2/3 is 4 spreads), a whole element 24.
+constexpr double kGridLawSpread = 0.1;

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "alphabet.hpp"
+#include "gridded_keying.hpp"
+#include "keyer.hpp"
+#include "keying_model.hpp"
+#include "listener.hpp"
+
+namespace {
+
+std::vector<double> startsMs(const Keyed& keyed) {
+  std::vector<double> starts;
+  for (double start : keyed.markStarts) starts.push_back(start * 1000);
+  return starts;
+}
+
+// The edit distance between two strings of elements.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), 0);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string elementsOf(const std::string& text) {
+  std::string elements;
+  for (char c : text)
+    if (c != ' ') Alphabet::international().appendCode(std::string(1, c), elements);
+  return elements;
+}
+
+const std::string kLine = "cq cq de k1abc k1abc pse k";
+
+}  // namespace
+
+// A machine's mark starts give its unit to a small fraction of a
+// millisecond and its grid's place, even with some starts off it; a hand's
+// timing, each length its own, gives none.
+TEST(GriddedKeying, AMachinesStartsLieOnOneGrid) {
+  KeyerSettings settings;
+  settings.wordsPerMinute = 22;
+  const Keyed keyed = keyText(kLine, settings);
+  std::vector<double> starts = startsMs(keyed);
+  const double unit = 1200 / settings.wordsPerMinute;
+  // Starts read a millisecond or two off, and a few the noise made.
+  for (std::size_t i = 0; i < starts.size(); ++i) starts[i] += static_cast<double>(i % 5) - 2;
+  for (std::size_t i = 7; i < starts.size(); i += 11) starts[i] += unit * 0.45;
+  std::sort(starts.begin(), starts.end());
+  const std::optional<KeyingGrid> grid = gridOf(starts, unit * 1.07);
+  ASSERT_TRUE(grid);
+  EXPECT_NEAR(grid->unitMs, unit, 0.05);
+  const double offset = std::remainder(keyed.markStarts.front() * 1000 - grid->startMs, grid->unitMs);
+  EXPECT_NEAR(offset, 0, 1.0);
+
+  settings.jitter = 0.25;
+  EXPECT_FALSE(gridOf(startsMs(keyText(kLine, settings)), unit));
+  EXPECT_FALSE(gridOf({100, 160, 220}, 60)) << "too few marks";
+}
+
+// Read on its grid, a machine's keying in deep noise (about -10 dB in
+// 2.4 kHz) loses a third fewer elements than read with free lengths (9
+// against 15 of 268), and keeps 95% of them or more.
+TEST(GriddedKeying, OnItsGridAMachinesKeyingLosesLess) {
+  const std::string sent = elementsOf(kLine);
+  std::size_t onGrid = 0, free = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    KeyerSettings settings;
+    settings.snrDecibels = -3;
+    settings.seed = seed;
+    const Keyed keyed = keyText(kLine, settings);
+    for (const bool grid : {true, false}) {
+      ListenSettings listen;
+      listen.softKeying.readOnGrid = grid;
+      const Heard heard = listenTo(keyed.samples, settings.rate, listen).heard;
+      (grid ? onGrid : free) += editDistance(heard.morse, sent);
+    }
+  }
+  EXPECT_LT(3 * onGrid, 2 * free) << onGrid << " against " << free;
+  EXPECT_LE(onGrid, 4 * sent.size() / 20) << onGrid << " of " << 4 * sent.size();
+}
+
+// On units, each law's lengths are its whole odds.
+TEST(GriddedKeying, OnUnitsEachLawSumsToOne) {
+  KeyingPriors priors;
+  priors.letterDots = 3, priors.wordDots = 10;
+  priors.dotSpread = priors.dashSpread = priors.innerSpread = priors.letterSpread = priors.wordSpread = 0.1;
+  const KeyingModel model(1.0, 1, priors, KeyingModel::Lengths::whole);
+  const auto total = [&](auto score, std::size_t longest) {
+    double sum = 0;
+    for (std::size_t s = 1; s <= longest; ++s) sum += std::exp(score(s));
+    return sum;
+  };
+  EXPECT_NEAR(total([&](std::size_t s) { return model.dotScore(s); }, model.longestMark()), 1, 1e-9);
+  EXPECT_NEAR(total([&](std::size_t s) { return model.dashScore(s); }, model.longestMark()), 1, 1e-9);
+  EXPECT_NEAR(total([&](std::size_t s) { return model.innerScore(s); }, model.longestSpace()), 1, 1e-9);
+  EXPECT_GT(model.dotScore(1), std::log(0.99));
+  EXPECT_GT(model.dashScore(3), std::log(0.95));
+  EXPECT_GT(model.wordScore(10), model.wordScore(8) + 2);
+}
