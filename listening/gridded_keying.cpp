@@ -104,10 +104,10 @@ KeyingPriors gridLaws(const KeyingPriors& laws, double unitMs, double letterUnit
   return p;
 }
 
-// The length (in units) most gaps of `kind` in `path` have; `otherwise`
-// where fewer than kLeastGapsSeen are.
+// The length (in units) most gaps of `kind` in `path` have; none where
+// fewer than kLeastGapsSeen are.
 constexpr std::size_t kLeastGapsSeen = 3;
-double usualGap(const KeyingPath& path, SegmentKind kind, double otherwise) {
+std::optional<double> usualGap(const KeyingPath& path, SegmentKind kind) {
   std::vector<std::size_t> counts;
   std::size_t seen = 0;
   for (const KeyingSegment& s : path.segments) {
@@ -115,7 +115,7 @@ double usualGap(const KeyingPath& path, SegmentKind kind, double otherwise) {
     if (counts.size() <= s.steps) counts.resize(s.steps + 1, 0);
     ++counts[s.steps], ++seen;
   }
-  if (seen < kLeastGapsSeen) return otherwise;
+  if (seen < kLeastGapsSeen) return std::nullopt;
   return static_cast<double>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
@@ -181,10 +181,15 @@ KeyingPath griddedKeying(std::span<const std::complex<float>> sums, std::size_t 
   const double wordUnits = std::max(letterUnits + 2, laws.wordDots * toUnits);
   const KeyingModel loose(1.0, 1, gridLaws(laws, unit, letterUnits, wordUnits, kLooseGapSpread, kLooseGapSpread),
                           KeyingModel::Lengths::whole);
-  const KeyingPath first_read = likeliestLetteredKeying(loose, evidence);
-  const double letterUsual = usualGap(first_read, SegmentKind::letter, std::round(letterUnits));
-  const double wordUsual = std::max(letterUsual + 2, usualGap(first_read, SegmentKind::word, std::round(wordUnits)));
-  const KeyingModel model(1.0, 1, gridLaws(laws, unit, letterUsual, wordUsual, kGridLawSpread, kGridLawSpread),
+  const KeyingPath firstReading = likeliestLetteredKeying(loose, evidence);
+  // A kind seen too rarely to learn keeps its loose law.
+  const std::optional<double> letterUsual = usualGap(firstReading, SegmentKind::letter);
+  const std::optional<double> wordUsual = usualGap(firstReading, SegmentKind::word);
+  const double letterAt = letterUsual.value_or(letterUnits);
+  const KeyingModel model(1.0, 1,
+                          gridLaws(laws, unit, letterAt, std::max(letterAt + 2, wordUsual.value_or(wordUnits)),
+                                   letterUsual ? kGridLawSpread : kLooseGapSpread,
+                                   wordUsual ? kGridLawSpread : kLooseGapSpread),
                           KeyingModel::Lengths::whole);
   const KeyingPath units = likeliestLetteredKeying(model, evidence);
   for (const KeyingSegment& s : units.segments) {

@@ -20,7 +20,7 @@ struct KeyingGrid {
 // share of them line up (a hand's keying, or too few marks).
 std::optional<KeyingGrid> gridOf(const std::vector<double>& startsMs, double unitMs);
 constexpr double kGridUnitReach = 0.1;
-constexpr std::size_t kLeastGridMarks = 12;
+constexpr std::size_t kLeastGridMarks = 24;
 constexpr double kLeastGridCoherence = 0.75;
 
 // What the sound holds at the tone, by block of `blockMs`: the noise's σ²

@@ -446,9 +446,12 @@ Reading inMilliseconds(const Reading& reading) {
 
 // `reading` read again on the grid of each transmission's sender, where
 // its marks start on one (a machine's keying; gridOf), in milliseconds.
-// A transmission is the keying between two idle quiets; its grid is
-// read over the transmission and up to kGridMarginUnits beside it.
+// A transmission is the keying between two quiets of kTransmissionPauseMs
+// or more (a keyer's grid holds through its word gaps, which unixcw's cw
+// with weighting 40 or extra letter spacing keys longer than any space);
+// its grid is read over the transmission and up to kGridMarginUnits beside it.
 constexpr double kGridMarginUnits = 10;
+constexpr std::size_t kTransmissionPauseMs = 1500;
 Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& reading, const ToneLevels& levels,
                     const KeyingPriors& laws) {
   Reading ms = inMilliseconds(reading);
@@ -464,7 +467,7 @@ Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& re
     }
     std::size_t j = i, lastMark = i;
     std::vector<double> starts;
-    for (; j < segments.size() && !segments[j].idle; ++j)
+    for (; j < segments.size() && !(segments[j].idle && segments[j].steps >= kTransmissionPauseMs); ++j)
       if (segments[j].mark) starts.push_back(static_cast<double>(segments[j].from)), lastMark = j;
     const std::optional<KeyingGrid> grid = gridOf(starts, unit);
     if (!grid) {
