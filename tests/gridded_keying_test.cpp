@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -110,4 +111,28 @@ TEST(GriddedKeying, OnUnitsEachLawSumsToOne) {
   EXPECT_GT(model.dotScore(1), std::log(0.99));
   EXPECT_GT(model.dashScore(3), std::log(0.95));
   EXPECT_GT(model.wordScore(10), model.wordScore(8) + 2);
+}
+
+// Two transmissions, the second off the first's grid by a fraction of a
+// unit after a pause: each is read on its own grid, every element kept,
+// clean and in deep noise.
+TEST(GriddedKeying, EachTransmissionHasItsOwnGrid) {
+  const std::string first = "cq cq de k1abc k1abc k", second = "k1abc de w2xyz w2xyz k";
+  const std::string sent = elementsOf(first) + elementsOf(second);
+  for (const double snr : {std::numeric_limits<double>::infinity(), 2.0}) {
+    KeyerSettings settings;
+    settings.snrDecibels = snr;
+    std::vector<float> samples = keyText(first, settings).samples;
+    settings.seed = 2;
+    settings.lead = 1.51;  // the pause 33.5 units
+    const std::vector<float> after = keyText(second, settings).samples;
+    samples.insert(samples.end(), after.begin(), after.end());
+    for (const bool grid : {true, false}) {
+      ListenSettings listen;
+      listen.softKeying.readOnGrid = grid;
+      const Heard heard = listenTo(samples, settings.rate, listen).heard;
+      if (grid) EXPECT_EQ(heard.morse, sent) << "at " << snr << " dB";
+      else EXPECT_LE(editDistance(heard.morse, sent), 2u) << "at " << snr << " dB, free";
+    }
+  }
 }
