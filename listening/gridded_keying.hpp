@@ -16,11 +16,16 @@ struct KeyingGrid {
 };
 
 // The grid the mark starts `startsMs` (in order) lie on, its unit within
-// kGridUnitReach of `unitMs`; none where fewer than a kLeastGridCoherence
-// share of them line up (a hand's keying, or too few marks).
+// kGridUnitReach of `unitMs`; none where they line up less than
+// kLeastGridCoherence (the size of their mean phasor over the unit), or
+// where there are fewer than kLeastGridMarks. Chosen on bench/limit.py
+// dev and bench/key_text's hand keying: ebook2cw's and unixcw's starts
+// line up 0.74 to 0.92 at -11 dB (0.56 to 0.78 at -12), a hand's with
+// 10% jitter 0.28 to 0.40 over 124 marks, up to 0.70 over 32, and once
+// 0.78 over 24.
 std::optional<KeyingGrid> gridOf(const std::vector<double>& startsMs, double unitMs);
 constexpr double kGridUnitReach = 0.1;
-constexpr std::size_t kLeastGridMarks = 24;
+constexpr std::size_t kLeastGridMarks = 32;
 constexpr double kLeastGridCoherence = 0.75;
 
 // What the sound holds at the tone, by block of `blockMs`: the noise's σ²
