@@ -37,12 +37,15 @@ struct ToneAt {
 
 // The likeliest keying of the tone's sums `sums` (one a millisecond) from
 // `fromMs` to `toMs` that spells characters of the code on `grid`: each
-// unit a step, marks of one and three units, gaps of one, three and seven,
-// each with `laws`' shares. The path's segments are in milliseconds from
-// `fromMs` (a quiet before the grid's first whole unit and after its last
-// included), their kinds set.
+// unit a step, marks of one and three units, spaces inside letters of one,
+// gaps between letters and words of the sender's own lengths (learnt on
+// the grid, from `laws` at dots of `dotMs`), each kind with `laws`' shares.
+// The path's segments are in milliseconds from `fromMs` (a quiet before
+// the grid's first whole unit and after its last included), their kinds set.
 KeyingPath griddedKeying(std::span<const std::complex<float>> sums, std::size_t fromMs, std::size_t toMs,
                          const KeyingGrid& grid, const ToneAt& tone, const KeyingPriors& laws, double dotMs);
-// The spread of every law on the grid: a unit's length one way or the other
-// costs 8 nats or more (log 2/3 is 4 spreads), a whole element 24.
+// The spread of the laws on the grid (of the log length): a dash a unit
+// short costs 8 nats (log 2/3 is 4 spreads), a unit long 4, a dot for a
+// dash 24. Chosen with the machines' exact timing in mind; wider spreads
+// for the gaps between words read worse (bench/limit.py dev, README 12b).
 constexpr double kGridLawSpread = 0.1;
