@@ -456,7 +456,7 @@ Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& re
                     const KeyingPriors& laws) {
   Reading ms = inMilliseconds(reading);
   std::vector<KeyingSegment>& segments = ms.path.segments;
-  const double unit = reading.dotMs * (1 + laws.innerDots) / 2;
+  const double unit = senderUnitMs(reading.dotMs, laws);
   const ToneAt tone{levels.noise, levels.amplitude, kLevelBlockMs};
   std::vector<KeyingSegment> read;
   const auto endOf = [](const KeyingSegment& s) { return s.from + s.steps; };
@@ -699,6 +699,6 @@ Heard readSoftKeying(const SoftKeying& soft, bool byLaws) {
   Heard heard = byLaws ? heardOf(soft) : readKeying(soft.keying);
   agreeWithCode(heard, soft.kinds);
   if (soft.markOdds.size() == heard.morse.size()) heard.markOdds = soft.markOdds;
-  heard.dotSeconds = soft.dotMs * (1 + soft.laws.innerDots) / 2 / 1000;
+  heard.dotSeconds = senderUnitMs(soft.dotMs, soft.laws) / 1000;
   return heard;
 }

@@ -76,6 +76,11 @@ struct SoftKeying {
   std::vector<float> markOdds;
 };
 
+// A sender's unit (ms) from its dots of `dotMs` and its laws: a dot and the
+// space after it, halved (a keyer's shaped edges take from the one what
+// they give the other).
+inline double senderUnitMs(double dotMs, const KeyingPriors& laws) { return dotMs * (1 + laws.innerDots) / 2; }
+
 // Whether `laws` keep the gaps between letters kApartLetterGaps times the
 // spaces inside them.
 bool spacedApart(const KeyingPriors& laws);
@@ -119,8 +124,7 @@ SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, con
 // letters, a live copy of cw -k 40 read every element as its own letter.
 // Chosen on bench/limit.py dev's cw senders and tests/golden's poor
 // spacing (inside 1.4 dots, between 1.9 times that).
-// Its speed is the sender's unit, a dot and the space after it halved (a
-// keyer's shaped edges take from the one what they give the other).
+// Its speed is the sender's unit (senderUnitMs).
 Heard readSoftKeying(const SoftKeying& soft);
 // The same, by the sender's laws or not as `byLaws` says.
 Heard readSoftKeying(const SoftKeying& soft, bool byLaws);
