@@ -32,9 +32,9 @@ Keyed keyText(std::string_view text, const KeyerSettings& settings) {
     wordStart = false;
     letterStart = true;
     for (char symbol : code) {
-      if (!letterStart) at += dot * waver(random);
+      if (!letterStart) at += dot * (2 - settings.markShare) * waver(random);
       letterStart = false;
-      const double length = dot * (symbol == '-' ? 3 : 1) * waver(random);
+      const double length = dot * (symbol == '-' ? 3 : 1) * settings.markShare * waver(random);
       keyed.markStarts.push_back(at);
       keyed.markLengths.push_back(length);
       at += length;

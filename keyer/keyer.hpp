@@ -14,6 +14,9 @@ struct KeyerSettings {
   double letterGap = 3;       // dots between letters
   double wordGap = 7;         // dots between words
   double jitter = 0;          // every mark and space lengthened or shortened by up to this fraction
+  // Marks this share of their length, each space inside a letter longer by
+  // what a dot lost (a keyer's weighting: 0.8 keys as unixcw's cw -k 40).
+  double markShare = 1;
   double snrDecibels = std::numeric_limits<double>::infinity();  // the tone over white noise in a 500 Hz band
   double edge = 0.005;        // raised-cosine rise and fall, seconds
   double lead = 0.5;          // silence before and after, seconds

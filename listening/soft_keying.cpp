@@ -1,5 +1,6 @@
 #include "soft_keying.hpp"
 
+#include "fixed_lengths.hpp"
 #include "gridded_keying.hpp"
 #include "lettered_keying.hpp"
 
@@ -445,21 +446,23 @@ Reading inMilliseconds(const Reading& reading) {
 }
 
 // `reading` read again on the grid of each transmission's sender, where
-// its marks start on one (a machine's keying; gridOf), in milliseconds.
+// its marks start on one (a machine's keying; gridOf), in milliseconds;
+// nothing where no transmission's do.
 // A transmission is the keying between two quiets of kTransmissionPauseMs
 // or more (a keyer's grid holds through its word gaps, which unixcw's cw
 // with weighting 40 or extra letter spacing keys longer than any space);
 // its grid is read over the transmission and up to kGridMarginUnits beside it.
 constexpr double kGridMarginUnits = 10;
 constexpr std::size_t kTransmissionPauseMs = 1500;
-Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& reading, const ToneLevels& levels,
-                    const KeyingPriors& laws) {
+std::optional<Reading> readOnGrids(std::span<const std::complex<float>> sums, const Reading& reading,
+                                   const ToneLevels& levels, const KeyingPriors& laws) {
   Reading ms = inMilliseconds(reading);
   std::vector<KeyingSegment>& segments = ms.path.segments;
   const double unit = senderUnitMs(reading.dotMs, laws);
   const ToneAt tone{levels.noise, levels.amplitude, kLevelBlockMs};
   std::vector<KeyingSegment> read;
   const auto endOf = [](const KeyingSegment& s) { return s.from + s.steps; };
+  bool anyGrid = false;
   for (std::size_t i = 0; i < segments.size();) {
     if (!segments[i].mark) {
       read.push_back(segments[i++]);
@@ -470,6 +473,7 @@ Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& re
     for (; j < segments.size() && !(segments[j].idle && segments[j].steps >= kTransmissionPauseMs); ++j)
       if (segments[j].mark) starts.push_back(static_cast<double>(segments[j].from)), lastMark = j;
     const std::optional<KeyingGrid> grid = gridOf(starts, unit);
+    anyGrid = anyGrid || grid.has_value();
     if (!grid) {
       read.insert(read.end(), segments.begin() + static_cast<std::ptrdiff_t>(i), segments.begin() + static_cast<std::ptrdiff_t>(j));
       i = j;
@@ -498,8 +502,61 @@ Reading readOnGrids(std::span<const std::complex<float>> sums, const Reading& re
     }
     i = j;
   }
+  if (!anyGrid) return std::nullopt;
   ms.path.segments = std::move(read);
   return ms;
+}
+
+// A machine keys each kind of element and gap one length, whole units or
+// not: unixcw's cw with weighting 40 keys dots of 48 ms at 20 wpm, spaces
+// inside letters of 75 and gaps between letters of 180, so its marks start
+// on no one grid. Where no grid was read and `loose` (read with the code)
+// keeps a machine's timing (timingStray under kMostFixedStray), it is read
+// again by laws drawn tight, kFixedLawSpread, about the lengths it learnt
+// (the gaps between words keep their learnt law: a keyboard's sender pauses
+// as it types, and a tight law closed the quiet at a recording's end with
+// an invented dot, tests/fixed_lengths_test.cpp's `k` read as `c`);
+// that reading is kept where its best path scores kLeastFixedGain a mark
+// more (both paths scored on one grid of steps). The laws returned are those
+// learnt. Nothing where the sender's laws were not all learnt from the sending.
+//
+// Both bars were set on bench/limit.py dev (cw weighting 40 and 45 at -6 to
+// -11 dB; the lines read on no grid) and on bench/listening.py's standard
+// spacing (key_text at 3, 0 and -3 dB in 500 Hz, 10% and 5% jitter, 40
+// lines each, other draws than table 9's). The machines strayed 0.03 to 0.38
+// units (weighting 40 at -11 dB), the hands with 10% jitter 0.20 to 1.3,
+// with 5% 0.11 to 0.34. The tight reading scored 0.95 to 1.9 nats a mark
+// higher for the machines, -3.7 to 1.2 for the hands (the lower the level,
+// the higher: the noise widens the loose laws). With the score alone,
+// lines read exactly by the hands at 0 dB in 500 Hz fell from 26 of 40 to
+// 18; with both bars (and the word gaps' law learnt) every hand's figures
+// are as before: 26, 2, 40 and 38 of 40 lines right.
+constexpr double kLeastFixedGain = 0.9;
+// The tight laws' spread (of the log length: a dot of 48 ms 1.4 ms each
+// way). bench/limit.py dev, cw weighting 40 at -9 / -10 / -11 dB, 15 lines
+// each, read on the score alone (the word gaps' law drawn tight too): the
+// loose laws read 9.0% / 13.1% / 27.4%; a spread of 0.05 5.8% at -9 dB;
+// 0.03 5.0% / 8.4% / 21.0%. With both bars and the word gaps' law learnt,
+// 5.4% / 9.5% / 22.7%.
+constexpr double kFixedLawSpread = 0.03;
+struct FixedReading {
+  Reading reading;
+  KeyingPriors laws;
+};
+std::optional<FixedReading> readOnFixedLengths(std::span<const std::complex<float>> sums, const Reading& loose,
+                                               const ToneLevels& levels, const KeyingPriors& priors) {
+  const SenderLaws learnt = learnSenderLaws(loose.path, loose.stepMs, loose.dotMs, priors);
+  if (!learnt.eachKindSeen) return std::nullopt;
+  if (timingStray(loose.path, loose.stepMs, senderUnitMs(learnt.dotMs, learnt.priors)) >= kMostFixedStray)
+    return std::nullopt;
+  KeyingPriors tight = learnt.priors;
+  tight.dotSpread = tight.dashSpread = kFixedLawSpread;
+  tight.innerSpread = tight.letterSpread = kFixedLawSpread;
+  Reading fixed{pathAt(sums, learnt.dotMs, loose.stepMs, levels, tight, true), learnt.dotMs, loose.stepMs};
+  const auto marks = static_cast<double>(
+      std::count_if(loose.path.segments.begin(), loose.path.segments.end(), [](const KeyingSegment& s) { return s.mark; }));
+  if (fixed.path.score < loose.path.score + kLeastFixedGain * marks) return std::nullopt;
+  return FixedReading{inMilliseconds(fixed), learnt.priors};
 }
 
 // The noise measured from `sums` and the tone's first levels; nothing where
@@ -540,7 +597,13 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
     const bool last = round + 1 == rounds;
     const bool lettered = last && s.readWithCode && readsWithCode(laws);
     reading = readAt(sums, dotMs, last ? s.fineStepDots : s.coarseStepDots, levels, laws, lettered);
-    if (lettered && s.readOnGrid) reading = readOnGrids(sums, reading, levels, laws);
+    if (lettered && s.readOnGrid) {
+      std::optional<Reading> gridded = readOnGrids(sums, reading, levels, laws);
+      std::optional<FixedReading> fixed;
+      if (!gridded && s.readOnFixedLengths) fixed = readOnFixedLengths(sums, reading, levels, s.priors);
+      if (fixed) laws = fixed->laws;
+      reading = gridded ? std::move(*gridded) : fixed ? std::move(fixed->reading) : inMilliseconds(reading);
+    }
   }
   SoftKeying result;
   const Amplitudes last = amplitudesFrom(sums, reading, levels, s.amplitudeSpreadMs);

@@ -54,6 +54,10 @@ struct SoftKeyingSettings {
   // Whether a keying read with the code is read again on its sender's grid
   // where its marks start on one (readOnGrids, soft_keying.cpp).
   bool readOnGrid = true;
+  // Whether a keying read with the code on no grid is read again by laws
+  // drawn tight about its sender's lengths, where that reading is the
+  // likelier (readOnFixedLengths, soft_keying.cpp).
+  bool readOnFixedLengths = true;
   KeyingPriors priors;
 };
 
