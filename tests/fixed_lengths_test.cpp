@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <string>
 #include <vector>
 
-#include "alphabet.hpp"
 #include "fixed_lengths.hpp"
 #include "keyer.hpp"
 #include "keying_model.hpp"
 #include "listener.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -28,7 +27,7 @@ KeyingPath pathOf(const Keyed& keyed, double wobbleMs = 0) {
     const std::size_t from = ms(keyed.markStarts[m] + wobble), to = ms(keyed.markStarts[m] + keyed.markLengths[m]);
     KeyingSegment mark{from, to - from, true};
     mark.kind = keyed.markLengths[m] * 1000 < 2 * dot ? SegmentKind::dot : SegmentKind::dash;
-    if (!path.segments.empty()) path.segments.back().steps = from - path.segments.back().from;
+    path.segments.back().steps = from - path.segments.back().from;
     path.segments.push_back(mark);
     if (m + 1 == keyed.markStarts.size()) break;
     const double gap = (keyed.markStarts[m + 1] - keyed.markStarts[m] - keyed.markLengths[m]) * 1000;
@@ -37,28 +36,6 @@ KeyingPath pathOf(const Keyed& keyed, double wobbleMs = 0) {
     path.segments.push_back(space);
   }
   return path;
-}
-
-std::size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string elementsOf(const std::string& text) {
-  std::string elements;
-  for (char c : text)
-    if (c != ' ') Alphabet::international().appendCode(std::string(1, c), elements);
-  return elements;
 }
 
 }  // namespace

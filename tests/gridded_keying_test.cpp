@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <string>
 #include <vector>
 
-#include "alphabet.hpp"
 #include "gridded_keying.hpp"
 #include "keyer.hpp"
 #include "keying_model.hpp"
 #include "listener.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -19,29 +18,6 @@ std::vector<double> startsMs(const Keyed& keyed) {
   std::vector<double> starts;
   for (double start : keyed.markStarts) starts.push_back(start * 1000);
   return starts;
-}
-
-// The edit distance between two strings of elements.
-std::size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), 0);
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-std::string elementsOf(const std::string& text) {
-  std::string elements;
-  for (char c : text)
-    if (c != ' ') Alphabet::international().appendCode(std::string(1, c), elements);
-  return elements;
 }
 
 const std::string kLine = "cq cq de k1abc k1abc pse k";

@@ -1,6 +1,8 @@
 #include "test_support.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -53,6 +55,28 @@ std::string randomSignal(std::mt19937& rng, std::size_t length, std::string_view
 std::string codeOf(std::string_view word) {
   std::string code;
   return appendWordCode(word, code) ? code : "";
+}
+
+std::string elementsOf(std::string_view text) {
+  std::string elements;
+  for (char c : text)
+    if (c != ' ') Alphabet::international().appendCode(std::string(1, c), elements);
+  return elements;
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), 0);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 std::vector<std::string> programNames() {

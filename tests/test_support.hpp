@@ -28,6 +28,13 @@ std::string randomSignal(std::mt19937& rng, std::size_t length, std::string_view
 // The gapless code of `word` (letters a..z, either case); "" when it holds anything else.
 std::string codeOf(std::string_view word);
 
+// The elements of `text` in the international code, run together (blanks
+// skipped, as a keying's dots and dashes are read).
+std::string elementsOf(std::string_view text);
+
+// The edit distance between two strings (insertions, deletions, substitutions).
+std::size_t editDistance(std::string_view a, std::string_view b);
+
 // The path of the built program `name` (word_decoder, letter_decoder, ...).
 std::string programPath(const std::string& name);
 
