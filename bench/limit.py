@@ -7,7 +7,7 @@ multimon-ng (-a MORSE_CW) and, when installed, fldigi (headless, through
 Each radio line (bench/sentences/radio_test.txt, held out; radio_dev.txt
 with `dev`) is keyed by a generator that is not ours: Debian's ebook2cw, and
 unixcw's cw (its sound written to a file through ALSA's file plugin) with a
-keyer weighting (-k) or extra letter spacing (-g). The keyed envelope is
+keyer weighting (-k: 40 and 45 light, 60 heavy) or extra letter spacing (-g). The keyed envelope is
 taken from the clean keying and the recording made again from it at 1 kHz,
 8 kHz, with white noise: SNR is the key-down tone's power over the noise's
 power in 2.4 kHz.
@@ -61,6 +61,7 @@ SENDERS = (
     ("cw 20 wpm, weighting 40", "cw", 20, ["-k", "40"]),
     ("cw 16 wpm, weighting 45", "cw", 16, ["-k", "45"]),
     ("cw 20 wpm, letter gap +3", "cw", 20, ["-g", "3"]),
+    ("cw 20 wpm, weighting 60", "cw", 20, ["-k", "60"]),
 )
 GRIDDED = {"ebook2cw 20 wpm", "ebook2cw 15 wpm", "ebook2cw 30 wpm", "cw 20 wpm"}
 CROSSING = 5.0  # % CER
