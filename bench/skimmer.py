@@ -14,7 +14,8 @@ station's line against the same station read alone by morse_listen --all,
 callsigns copied right, lines of no station (false finds), the run's
 real-time factor, and how far the SNR the band's lines print lies from the
 level each station was made at (the median and worst distance, and the
-share within 2 dB).
+share within 2 dB). With --levels reaching below -6 dB, the stations at
+-6 dB or more are also reported apart.
 
 With --live, the band is read as a stream (morse_listen --live --all) and
 each station's lines are joined; each alone is still read from the file.
@@ -41,6 +42,10 @@ import radio
 
 RATE = 8000
 PICTURE_SECONDS = 24
+# The level from which every station of a band is to be read as if alone (the band's targets: found,
+# CER <= 5% and <= 1.5 times alone, 95% of callsigns); with --levels below it, those stations
+# are also reported apart.
+STRONG_DB = -6.0
 PROGRAM = radio.morse_listen_program()
 
 
@@ -97,6 +102,7 @@ def main():
     totals = dict(stations=0, found=0, errors=0, alone_errors=0, chars=0, calls=0, calls_right=0, false=0,
                   seconds=0.0, wall=0.0)
     paired = dict(stations=0, found=0, errors=0, alone_errors=0, chars=0, calls=0, calls_right=0)
+    strong = dict(paired)  # the stations at STRONG_DB or more, where the band's targets hold
     snr_misses = []  # the SNR printed minus the level made, of each station found
     with tempfile.TemporaryDirectory() as directory:
         for band in range(bands):
@@ -144,7 +150,7 @@ def main():
             totals["seconds"] += length / RATE
             used = set()
             for f, line, wpm, snr, tone in stations:
-                tallies = [totals] + ([paired] if f in close else [])
+                tallies = [totals] + ([paired] if f in close else []) + ([strong] if snr >= STRONG_DB else [])
                 def add(key, value):
                     for tally in tallies:
                         tally[key] += value
@@ -188,6 +194,12 @@ def main():
         print("|---|---|---|---|---|")
         print(f"| {p['stations']} | {p['found']} | {100 * p['errors'] / p['chars']:.1f}% | "
               f"{100 * p['alone_errors'] / p['chars']:.1f}% | {p['calls_right']} of {p['calls']} |")
+    if low < STRONG_DB:
+        p = strong
+        print(f"\n| the stations at {STRONG_DB:g} dB or more | found | CER in the band | CER of each alone | callsigns right |")
+        print("|---|---|---|---|---|")
+        print(f"| {p['stations']} | {p['found']} | {100 * p['errors'] / max(1, p['chars']):.1f}% | "
+              f"{100 * p['alone_errors'] / max(1, p['chars']):.1f}% | {p['calls_right']} of {p['calls']} |")
     if snr_misses:
         distances = sorted(abs(m) for m in snr_misses)
         within = sum(d <= 2 for d in distances)
