@@ -18,6 +18,11 @@
 // intervals within kStrayTrimUnits of their median (a misread mark or gap
 // counts only in the runs that hold it). Infinite where no run is read
 // whole (every kind read, no idle within).
+// Runs of 20 marks told machines from hands less well (more runs broken by
+// a word gap or holding a misread; the bench is kMostFixedStray's), and so
+// did a class's median or plain mean for its length (the median is whole
+// steps of the reading, whose error adds up over a run; the mean lets the
+// misread intervals in).
 double timingStray(const KeyingPath& path, std::size_t stepMs, double unitMs);
 constexpr std::size_t kStraySpanMarks = 10;
 constexpr double kStrayTrimUnits = 0.25;
