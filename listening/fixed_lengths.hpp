@@ -20,9 +20,9 @@
 // whole (every kind read, no idle within).
 // Runs of 20 marks told machines from hands less well (more runs broken by
 // a word gap or holding a misread; the bench is kMostFixedStray's), and so
-// did a class's median or plain mean for its length (the median is whole
-// steps of the reading, whose error adds up over a run; the mean lets the
-// misread intervals in).
+// did lengths per kind of element and gap, their median or their plain
+// mean (the median is whole steps of the reading, whose error adds up over
+// a run; the mean lets the misread ones in).
 double timingStray(const KeyingPath& path, std::size_t stepMs, double unitMs);
 constexpr std::size_t kStraySpanMarks = 10;
 constexpr double kStrayTrimUnits = 0.25;
