@@ -600,7 +600,8 @@ SoftKeying refine(std::vector<std::complex<float>>& sums, FirstLevels& first, Re
     if (lettered && s.readOnGrid) {
       std::optional<Reading> gridded = readOnGrids(sums, reading, levels, laws);
       std::optional<FixedReading> fixed;
-      if (!gridded && s.readOnFixedLengths) fixed = readOnFixedLengths(sums, reading, levels, s.priors);
+      // Reading by fixed lengths learns the sender's; a known sender's laws stay as given.
+      if (!gridded && learn && s.readOnFixedLengths) fixed = readOnFixedLengths(sums, reading, levels, s.priors);
       if (fixed) laws = fixed->laws;
       reading = gridded ? std::move(*gridded) : fixed ? std::move(fixed->reading) : inMilliseconds(reading);
     }
