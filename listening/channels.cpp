@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "keying.hpp"
 #include "tone.hpp"
@@ -115,12 +116,12 @@ bool ChannelMixer::push(float sample, std::complex<float>& sum) {
   return true;
 }
 
-std::vector<double> channelFilterTaps() {
-  constexpr int kHalf = static_cast<int>(kChannelFilterTaps / 2);
+std::vector<double> channelFilterTaps(std::size_t length, double cutoffHz) {
+  const int kHalf = static_cast<int>(length / 2);
   std::vector<double> taps;
   double total = 0;
   for (int i = -kHalf; i <= kHalf; ++i) {
-    const double x = 2 * std::numbers::pi * kChannelCutoffHz / 1000 * i;
+    const double x = 2 * std::numbers::pi * cutoffHz / 1000 * i;
     const double sinc = i == 0 ? 1.0 : std::sin(x) / x;
     const double phase = 2 * std::numbers::pi * (i + kHalf) / (2 * kHalf);
     const double blackman = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
@@ -140,7 +141,7 @@ double channelNoiseBandwidthHz() {
   return bandwidth;
 }
 
-ChannelFilter::ChannelFilter() : taps_(channelFilterTaps()) { recent_.assign(kChannelFilterTaps, 0.0f); }
+ChannelFilter::ChannelFilter(std::vector<double> taps) : taps_(std::move(taps)) { recent_.assign(taps_.size(), 0.0f); }
 
 // The filtered sum whose input stands in the middle of the recent ones.
 std::complex<float> ChannelFilter::output() const {
@@ -152,7 +153,7 @@ std::complex<float> ChannelFilter::output() const {
 bool ChannelFilter::push(std::complex<float> sum, std::complex<float>& filtered) {
   recent_.pop_front();
   recent_.push_back(sum);
-  if (++pushed_ <= kChannelFilterTaps / 2) return false;
+  if (++pushed_ <= taps_.size() / 2) return false;
   filtered = output();
   ++given_;
   return true;
@@ -204,13 +205,14 @@ double medianChirpHz(std::span<const std::complex<float>> sums, const Keying& ke
   return chirps[chirps.size() / 2];
 }
 
-void centreOnTone(std::span<std::complex<float>> sums) {
+double centreOnTone(std::span<std::complex<float>> sums) {
   constexpr double kSumSeconds = 0.001;
   const double offsetHz =
       std::clamp(turnHz(sums, 0, sums.size(), kSumSeconds), -kChannelOffsetReachHz, kChannelOffsetReachHz);
   const double perSum = 2 * std::numbers::pi * offsetHz * kSumSeconds;
   for (std::size_t t = 0; t < sums.size(); ++t)
     sums[t] *= std::complex<float>(std::polar(1.0, -perSum * static_cast<double>(t)));
+  return offsetHz;
 }
 
 std::vector<MarkSpan> markSpans(const Keying& keying) {

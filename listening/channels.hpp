@@ -16,7 +16,7 @@
 // apart two channels must lie (a keyed tone's own sidebands stay within
 // it at 40 wpm).
 inline constexpr std::size_t kLeastPeakSeconds = 2;
-inline constexpr double kChannelSpacingHz = 60;
+inline constexpr double kChannelSpacingHz = 45;
 // A peak this much weaker than the strongest (in power summed over its
 // seconds) is no station: a clean recording's own artefacts stand out of
 // its silent band (call.flac: 33 and 39 dB under its tone); stations 20 dB apart
@@ -28,6 +28,16 @@ inline constexpr std::size_t kLeastStationMarks = 8;
 // this frequency: a mark of 35 wpm (34 ms) keeps its shape.
 inline constexpr std::size_t kChannelFilterTaps = 61;
 inline constexpr double kChannelCutoffHz = 40;
+// A channel beside a stronger station is read through a sharper low-pass:
+// as much noise passes (61 Hz against 63), but a tone 55 Hz off is 55 dB
+// down where it was 15, and 60 Hz off 79 where it was 20. Its tails ring
+// longer (a mark's skirt is 33 dB down 20 ms after its end, where the
+// other's is 52 dB), so it is kept to those channels. Set by my close
+// pairs' development set (16 pairs 60-75 Hz apart, the weaker at 0-6 dB,
+// the stronger at 12-20, radio_dev.txt lines, with the key clicks taken
+// out as well): the weaker read 1.7% CER, against 11.2% through 61 taps.
+inline constexpr std::size_t kSelectiveFilterTaps = 121;
+inline constexpr double kSelectiveCutoffHz = 35;
 // A channel that reads faster than this gives nothing: in a 20-minute
 // band (bench/skimmer.py's development band, looped), a channel 93 Hz from
 // a 34 wpm station read its sidebands as 75 wpm of "E" and "I"; a carrier
@@ -95,21 +105,22 @@ class ChannelMixer {
   std::size_t hop_, inPartial_ = 0;
 };
 
-// The channel low-pass's taps, their sum 1 (a steady tone keeps its level).
-std::vector<double> channelFilterTaps();
+// The channel low-pass's taps, their sum 1 (a steady tone keeps its level):
+// a windowed sinc (Blackman) of `length` ms (odd) passing `cutoffHz`.
+std::vector<double> channelFilterTaps(std::size_t length = kChannelFilterTaps, double cutoffHz = kChannelCutoffHz);
 // The width (Hz) of the band of white noise whose power passes the channel's
 // mixer and low-pass: the sum of the squared taps, sums one a millisecond.
 double channelNoiseBandwidthHz();
 
-// A channel's sums through a low-pass filter as they come: a windowed sinc
-// (Blackman) of kChannelFilterTaps ms passing kChannelCutoffHz. Its window
+// A channel's sums through a low-pass filter as they come: by default a
+// windowed sinc (Blackman) of kChannelFilterTaps ms passing kChannelCutoffHz. Its window
 // keeps a station 150 Hz away some 60 dB down, where the level's own
 // moving sum (a boxcar) keeps it only 25-30 dB down. Each output lags its
 // input by half the filter, the sums before the first and after the last
 // taken as 0.
 class ChannelFilter {
  public:
-  ChannelFilter();
+  explicit ChannelFilter(std::vector<double> taps = channelFilterTaps());
   // The next sum in; the filtered sum half the filter back, once there is one.
   bool push(std::complex<float> sum, std::complex<float>& filtered);
   // The end of the sums: the filtered sums still owed.
@@ -132,8 +143,8 @@ inline constexpr double kChannelOffsetReachHz = 15;
 // the frequency they were mixed at: read off the turn from each sum to the
 // next, summed over all of them, so the keyed tone weighs by its power and
 // the noise (low-passed, its turns near none) pulls toward no offset;
-// within kChannelOffsetReachHz.
-void centreOnTone(std::span<std::complex<float>> sums);
+// within kChannelOffsetReachHz. Returns the offset (Hz) turned away.
+double centreOnTone(std::span<std::complex<float>> sums);
 
 // A mark heard: when it starts and ends (ms).
 struct MarkSpan {

@@ -71,24 +71,50 @@ void Skimmer::readWindows(bool ending) {
     channel->reading->read(ending, hop_, keyingUnitSeconds(), channel->symbols, channel->chirps);
 }
 
-std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vector<std::complex<float>>& raw) const {
-  const ListenSettings settings = channelListenSettings();
+namespace {
+
+// A channel's sums through a low-pass filter of `taps`, aligned with them.
+std::vector<std::complex<float>> filtered(const std::vector<std::complex<float>>& raw, std::vector<double> taps) {
   std::vector<std::complex<float>> sums;
-  ChannelFilter filter;
-  std::complex<float> filtered;
+  sums.reserve(raw.size());
+  ChannelFilter filter(std::move(taps));
+  std::complex<float> out;
   for (const std::complex<float> sum : raw)
-    if (filter.push(sum, filtered)) sums.push_back(filtered);
+    if (filter.push(sum, out)) sums.push_back(out);
   for (const std::complex<float> rest : filter.finish()) sums.push_back(rest);
+  return sums;
+}
+
+}  // namespace
+
+struct Skimmer::WholeReading {
+  std::optional<Station> station;
+  KeyedTone tone;
+};
+
+Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector<std::complex<float>>& raw,
+                                             const std::vector<const KeyedTone*>& stronger) const {
+  ListenSettings settings = channelListenSettings();
+  std::vector<std::complex<float>> sums = filtered(raw, channelFilterTaps());
   std::vector<std::complex<float>> centred = sums;
-  centreOnTone(centred);
+  if (!stronger.empty()) {
+    const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
+    settings.softKeying.noiseDifferenceShare = noiseDifferenceShareOf(taps);
+    centred = filtered(raw, taps);
+    for (const KeyedTone* tone : stronger) cancelEdgeClicks(centred, frequency, *tone, taps);
+  }
+  const std::vector<std::complex<float>> read = centred;
+  const double offsetHz = centreOnTone(centred);
   const SoftKeying soft = softKeyingOf(std::move(centred), settings.softKeying);
   const Keying& keying = soft.keying;
+  WholeReading reading;
+  reading.tone = keyedToneOf(read, frequency, offsetHz, markSpans(keying));
   Station station;
   station.frequency = frequency;
   station.heard = readSoftKeying(soft);
   if (station.heard.morse.size() < kLeastStationMarks || station.heard.wordsPerMinute() > kFastestChannelWpm)
-    return std::nullopt;
-  if (medianChirpHz(sums, keying, keyingUnitSeconds()) > kSweptChirpHz) return std::nullopt;
+    return reading;
+  if (medianChirpHz(read, keying, keyingUnitSeconds()) > kSweptChirpHz) return reading;
   station.firstSeconds = static_cast<double>(keying.start) / 1000;
   station.keying = keying;
   KeyedLevel level;
@@ -99,7 +125,8 @@ std::optional<Station> Skimmer::stationOfSums(double frequency, const std::vecto
     at += keying.lengths[i];
   }
   station.snrDecibels = level.snrDecibels().value_or(0);
-  return station;
+  reading.station = std::move(station);
+  return reading;
 }
 
 std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
@@ -141,14 +168,26 @@ std::vector<Station> Skimmer::stations() {
   // Each channel is read on its own, on two threads (reading a channel
   // without a threshold is most of the work); then judged in order,
   // strongest first.
-  std::vector<std::optional<Station>> read(listening_.size());
+  std::vector<WholeReading> read(listening_.size());
   onTwoThreads(listening_.size(), [&](std::size_t k) {
     Channel& channel = *listening_[k];
-    read[k] = channel.reading ? stationOfSymbols(channel) : stationOfSums(channel.frequency, channel.sums);
-    channel.sums = {};
+    if (channel.reading)
+      read[k].station = stationOfSymbols(channel);
+    else
+      read[k] = stationOfSums(channel.frequency, channel.sums, {});
     channel.symbols = {};
   });
-  for (std::optional<Station>& station : read) {
+  std::vector<const KeyedTone*> tones;  // of the stations found so far
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    Channel& channel = *listening_[k];
+    // A channel beside a stronger station is read again with that
+    // station's key clicks taken out.
+    std::vector<const KeyedTone*> stronger;
+    for (const KeyedTone* tone : tones)
+      if (std::abs(tone->frequencyHz - channel.frequency) < kClickReachHz) stronger.push_back(tone);
+    if (!channel.reading && !stronger.empty()) read[k] = stationOfSums(channel.frequency, channel.sums, stronger);
+    channel.sums = {};
+    std::optional<Station>& station = read[k].station;
     if (!station) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
     // a sideband of it) is that station again.
@@ -156,6 +195,7 @@ std::vector<Station> Skimmer::stations() {
     if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(marks, other) == Alike::yes; }))
       continue;
     keyed.push_back(std::move(marks));
+    if (!channel.reading) tones.push_back(&read[k].tone);
     found.push_back(std::move(*station));
   }
   std::sort(found.begin(), found.end(), [](const Station& a, const Station& b) { return a.frequency < b.frequency; });

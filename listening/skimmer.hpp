@@ -9,6 +9,7 @@
 
 #include "channels.hpp"
 #include "spectrum.hpp"
+#include "edge_clicks.hpp"
 #include "timing.hpp"
 
 // One keyed signal of a recording with several.
@@ -72,9 +73,13 @@ class Skimmer {
   PeakCounts peaks_;
   std::size_t hop_;
   struct Channel;
-  // A station read from the whole of its channel's filtered sums, turned to
-  // its tone (centreOnTone), without a threshold.
-  std::optional<Station> stationOfSums(double frequency, const std::vector<std::complex<float>>& sums) const;
+  struct WholeReading;
+  // A station read from the whole of its channel's sums, filtered, the
+  // edge clicks of the `stronger` stations near it taken out
+  // (cancelEdgeClicks), turned to its tone (centreOnTone), without a
+  // threshold; with its tone, as it would be cancelled from others.
+  WholeReading stationOfSums(double frequency, const std::vector<std::complex<float>>& sums,
+                             const std::vector<const KeyedTone*>& stronger) const;
   // A station from the symbols a channel read a window at a time gave.
   std::optional<Station> stationOfSymbols(const Channel& channel) const;
   // Reads each channel's latest window (all of it when `ending`).

@@ -1,0 +1,105 @@
+#include "edge_clicks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// |sums[t]| at a fractional time, between the neighbouring sums.
+double levelAt(const std::vector<std::complex<float>>& sums, double t) {
+  if (t <= 0) return std::abs(sums.front());
+  const auto k = static_cast<std::size_t>(t);
+  if (k + 1 >= sums.size()) return std::abs(sums.back());
+  const double share = t - static_cast<double>(k);
+  return (1 - share) * std::abs(sums[k]) + share * std::abs(sums[k + 1]);
+}
+
+// Where, within kEdgeSearchMs of `edge`, the level crosses `half` (rising
+// or falling as `rising` says); `edge` itself where it does not.
+double crossingNear(const std::vector<std::complex<float>>& sums, double edge, double half, bool rising) {
+  const double from = std::max(0.0, edge - kEdgeSearchMs), to = edge + kEdgeSearchMs;
+  double best = edge, bestDistance = kEdgeSearchMs + 1;
+  for (double t = std::floor(from); t + 1 <= to && t + 1 < static_cast<double>(sums.size()); t += 1) {
+    const double a = levelAt(sums, t), b = levelAt(sums, t + 1);
+    if ((a - half) * (b - half) > 0 || a == b || (b > a) != rising) continue;
+    const double at = t + (half - a) / (b - a);
+    if (std::abs(at - edge) < bestDistance) best = at, bestDistance = std::abs(at - edge);
+  }
+  return best;
+}
+
+// The channel's answer to a unit step of a tone `offsetHz` off its mixer
+// at `edge` (ms), over [first, first + shape.size()): each sum the share
+// of its millisecond after the edge, turned by the tone.
+std::vector<std::complex<float>> stepAnswer(const std::vector<double>& taps, double edge, double offsetHz,
+                                            std::ptrdiff_t first, std::size_t length) {
+  const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
+  const double turn = 2 * std::numbers::pi * offsetHz / 1000;
+  std::vector<std::complex<float>> answer(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::ptrdiff_t t = first + static_cast<std::ptrdiff_t>(i);
+    std::complex<double> sum = 0;
+    for (std::ptrdiff_t j = -half; j <= half; ++j) {
+      const double u = static_cast<double>(t - j);
+      const double after = std::clamp(u + 1 - edge, 0.0, 1.0);
+      if (after > 0) sum += taps[static_cast<std::size_t>(j + half)] * after * std::polar(1.0, turn * u);
+    }
+    answer[i] = std::complex<float>(sum);
+  }
+  return answer;
+}
+
+struct Click {
+  std::ptrdiff_t first;
+  std::vector<std::complex<float>> shape;  // for a step of the mark's amplitude
+};
+
+}  // namespace
+
+KeyedTone keyedToneOf(const std::vector<std::complex<float>>& sums, double channelHz, double offsetHz,
+                      const std::vector<MarkSpan>& marks) {
+  KeyedTone tone;
+  tone.frequencyHz = channelHz + offsetHz;
+  if (sums.empty()) return tone;
+  for (const MarkSpan& mark : marks) {
+    const auto from = static_cast<std::size_t>(std::clamp(mark.start, 0.0, static_cast<double>(sums.size() - 1)));
+    const auto to = static_cast<std::size_t>(std::clamp(mark.end, 0.0, static_cast<double>(sums.size())));
+    double top = 0;
+    for (std::size_t t = from; t < to; ++t) top = std::max(top, static_cast<double>(std::abs(sums[t])));
+    tone.marks.push_back({crossingNear(sums, mark.start, top / 2, true), crossingNear(sums, mark.end, top / 2, false)});
+    tone.amplitudes.push_back(top);
+  }
+  return tone;
+}
+
+void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channelHz, const KeyedTone& tone,
+                      const std::vector<double>& taps) {
+  const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
+  const double offsetHz = tone.frequencyHz - channelHz;
+  const auto count = static_cast<std::ptrdiff_t>(filtered.size());
+  std::vector<Click> clicks;
+  for (std::size_t m = 0; m < tone.marks.size(); ++m)
+    for (const double edge : {tone.marks[m].start, tone.marks[m].end}) {
+      const auto first = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(std::floor(edge)) - half - 1);
+      const auto last = std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(std::ceil(edge)) + half + 2);
+      if (last <= first) continue;
+      Click click{first, stepAnswer(taps, edge, offsetHz, first, static_cast<std::size_t>(last - first))};
+      for (auto& v : click.shape) v *= static_cast<float>(tone.amplitudes[m]);
+      clicks.push_back(std::move(click));
+    }
+  // Each sweep puts a click's last fit back before fitting it again.
+  std::vector<std::complex<float>> phases(clicks.size(), 0.0f);
+  for (int sweep = 0; sweep < kClickSweeps; ++sweep)
+    for (std::size_t c = 0; c < clicks.size(); ++c) {
+      const Click& click = clicks[c];
+      std::complex<float>* at = filtered.data() + click.first;
+      std::complex<double> along = 0;
+      for (std::size_t i = 0; i < click.shape.size(); ++i) {
+        at[i] += phases[c] * click.shape[i];
+        along += std::conj(std::complex<double>(click.shape[i])) * std::complex<double>(at[i]);
+      }
+      phases[c] = std::abs(along) > 0 ? std::complex<float>(along / std::abs(along)) : 0.0f;
+      for (std::size_t i = 0; i < click.shape.size(); ++i) at[i] -= phases[c] * click.shape[i];
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <complex>
+#include <vector>
+
+#include "channels.hpp"
+
+// A keyed station's edges as heard on a neighbour's channel. A tone keyed
+// on and off spreads its edges (key clicks) far wider than its marks: an
+// ebook2cw station's edges reach a channel 60 Hz away only 14 dB down,
+// through the channel's low-pass, where its marks' steady tone lies 79 dB
+// down. So a station 15 dB over its neighbour 60 Hz away keys a click into
+// the neighbour's channel at each of its edges, as loud as the neighbour
+// itself, and the neighbour reads its keying as the stronger one's (an
+// echo) or as 60 wpm of clicks.
+//
+// Each click is the channel's low-pass answer to a step of the stronger
+// tone at its offset: its shape follows from the filter and the offset,
+// its size from the stronger tone's amplitude; only its phase depends on
+// where within a millisecond the edge fell (a millisecond moves a click
+// 60 Hz off by a third of a turn), and that phase is read from the channel
+// itself, so the neighbour's own tone, whose size does not enter, moves
+// the fit little.
+
+// A station's keying, as it is cancelled from another channel.
+struct KeyedTone {
+  double frequencyHz = 0;          // its tone's frequency
+  std::vector<MarkSpan> marks;     // when its key was down (ms), in order
+  std::vector<double> amplitudes;  // each mark's amplitude, in a channel's sums
+};
+
+// The station's tone, read from its own channel: `sums` its filtered sums
+// (one a millisecond) mixed at `channelHz` and turned by `offsetHz` onto its
+// tone, and `marks` its keying. Each edge is moved to where the sums cross
+// half the mark's amplitude, within kEdgeSearchMs.
+KeyedTone keyedToneOf(const std::vector<std::complex<float>>& sums, double channelHz, double offsetHz,
+                      const std::vector<MarkSpan>& marks);
+inline constexpr double kEdgeSearchMs = 4;
+
+// Takes `tone`'s edge clicks out of `filtered`: a channel's sums mixed at
+// `channelHz`, one a millisecond, through a ChannelFilter of `taps`
+// (aligned with its input). Each click's phase is fitted, its size and shape known; the
+// fits are made kClickSweeps times over, as neighbouring edges' clicks
+// overlap.
+void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channelHz, const KeyedTone& tone,
+                      const std::vector<double>& taps);
+inline constexpr int kClickSweeps = 2;
+
+// A stronger station keys clicks worth cancelling into channels this near
+// (Hz).
+inline constexpr double kClickReachHz = 200;
