@@ -451,13 +451,14 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
 }
 
 // The weaker of two stations 10 dB apart is read as sent however close it
-// lies to the stronger down to 100 Hz, where the channel's low-pass lets a
+// lies to the stronger, down to 60 Hz (read through the sharper low-pass,
+// the stronger one's key clicks taken out); at 100 Hz the channel's low-pass lets a
 // third of the stronger one's sidebands through: its noise is measured
 // as the low-pass leaves it (read as white noise's, it came out 12 dB low
 // and the station read as dashes), and each channel is turned to its
 // station's tone (its spectrum bin puts the strong one 6 Hz off).
 TEST(Skimmer, ReadsTheWeakerOfAClosePair) {
-  for (const double weakFrequency : {700.0, 750.0}) {
+  for (const double weakFrequency : {660.0, 700.0, 750.0}) {
     SCOPED_TRACE(weakFrequency);
     const TwoStations two(0, 0, weakFrequency);
     Skimmer skimmer(8000);
