@@ -88,18 +88,26 @@ void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channel
       for (auto& v : click.shape) v *= static_cast<float>(tone.amplitudes[m]);
       clicks.push_back(std::move(click));
     }
-  // Each sweep puts a click's last fit back before fitting it again.
-  std::vector<std::complex<float>> phases(clicks.size(), 0.0f);
+  // Each click is fitted by least squares, no larger than its known size:
+  // a fit only takes away what lies along the click, so it never adds to
+  // the channel, and a neighbour's mark that lies along it loses at most
+  // the click's size. Each sweep puts a click's last fit back before
+  // fitting it again.
+  std::vector<std::complex<float>> shares(clicks.size(), 0.0f);
   for (int sweep = 0; sweep < kClickSweeps; ++sweep)
     for (std::size_t c = 0; c < clicks.size(); ++c) {
       const Click& click = clicks[c];
       std::complex<float>* at = filtered.data() + click.first;
       std::complex<double> along = 0;
+      double size = 0;
       for (std::size_t i = 0; i < click.shape.size(); ++i) {
-        at[i] += phases[c] * click.shape[i];
+        at[i] += shares[c] * click.shape[i];
         along += std::conj(std::complex<double>(click.shape[i])) * std::complex<double>(at[i]);
+        size += std::norm(click.shape[i]);
       }
-      phases[c] = std::abs(along) > 0 ? std::complex<float>(along / std::abs(along)) : 0.0f;
-      for (std::size_t i = 0; i < click.shape.size(); ++i) at[i] -= phases[c] * click.shape[i];
+      std::complex<double> share = size > 0 ? along / size : 0.0;
+      if (std::abs(share) > 1) share /= std::abs(share);
+      shares[c] = std::complex<float>(share);
+      for (std::size_t i = 0; i < click.shape.size(); ++i) at[i] -= shares[c] * click.shape[i];
     }
 }

@@ -16,11 +16,11 @@
 //
 // Each click is the channel's low-pass answer to a step of the stronger
 // tone at its offset: its shape follows from the filter and the offset,
-// its size from the stronger tone's amplitude; only its phase depends on
-// where within a millisecond the edge fell (a millisecond moves a click
-// 60 Hz off by a third of a turn), and that phase is read from the channel
-// itself, so the neighbour's own tone, whose size does not enter, moves
-// the fit little.
+// its size from the stronger tone's amplitude. Its phase depends on where
+// within a millisecond the edge fell (a millisecond moves a click 60 Hz
+// off by a third of a turn), and a keyer's shaped edges make it smaller
+// than a step's, so each click is fitted on the channel itself, no larger
+// than its known size.
 
 // A station's keying, as it is cancelled from another channel.
 struct KeyedTone {
@@ -46,6 +46,11 @@ void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channel
                       const std::vector<double>& taps);
 inline constexpr int kClickSweeps = 2;
 
-// A stronger station keys clicks worth cancelling into channels this near
-// (Hz).
-inline constexpr double kClickReachHz = 200;
+// A stronger station's clicks are taken out of channels this near (Hz).
+// Set by my close pairs' development sets (16 pairs each, the weaker at 0
+// to 6 dB, the stronger at 12 to 20, radio_dev.txt lines): pairs 75-100 Hz
+// apart read 26.2% of the weaker's characters wrong as they were, 2.0% so;
+// pairs 90-140 Hz apart 0.0% as they were, 0.0% with a reach of 100 Hz,
+// 0.5% with 120; and pairs 140-200 Hz apart, the weaker at -9 to -5 dB,
+// 25.5% as they were, 28.5% with a reach of 200 Hz.
+inline constexpr double kClickReachHz = 100;

@@ -55,8 +55,8 @@ double decibels(double ratio) { return 10 * std::log10(ratio); }
 // A station keyed with shaped edges (5 ms) 60-75 Hz from a channel clicks
 // into it over 10 dB under its own tone, through the sharper low-pass; its
 // clicks taken out (their shape that of a step's, its edges read off its
-// own channel by keyedToneOf), what is left is 10 dB weaker still (12-14
-// measured; ebook2cw's sharper edges leave 19).
+// own channel by keyedToneOf), what is left is 15 dB weaker still (19
+// measured).
 TEST(EdgeClicks, AStrongerStationsClicksAreTakenOutOfItsNeighbour) {
   const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
   for (const double offsetHz : {60.0, -66.0, 75.0}) {
@@ -69,15 +69,15 @@ TEST(EdgeClicks, AStrongerStationsClicksAreTakenOutOfItsNeighbour) {
     const KeyedTone heard = keyedToneOf(own, 600 + offsetHz, 0, marksOf(strong));
     ASSERT_EQ(heard.marks.size(), strong.markStarts.size());
     cancelEdgeClicks(leak, 600, heard, taps);
-    EXPECT_LT(decibels(peakPower(leak) / before), -10);
+    EXPECT_LT(decibels(peakPower(leak) / before), -15);
   }
 }
 
 // The neighbour's own keying stays: a station 15 dB under the stronger one
 // 60 Hz away, as loud as the stronger one's clicks, keeps its marks' power
-// within 1 dB once they are taken out, and differs from itself alone by
-// 6 dB less than before (9 measured: the clicks' phases are fitted on the
-// neighbour's tone as well).
+// within 1 dB once they are taken out (0.4 measured), and differs from
+// itself alone by 6 dB less than before (9.8 measured: the clicks are
+// fitted on the neighbour's tone as well).
 TEST(EdgeClicks, TheNeighboursOwnToneStays) {
   const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
   const Keyed strong = keyed("cq de k1abc k", 660, 27);
