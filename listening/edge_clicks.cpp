@@ -57,6 +57,14 @@ struct Click {
 
 }  // namespace
 
+double medianAmplitude(const KeyedTone& tone) {
+  if (tone.amplitudes.empty()) return 0;
+  std::vector<double> values = tone.amplitudes;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
 KeyedTone keyedToneOf(const std::vector<std::complex<float>>& sums, double channelHz, double offsetHz,
                       const std::vector<MarkSpan>& marks) {
   KeyedTone tone;

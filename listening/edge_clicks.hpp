@@ -29,6 +29,9 @@ struct KeyedTone {
   std::vector<double> amplitudes;  // each mark's amplitude, in a channel's sums
 };
 
+// The median of the tone's mark amplitudes (0 with none).
+double medianAmplitude(const KeyedTone& tone);
+
 // The station's tone, read from its own channel: `sums` its filtered sums
 // (one a millisecond) mixed at `channelHz` and turned by `offsetHz` onto its
 // tone, and `marks` its keying. Each edge is moved to where the sums cross

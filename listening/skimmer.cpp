@@ -158,6 +158,25 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
   return station;
 }
 
+void Skimmer::readBesideLouder(std::vector<WholeReading>& read) const {
+  std::vector<std::vector<const KeyedTone*>> louder(read.size());
+  std::vector<std::size_t> again;
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    for (std::size_t j = 0; j < read.size(); ++j)
+      if (j != k && read[j].station &&
+          std::abs(read[j].tone.frequencyHz - listening_[k]->frequency) < kClickReachHz &&
+          medianAmplitude(read[j].tone) > medianAmplitude(read[k].tone))
+        louder[k].push_back(&read[j].tone);
+    if (!louder[k].empty()) again.push_back(k);
+  }
+  std::vector<WholeReading> reread(again.size());
+  onTwoThreads(again.size(), [&](std::size_t i) {
+    const Channel& channel = *listening_[again[i]];
+    reread[i] = stationOfSums(channel.frequency, channel.sums, louder[again[i]]);
+  });
+  for (std::size_t i = 0; i < again.size(); ++i) read[again[i]] = std::move(reread[i]);
+}
+
 std::vector<Station> Skimmer::stations() {
   std::vector<Station> found;
   std::vector<std::vector<MarkSpan>> keyed;  // the marks of the stations found so far
@@ -166,8 +185,8 @@ std::vector<Station> Skimmer::stations() {
     readWindows(true);
   }
   // Each channel is read on its own, on two threads (reading a channel
-  // without a threshold is most of the work); then judged in order,
-  // strongest first.
+  // without a threshold is most of the work), those beside a louder
+  // station again (readBesideLouder); then judged in order, strongest first.
   std::vector<WholeReading> read(listening_.size());
   onTwoThreads(listening_.size(), [&](std::size_t k) {
     Channel& channel = *listening_[k];
@@ -177,16 +196,9 @@ std::vector<Station> Skimmer::stations() {
       read[k] = stationOfSums(channel.frequency, channel.sums, {});
     channel.symbols = {};
   });
-  std::vector<const KeyedTone*> tones;  // of the stations found so far
+  if (!readsInWindows()) readBesideLouder(read);
   for (std::size_t k = 0; k < read.size(); ++k) {
-    Channel& channel = *listening_[k];
-    // A channel beside a stronger station is read again with that
-    // station's key clicks taken out.
-    std::vector<const KeyedTone*> stronger;
-    for (const KeyedTone* tone : tones)
-      if (std::abs(tone->frequencyHz - channel.frequency) < kClickReachHz) stronger.push_back(tone);
-    if (!channel.reading && !stronger.empty()) read[k] = stationOfSums(channel.frequency, channel.sums, stronger);
-    channel.sums = {};
+    listening_[k]->sums = {};
     std::optional<Station>& station = read[k].station;
     if (!station) continue;
     // A channel keyed as a stronger one is (a harmonic, a mixing product,
@@ -195,7 +207,6 @@ std::vector<Station> Skimmer::stations() {
     if (std::any_of(keyed.begin(), keyed.end(), [&](const auto& other) { return keyedAlike(marks, other) == Alike::yes; }))
       continue;
     keyed.push_back(std::move(marks));
-    if (!channel.reading) tones.push_back(&read[k].tone);
     found.push_back(std::move(*station));
   }
   std::sort(found.begin(), found.end(), [](const Station& a, const Station& b) { return a.frequency < b.frequency; });

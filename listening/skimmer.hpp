@@ -80,6 +80,11 @@ class Skimmer {
   // threshold; with its tone, as it would be cancelled from others.
   WholeReading stationOfSums(double frequency, const std::vector<std::complex<float>>& sums,
                              const std::vector<const KeyedTone*>& stronger) const;
+  // Reads again, with their clicks taken out, each channel of `read` within
+  // kClickReachHz of a station read louder there (its marks' median
+  // amplitude higher): judged from the first readings, so the louder one
+  // counts whichever of the two peaked longer in the spectrum.
+  void readBesideLouder(std::vector<WholeReading>& read) const;
   // A station from the symbols a channel read a window at a time gave.
   std::optional<Station> stationOfSymbols(const Channel& channel) const;
   // Reads each channel's latest window (all of it when `ending`).
