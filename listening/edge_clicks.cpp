@@ -30,7 +30,7 @@ double crossingNear(const std::vector<std::complex<float>>& sums, double edge, d
 }
 
 // The channel's answer to a unit step of a tone `offsetHz` off its mixer
-// at `edge` (ms), over [first, first + shape.size()): each sum the share
+// at `edge` (ms), over [first, first + length): each sum the share
 // of its millisecond after the edge, turned by the tone.
 std::vector<std::complex<float>> stepAnswer(const std::vector<double>& taps, double edge, double offsetHz,
                                             std::ptrdiff_t first, std::size_t length) {

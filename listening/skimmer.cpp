@@ -95,15 +95,17 @@ struct Skimmer::WholeReading {
 Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector<std::complex<float>>& raw,
                                              const std::vector<const KeyedTone*>& stronger) const {
   ListenSettings settings = channelListenSettings();
-  std::vector<std::complex<float>> sums = filtered(raw, channelFilterTaps());
-  std::vector<std::complex<float>> centred = sums;
+  const std::vector<std::complex<float>> sums = filtered(raw, channelFilterTaps());
+  std::vector<std::complex<float>> selective;
   if (!stronger.empty()) {
     const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
     settings.softKeying.noiseDifferenceShare = noiseDifferenceShareOf(taps);
-    centred = filtered(raw, taps);
-    for (const KeyedTone* tone : stronger) cancelEdgeClicks(centred, frequency, *tone, taps);
+    selective = filtered(raw, taps);
+    for (const KeyedTone* tone : stronger) cancelEdgeClicks(selective, frequency, *tone, taps);
   }
-  const std::vector<std::complex<float>> read = centred;
+  // The sums the keying is read from; the level is read from `sums`.
+  const std::vector<std::complex<float>>& read = stronger.empty() ? sums : selective;
+  std::vector<std::complex<float>> centred = read;
   const double offsetHz = centreOnTone(centred);
   const SoftKeying soft = softKeyingOf(std::move(centred), settings.softKeying);
   const Keying& keying = soft.keying;
@@ -159,13 +161,14 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
 }
 
 void Skimmer::readBesideLouder(std::vector<WholeReading>& read) const {
+  std::vector<double> loudness;
+  for (const WholeReading& reading : read) loudness.push_back(medianAmplitude(reading.tone));
   std::vector<std::vector<const KeyedTone*>> louder(read.size());
   std::vector<std::size_t> again;
   for (std::size_t k = 0; k < read.size(); ++k) {
     for (std::size_t j = 0; j < read.size(); ++j)
-      if (j != k && read[j].station &&
-          std::abs(read[j].tone.frequencyHz - listening_[k]->frequency) < kClickReachHz &&
-          medianAmplitude(read[j].tone) > medianAmplitude(read[k].tone))
+      if (j != k && read[j].station && loudness[j] > loudness[k] &&
+          std::abs(read[j].tone.frequencyHz - listening_[k]->frequency) < kClickReachHz)
         louder[k].push_back(&read[j].tone);
     if (!louder[k].empty()) again.push_back(k);
   }
