@@ -15,8 +15,8 @@
 // Seconds in which a frequency must be a peak to be a channel, and how far
 // apart two channels must lie. A channel lies on its spectrum bin (16 Hz
 // wide at 8 kHz), so stations 60 Hz apart may be placed 55 Hz apart: with
-// 60 the weaker of my close pairs' development set (16 pairs 60-75 Hz
-// apart, the weaker at 0-6 dB, the stronger at 12-20) was often never
+// 60 the weaker of bench/close_pairs.py dev (16 pairs 60-75 Hz apart,
+// seed 5, the weaker at 0-6 dB, the stronger at 12-20) was often never
 // opened, and read 11.2% of its characters wrong against 1.7% with 45
 // (each read through the sharper low-pass, the clicks taken out). A keyed
 // tone's sidebands nearer than that are told as its echo (keyedAlike).
@@ -37,8 +37,8 @@ inline constexpr double kChannelCutoffHz = 40;
 // as much noise passes (61 Hz against 63), but a tone 55 Hz off is 55 dB
 // down where it was 15, and 60 Hz off 79 where it was 20. Its tails ring
 // longer (a mark's skirt is 33 dB down 20 ms after its end, where the
-// other's is 52 dB), so it is kept to those channels. Set by my close
-// pairs' development set (16 pairs 60-75 Hz apart, the weaker at 0-6 dB,
+// other's is 52 dB), so it is kept to those channels. Set by
+// bench/close_pairs.py dev (seed 5: 16 pairs 60-75 Hz apart, the weaker at 0-6 dB,
 // the stronger at 12-20, radio_dev.txt lines, with the key clicks taken
 // out as well): the weaker read 1.7% CER, against 29.1% through 61 taps.
 inline constexpr std::size_t kSelectiveFilterTaps = 121;

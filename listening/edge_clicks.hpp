@@ -50,8 +50,8 @@ void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channel
 inline constexpr int kClickSweeps = 2;
 
 // A stronger station's clicks are taken out of channels this near (Hz).
-// Set by my close pairs' development sets (16 pairs each, the weaker at 0
-// to 6 dB, the stronger at 12 to 20, radio_dev.txt lines): pairs 75-100 Hz
+// Set by bench/close_pairs.py dev (the sets its header lists: 16 pairs
+// each, the weaker at 0 to 6 dB, the stronger at 12 to 20): pairs 75-100 Hz
 // apart read 26.2% of the weaker's characters wrong as they were, 2.0% so;
 // pairs 90-140 Hz apart 0.0% as they were, 0.0% with a reach of 100 Hz,
 // 0.5% with 120; and pairs 140-200 Hz apart, the weaker at -9 to -5 dB,
