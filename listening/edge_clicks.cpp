@@ -99,20 +99,34 @@ void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channel
   // Each click is fitted by least squares, no larger than its known size:
   // a fit only takes away what lies along the click, so it never adds to
   // the channel, and a neighbour's mark that lies along it loses at most
-  // the click's size. Each sweep puts a click's last fit back before
-  // fitting it again.
+  // the click's size. The click is fitted together with a constant, and
+  // only the click is taken away: a step of a tone 60-100 Hz off through
+  // the low-pass keeps much of its answer near 0 Hz (its spectrum falls as
+  // one over the distance from the offset, into the passband), and the
+  // neighbour's own mark, turned near 0 Hz, is all but constant over a
+  // click, so fitted alone the click took a share of the mark and left a
+  // dip in it at each of the louder station's edges, where a dash then
+  // split (bench/close_pairs.py dev, seed 7, 60-75 Hz apart: the weaker
+  // read 1.5% wrong from the whole file, 12.0% live; fitted with the
+  // constant, 0.3% and 2.8%). Each sweep puts a click's last fit back
+  // before fitting it again.
   std::vector<std::complex<float>> shares(clicks.size(), 0.0f);
   for (int sweep = 0; sweep < kClickSweeps; ++sweep)
     for (std::size_t c = 0; c < clicks.size(); ++c) {
       const Click& click = clicks[c];
       std::complex<float>* at = filtered.data() + click.first;
-      std::complex<double> along = 0;
+      std::complex<double> along = 0, shapeSum = 0, channelSum = 0;
       double size = 0;
       for (std::size_t i = 0; i < click.shape.size(); ++i) {
         at[i] += shares[c] * click.shape[i];
         along += std::conj(std::complex<double>(click.shape[i])) * std::complex<double>(at[i]);
         size += std::norm(click.shape[i]);
+        shapeSum += std::complex<double>(click.shape[i]);
+        channelSum += std::complex<double>(at[i]);
       }
+      const double n = static_cast<double>(click.shape.size());
+      along -= std::conj(shapeSum) * channelSum / n;
+      size -= std::norm(shapeSum) / n;
       std::complex<double> share = size > 0 ? along / size : 0.0;
       if (std::abs(share) > 1) share /= std::abs(share);
       shares[c] = std::complex<float>(share);

@@ -42,9 +42,10 @@ inline constexpr double kEdgeSearchMs = 4;
 
 // Takes `tone`'s edge clicks out of `filtered`: a channel's sums mixed at
 // `channelHz`, one a millisecond, through a ChannelFilter of `taps`
-// (aligned with its input). Each click's phase is fitted, its size and shape known; the
-// fits are made kClickSweeps times over, as neighbouring edges' clicks
-// overlap.
+// (aligned with its input). Each click's shape is known, and it is fitted
+// by least squares, no larger than its known size; the fits are made
+// kClickSweeps times over, as neighbouring edges' clicks overlap. The
+// tone's marks are in ms of `filtered`.
 void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channelHz, const KeyedTone& tone,
                       const std::vector<double>& taps);
 inline constexpr int kClickSweeps = 2;

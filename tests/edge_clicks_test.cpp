@@ -75,9 +75,10 @@ TEST(EdgeClicks, AStrongerStationsClicksAreTakenOutOfItsNeighbour) {
 
 // The neighbour's own keying stays: a station 15 dB under the stronger one
 // 60 Hz away, as loud as the stronger one's clicks, keeps its marks' power
-// within 1 dB once they are taken out (0.4 measured), and differs from
-// itself alone by 6 dB less than before (9.8 measured: the clicks are
-// fitted on the neighbour's tone as well).
+// within 1 dB once they are taken out (0.2 measured), and differs from
+// itself alone by 11 dB less than before (13.1 measured; 9.8 with each
+// click fitted alone, without the constant that takes the neighbour's
+// mark under it).
 TEST(EdgeClicks, TheNeighboursOwnToneStays) {
   const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
   const Keyed strong = keyed("cq de k1abc k", 660, 27);
@@ -105,5 +106,5 @@ TEST(EdgeClicks, TheNeighboursOwnToneStays) {
       }
   }
   EXPECT_NEAR(decibels(markPower / aloneMarkPower), 0, 1);
-  EXPECT_LT(decibels(differenceAfter / differenceBefore), -6);
+  EXPECT_LT(decibels(differenceAfter / differenceBefore), -11);
 }
