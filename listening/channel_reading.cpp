@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "soft_keying.hpp"
+#include "two_threads.hpp"
 
 ListenSettings channelListenSettings() {
   ListenSettings settings;
@@ -20,33 +21,79 @@ LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs) {
   return live;
 }
 
-ChannelReading::ChannelReading(ListenSettings listen, LiveSettings live, std::size_t startMs)
-    : live_(live), windowStart_(startMs), lastRead_(startMs), settler_(listen, live) {}
+namespace {
+
+const std::vector<double>& selectiveTaps() {
+  static const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
+  return taps;
+}
+
+// `marks` moved by `ms`.
+std::vector<MarkSpan> movedBy(std::vector<MarkSpan> marks, double ms) {
+  for (MarkSpan& mark : marks) mark.start += ms, mark.end += ms;
+  return marks;
+}
+
+}  // namespace
+
+ChannelReading::ChannelReading(double channelHz, ListenSettings listen, LiveSettings live, std::size_t startMs)
+    : channelHz_(channelHz),
+      standardShare_(listen.softKeying.noiseDifferenceShare),
+      live_(live),
+      selectiveFilter_(selectiveTaps()),
+      windowStart_(startMs),
+      lastRead_(startMs),
+      settler_(listen, live) {}
 
 void ChannelReading::take(std::complex<float> sum) {
   std::complex<float> filtered;
   if (filter_.push(sum, filtered)) window_.push_back(filtered);
+  if (selectiveFilter_.push(sum, filtered)) selective_.push_back(filtered);
 }
 
 void ChannelReading::finish() {
   for (const std::complex<float> rest : filter_.finish()) window_.push_back(rest);
+  for (const std::complex<float> rest : selectiveFilter_.finish()) selective_.push_back(rest);
+}
+
+bool ChannelReading::due(bool ending) const { return ending || end() >= lastRead_ + live_.everyMs; }
+
+std::vector<std::complex<float>> ChannelReading::sumsToRead(const std::vector<const KeyedTone*>& louder) const {
+  if (louder.empty()) return window_;
+  std::vector<std::complex<float>> sums = selective_;
+  for (const KeyedTone* tone : louder) {
+    KeyedTone here = *tone;
+    here.marks = movedBy(std::move(here.marks), -static_cast<double>(windowStart_));
+    cancelEdgeClicks(sums, channelHz_, here, selectiveTaps());
+  }
+  return sums;
+}
+
+void ChannelReading::learnTone(const std::vector<std::complex<float>>& read, double offsetHz) {
+  const std::vector<MarkSpan> marks = movedBy(settler_.latestMarks(), -static_cast<double>(windowStart_));
+  tone_ = keyedToneOf(read, channelHz_, offsetHz, marks);
+  tone_.marks = movedBy(std::move(tone_.marks), static_cast<double>(windowStart_));
 }
 
 void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, std::vector<HeardSymbol>& given,
-                          std::vector<double>& chirps) {
-  if (!ending && end() < lastRead_ + live_.everyMs) return;
+                          std::vector<double>& chirps, const std::vector<const KeyedTone*>& louder) {
+  if (!due(ending)) return;
   lastRead_ = end();
   if (window_.size() > live_.windowMs) {
     const std::size_t drop = window_.size() - live_.windowMs;
     window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(drop));
+    selective_.erase(selective_.begin(), selective_.begin() + static_cast<std::ptrdiff_t>(std::min(drop, selective_.size())));
     windowStart_ += drop;
   }
   const std::size_t first = given.size();
   const std::size_t lastEnd = settler_.lastMarkEndMs();
   const bool before = settler_.heardAny();
-  std::vector<std::complex<float>> centred = window_;
-  centreOnTone(centred);
+  static const double selectiveShare = noiseDifferenceShareOf(selectiveTaps());
+  settler_.setNoiseDifferenceShare(louder.empty() ? standardShare_ : selectiveShare);
+  std::vector<std::complex<float>> centred = sumsToRead(louder);
+  const double offsetHz = centreOnTone(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
+  learnTone(centred, offsetHz);
   for (std::size_t i = first; i < given.size(); ++i) {
     const HeardSymbol& symbol = given[i];
     level_.add(window_, windowStart_, symbol.startMs, symbol.endMs, true);
@@ -56,4 +103,52 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
               chirpHz(window_, symbol.startMs - windowStart_, symbol.endMs - windowStart_, secondsPerSum))
         chirps.push_back(*chirp);
   }
+}
+
+void readChannels(std::span<ChannelReading* const> readings, bool ending, std::size_t hop, double secondsPerSum,
+                  std::vector<std::vector<HeardSymbol>>& given, std::vector<std::vector<double>>& chirps) {
+  given.assign(readings.size(), {});
+  chirps.assign(readings.size(), {});
+  // The stations louder than channel k's within kClickReachHz of it, by
+  // the tones of `tones`.
+  const auto louderThan = [&](std::size_t k, const std::vector<const KeyedTone*>& tones) {
+    std::vector<const KeyedTone*> louder;
+    const double loudness = medianAmplitude(*tones[k]);
+    for (std::size_t j = 0; j < readings.size(); ++j)
+      if (j != k && !tones[j]->marks.empty() && medianAmplitude(*tones[j]) > loudness &&
+          std::abs(tones[j]->frequencyHz - readings[k]->frequency()) < kClickReachHz)
+        louder.push_back(tones[j]);
+    return louder;
+  };
+  // A channel waits for a neighbour not yet heard that the spectrum found
+  // stronger, when that one is read now: a channel's first reading learns
+  // its sender, from the clicks as well were they left in.
+  const auto waitsFor = [&](std::size_t k, std::size_t j) {
+    return j < k && readings[j]->tone().marks.empty() && readings[j]->due(ending) &&
+           std::abs(readings[j]->frequency() - readings[k]->frequency()) < kClickReachHz;
+  };
+  std::vector<const KeyedTone*> before;
+  for (const ChannelReading* reading : readings) before.push_back(&reading->tone());
+  std::vector<std::size_t> first, second;
+  for (std::size_t k = 0; k < readings.size(); ++k) {
+    if (!readings[k]->due(ending)) continue;
+    bool waits = !louderThan(k, before).empty();
+    for (std::size_t j = 0; j < k && !waits; ++j) waits = waitsFor(k, j);
+    (waits ? second : first).push_back(k);
+  }
+  onTwoThreads(first.size(), [&](std::size_t i) {
+    const std::size_t k = first[i];
+    readings[k]->read(ending, hop, secondsPerSum, given[k], chirps[k]);
+  });
+  if (second.empty()) return;
+  // The second wave reads copies of the tones: its channels' own change as they are read.
+  std::vector<KeyedTone> kept;
+  kept.reserve(readings.size());
+  for (const ChannelReading* reading : readings) kept.push_back(reading->tone());
+  std::vector<const KeyedTone*> now;
+  for (const KeyedTone& tone : kept) now.push_back(&tone);
+  onTwoThreads(second.size(), [&](std::size_t i) {
+    const std::size_t k = second[i];
+    readings[k]->read(ending, hop, secondsPerSum, given[k], chirps[k], louderThan(k, now));
+  });
 }

@@ -2,9 +2,11 @@
 
 #include <complex>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "channels.hpp"
+#include "edge_clicks.hpp"
 #include "keyed_level.hpp"
 #include "mark_settler.hpp"
 
@@ -33,21 +35,32 @@ LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs);
 // LiveSettings::windowMs of them, read by a MarkSettler every
 // LiveSettings::everyMs; the level of its marks and of the spaces between
 // them (its signal-to-noise ratio) and how its tone moves within each mark
-// (chirpHz), taken from the window as the marks are given.
+// (chirpHz), taken from the window as the marks are given. Beside a louder
+// station the window is read through the sharper low-pass
+// (kSelectiveFilterTaps), that station's key clicks taken out
+// (cancelEdgeClicks), as a recording read whole reads such a channel.
 class ChannelReading {
  public:
-  ChannelReading(ListenSettings listen, LiveSettings live, std::size_t startMs);
+  // The channel mixed at `channelHz`, its first sum at `startMs`.
+  ChannelReading(double channelHz, ListenSettings listen, LiveSettings live, std::size_t startMs);
 
   // The next sum of the channel, mixed down and before its low-pass.
   void take(std::complex<float> sum);
   // The end of the sums: the low-pass's last outputs join the window.
   void finish();
-  // When everyMs more sums are in since the last reading (or `ending`),
-  // reads the window and appends the marks it settles to `given` and the
-  // chirps of those long enough to tell to `chirps`; `hop` samples a sum,
-  // each `secondsPerSum` long.
+  // True when the next read reads the window (everyMs more sums are in
+  // since the last reading, or `ending`).
+  bool due(bool ending) const;
+  // When due, reads the window and appends the marks it settles to `given`
+  // and the chirps of those long enough to tell to `chirps`; `hop` samples
+  // a sum, each `secondsPerSum` long. The clicks of the `louder` stations
+  // near it are taken out first (none: read as it is).
   void read(bool ending, std::size_t hop, double secondsPerSum, std::vector<HeardSymbol>& given,
-            std::vector<double>& chirps);
+            std::vector<double>& chirps, const std::vector<const KeyedTone*>& louder = {});
+  // Its station as its latest reading heard it (ms of the sound), to be
+  // taken out of its neighbours; no marks before a reading.
+  const KeyedTone& tone() const { return tone_; }
+  double frequency() const { return channelHz_; }
 
   const MarkSettler& settler() const { return settler_; }
   // Where the sums taken end (in sums from the start).
@@ -59,11 +72,33 @@ class ChannelReading {
   double markPower() const { return level_.markPower(); }
 
  private:
+  // The window as it is read: beside `louder` stations, through the sharper
+  // low-pass with their clicks taken out.
+  std::vector<std::complex<float>> sumsToRead(const std::vector<const KeyedTone*>& louder) const;
+  // The tone_ of the settler's latest marks in the sums `read` (the window
+  // as it was read), its tone `offsetHz` off the channel.
+  void learnTone(const std::vector<std::complex<float>>& read, double offsetHz);
+
+  double channelHz_;
+  double standardShare_;  // the noiseDifferenceShare of the usual low-pass
   LiveSettings live_;
-  ChannelFilter filter_;
-  std::vector<std::complex<float>> window_;  // filtered sums, the first at windowStart_
+  ChannelFilter filter_, selectiveFilter_;
+  std::vector<std::complex<float>> window_;     // filtered sums, the first at windowStart_
+  std::vector<std::complex<float>> selective_;  // through the sharper low-pass, from windowStart_
   std::size_t windowStart_;
   std::size_t lastRead_;
   MarkSettler settler_;
   KeyedLevel level_;
+  KeyedTone tone_;
 };
+
+// Reads each of `readings` (strongest first, as the spectrum found them)
+// that is due, as ChannelReading::read does; one beside a louder station
+// (its tone's medianAmplitude higher, within kClickReachHz of the channel,
+// by the tones before this reading), or beside a stronger channel not yet
+// heard and read now, is read after the others, with the clicks of the
+// stations louder than it by their latest tones taken out. Each wave is
+// read on two threads. given[k] and chirps[k] receive what readings[k]
+// gave.
+void readChannels(std::span<ChannelReading* const> readings, bool ending, std::size_t hop, double secondsPerSum,
+                  std::vector<std::vector<HeardSymbol>>& given, std::vector<std::vector<double>>& chirps);

@@ -215,16 +215,6 @@ double centreOnTone(std::span<std::complex<float>> sums) {
   return offsetHz;
 }
 
-std::vector<MarkSpan> markSpans(const Keying& keying) {
-  std::vector<MarkSpan> marks;
-  double at = static_cast<double>(keying.start);
-  for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
-    if (i % 2 == 0) marks.push_back({at, at + keying.lengths[i]});
-    at += keying.lengths[i];
-  }
-  return marks;
-}
-
 namespace {
 
 // The probability that at least `k` of `n` trials succeed, each with

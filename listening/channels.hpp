@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "keying.hpp"
 #include "spectrum.hpp"
 
 // What both skimmers share: finding channels in the band's spectrum, and
@@ -151,13 +152,6 @@ inline constexpr double kChannelOffsetReachHz = 15;
 // within kChannelOffsetReachHz. Returns the offset (Hz) turned away.
 double centreOnTone(std::span<std::complex<float>> sums);
 
-// A mark heard: when it starts and ends (ms).
-struct MarkSpan {
-  double start = 0, end = 0;
-};
-// The marks of a keying.
-struct Keying;
-std::vector<MarkSpan> markSpans(const Keying& keying);
 
 // How much the tone's frequency moves within a mark, in Hz: the median,
 // over the marks of `keying` (in sums) at least kLeastChirpMarkMs long, of

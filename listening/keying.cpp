@@ -135,3 +135,13 @@ Keying withoutGlitches(const Keying& keying, double shortest) {
   if (!out.empty() && out.size() % 2 == 0) out.pop_back();  // ends on a mark
   return cleaned;
 }
+
+std::vector<MarkSpan> markSpans(const Keying& keying) {
+  std::vector<MarkSpan> marks;
+  double at = static_cast<double>(keying.start);
+  for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
+    if (i % 2 == 0) marks.push_back({at, at + keying.lengths[i]});
+    at += keying.lengths[i];
+  }
+  return marks;
+}

@@ -32,6 +32,13 @@ struct Keying {
   double spaceAfter(std::size_t i) const { return lengths[2 * i + 1]; }
 };
 
+// A mark heard: when it starts and ends (ms).
+struct MarkSpan {
+  double start = 0, end = 0;
+};
+// The marks of a keying.
+std::vector<MarkSpan> markSpans(const Keying& keying);
+
 // The keying behind `level`. The threshold follows the level: midway
 // between the tone's level and the noise floor around each moment (their
 // 90th and 10th percentiles within `reach` ms), with some hysteresis. Only

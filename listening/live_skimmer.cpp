@@ -102,7 +102,8 @@ void LiveSkimmer::openChannels() {
     const auto bin = static_cast<std::size_t>(std::lround(frequency / width));
     auto channel = std::make_unique<Channel>(Channel{nextId_++, frequency, counts_.power[bin],
                                                      ChannelMixer(frequency, rate_, hop_), nowMs_,
-                                                     ChannelReading(channelListenSettings(), live_, historyStartMs_)});
+                                                     ChannelReading(frequency, channelListenSettings(), live_,
+                                                                    historyStartMs_)});
     // The sound kept before it opened, so the station's first marks are read.
     std::complex<float> sum;
     for (const float sample : history_)
@@ -135,13 +136,13 @@ bool LiveSkimmer::echoes(const Channel& channel) const {
 
 void LiveSkimmer::readChannels(bool ending, std::vector<ChannelSymbol>& heard) {
   // Each channel is read on its own, on two threads (reading without a
-  // threshold is most of the work); then judged in order, strongest first,
-  // against the stronger ones.
-  std::vector<std::vector<HeardSymbol>> given(channels_.size());
-  std::vector<std::vector<double>> measured(channels_.size());
-  onTwoThreads(channels_.size(), [&](std::size_t k) {
-    channels_[k]->reading.read(ending, hop_, keyingUnitSeconds(), given[k], measured[k]);
-  });
+  // threshold is most of the work), those beside a louder station after it;
+  // then judged in order, strongest first, against the stronger ones.
+  std::vector<ChannelReading*> readings;
+  for (auto& channel : channels_) readings.push_back(&channel->reading);
+  std::vector<std::vector<HeardSymbol>> given;
+  std::vector<std::vector<double>> measured;
+  ::readChannels(readings, ending, hop_, keyingUnitSeconds(), given, measured);
   for (std::size_t k = 0; k < channels_.size(); ++k) {
     Channel& channel = *channels_[k];
     const std::vector<HeardSymbol>& symbols = given[k];

@@ -39,7 +39,9 @@ struct ChannelState {
 // an open one opens, and mixes down the kHistorySeconds of sound kept
 // before it, so a station's first marks are read too. Each channel's
 // filtered sums, turned to its tone (centreOnTone), go through a
-// MarkSettler of its own, read without a threshold. A channel whose marks
+// MarkSettler of its own, read without a threshold; a channel beside a
+// louder station is read after it, that station's key clicks taken out
+// (readChannels). A channel whose marks
 // start with those of a stronger one is that station again and gives
 // nothing; one with no mark for kQuietChannelSeconds closes.
 class LiveSkimmer {

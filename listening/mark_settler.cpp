@@ -147,6 +147,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   } else {
     return std::nullopt;
   }
+  latestMarks_ = markSpans(withMarksGiven(soft.keying, windowStart + from));
   if (!ending && given_ == 0 && !sender_) return std::nullopt;
   if (soft.dotMs > 0) dot_ = soft.dotMs;
   soft.keying = withoutGlitches(soft.keying, live_.shortestSoftMarkDots * dot_);

@@ -198,6 +198,13 @@ class MarkSettler {
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return delivered_ > 0; }
+  // The marks of the latest reading without a threshold, given or not yet
+  // (ms of the sound, in order): the marks given within the window, then
+  // those read after them. Empty before a reading.
+  const std::vector<MarkSpan>& latestMarks() const { return latestMarks_; }
+  // The sums of the next readings passed a low-pass with this
+  // noiseDifferenceShare (SoftKeyingSettings).
+  void setNoiseDifferenceShare(double share) { listen_.softKeying.noiseDifferenceShare = share; }
 
  private:
   // A reading of the window (or of its latest part, from `start` ms of the
@@ -238,4 +245,5 @@ class MarkSettler {
   std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)
   // The marks settled within the window (start and end, ms of the sound).
   std::deque<std::pair<double, double>> recentMarks_;
+  std::vector<MarkSpan> latestMarks_;
 };

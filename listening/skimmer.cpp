@@ -50,7 +50,8 @@ void Skimmer::listen(std::span<const float> samples) {
     listeningStarted_ = true;
     for (const double frequency : channels()) {
       auto channel = std::make_unique<Channel>(Channel{frequency, ChannelMixer(frequency, rate_, hop_)});
-      if (windowed) channel->reading.emplace(channelListenSettings(), channelLiveSettings({}, kWindowedReadEveryMs), 0);
+      if (windowed)
+        channel->reading.emplace(frequency, channelListenSettings(), channelLiveSettings({}, kWindowedReadEveryMs), 0);
       listening_.push_back(std::move(channel));
     }
   }
@@ -67,8 +68,16 @@ void Skimmer::listen(std::span<const float> samples) {
 }
 
 void Skimmer::readWindows(bool ending) {
-  for (auto& channel : listening_)
-    channel->reading->read(ending, hop_, keyingUnitSeconds(), channel->symbols, channel->chirps);
+  std::vector<ChannelReading*> readings;
+  for (auto& channel : listening_) readings.push_back(&*channel->reading);
+  std::vector<std::vector<HeardSymbol>> given;
+  std::vector<std::vector<double>> chirps;
+  readChannels(readings, ending, hop_, keyingUnitSeconds(), given, chirps);
+  for (std::size_t k = 0; k < listening_.size(); ++k) {
+    Channel& channel = *listening_[k];
+    channel.symbols.insert(channel.symbols.end(), given[k].begin(), given[k].end());
+    channel.chirps.insert(channel.chirps.end(), chirps[k].begin(), chirps[k].end());
+  }
 }
 
 namespace {

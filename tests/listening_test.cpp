@@ -457,18 +457,45 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
 // as the low-pass leaves it (read as white noise's, it came out 12 dB low
 // and the station read as dashes), and each channel is turned to its
 // station's tone (its spectrum bin puts the strong one 6 Hz off).
+// The same holds for a recording read a window at a time and for a band
+// read as it comes.
 TEST(Skimmer, ReadsTheWeakerOfAClosePair) {
   for (const double weakFrequency : {660.0, 700.0, 750.0}) {
     SCOPED_TRACE(weakFrequency);
     const TwoStations two(0, 0, weakFrequency);
-    Skimmer skimmer(8000);
-    skimmer.survey(two.band);
-    skimmer.listen(two.band);
-    const std::vector<Station> stations = skimmer.stations();
-    ASSERT_EQ(stations.size(), 2u);
-    EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
-    EXPECT_NEAR(stations[1].frequency, weakFrequency, 10);
-    EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+    for (const bool inWindows : {false, true}) {
+      SCOPED_TRACE(inWindows ? "a window at a time" : "whole");
+      Skimmer skimmer(8000, inWindows ? 1.0 : kWholeChannelSeconds);
+      skimmer.survey(two.band);
+      skimmer.listen(two.band);
+      const std::vector<Station> stations = skimmer.stations();
+      ASSERT_EQ(stations.size(), 2u);
+      EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
+      EXPECT_NEAR(stations[1].frequency, weakFrequency, 10);
+      EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+    }
+  }
+}
+
+TEST(LiveSkimmer, ReadsTheWeakerOfAClosePair) {
+  for (const double weakFrequency : {660.0, 700.0}) {
+    SCOPED_TRACE(weakFrequency);
+    const TwoStations two(0, 0, weakFrequency);
+    LiveSkimmer skimmer(8000);
+    std::vector<ChannelSymbol> heard;
+    std::vector<std::size_t> closed;
+    for (std::size_t at = 0; at < two.band.size(); at += 4096)
+      skimmer.push(std::span(two.band).subspan(at, std::min<std::size_t>(4096, two.band.size() - at)), heard, closed);
+    const std::vector<ChannelState> open = skimmer.channels();
+    skimmer.finish(heard);
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_NEAR(open[1].frequency, weakFrequency, 10);
+    for (std::size_t c = 0; c < 2; ++c) {
+      std::string code;
+      for (const ChannelSymbol& symbol : heard)
+        if (symbol.channel == open[c].id) code += symbol.symbol.symbol;
+      EXPECT_EQ(code, codeOfText(c == 0 ? TwoStations::kStrongText : TwoStations::kWeakText)) << c;
+    }
   }
 }
 
