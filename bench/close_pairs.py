@@ -7,7 +7,10 @@ radio_dev.txt with `dev`) keyed by Debian's ebook2cw at random speeds
 (15-35 wpm), the stronger at a random frequency (500-2,400 Hz) and the
 weaker a random APART Hz above or below it, each at a random level over
 white noise in 2.4 kHz, each starting at a random time, mixed into one
-recording. Reported: the character error rate of each station's copy (the
+recording (with --live, read by --all --live as a stream; with --pad-to,
+each recording goes on with noise to SECONDS, so that one longer than 20
+minutes is read a window at a time; with --keep, the recordings are kept
+in DIR as pairK.wav). Reported: the character error rate of each station's copy (the
 lines morse_listen prints within 30 Hz of it, joined) and its callsigns
 copied right; with --against BUILD, the same for another build of
 morse_listen on the same recordings, beside it.
@@ -23,7 +26,7 @@ listening/edge_clicks.hpp), all with `dev --pairs 16`:
 
 usage: python3 bench/close_pairs.py [dev] [--pairs N] [--seed S] [--apart LOW,HIGH]
                                     [--weak LOW,HIGH] [--strong LOW,HIGH] [--against BUILD]
-                                    [--verbose]
+                                    [--live] [--pad-to SECONDS] [--verbose] [--keep DIR]
 """
 import math
 import os
@@ -56,9 +59,9 @@ def keyed(line, wpm, frequency, amplitude, directory):
     return [amplitude * v / top for v in x]
 
 
-def copies(program, path):
-    """{frequency: the lines printed there, joined} of morse_listen --all."""
-    run = subprocess.run([program, "--all", path], capture_output=True, text=True)
+def copies(program, path, live):
+    """{frequency: the lines printed there, joined} of morse_listen --all (--live)."""
+    run = subprocess.run([program, "--all"] + (["--live"] if live else []) + [path], capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"{program} --all failed with status {run.returncode}: {run.stderr}")
     found = {}
@@ -76,13 +79,16 @@ def main():
     apart_low, apart_high = (int(v) for v in pair_of(option("--apart", "60,76")))
     weak_low, weak_high = pair_of(option("--weak", "0,6"))
     strong_low, strong_high = pair_of(option("--strong", "12,20"))
+    pad_to = float(option("--pad-to", "0"))
     programs = [("this build", PROGRAM)] + ([("against", option("--against", ""))] if "--against" in sys.argv else [])
     with open(os.path.join(radio.ROOT, "bench", "sentences", f"radio_{which}.txt")) as f:
         lines = [l.strip() for l in f if l.strip()]
     build()
     sigma = 0.05  # the noise; each station's level is set against it
     tallies = {name: {"weak": [0, 0], "strong": [0, 0], "calls": [0, 0]} for name, _ in programs}
-    with tempfile.TemporaryDirectory() as directory:
+    with tempfile.TemporaryDirectory() as scratch:
+        directory = option("--keep", scratch)
+        os.makedirs(directory, exist_ok=True)
         for k in range(count):
             strong_hz = rng.randrange(500, 2400)
             weak_hz = strong_hz + rng.randrange(apart_low, apart_high) * rng.choice((-1, 1))
@@ -98,6 +104,9 @@ def main():
                 tones.append(keyed(line, wpm, hz, amplitude, directory))
             length = max(len(t) for t in tones) + RATE
             mix = [rng.gauss(0, sigma) for _ in range(length)]
+            # The padding's noise comes from a generator of its own, so the pairs are those of the set unpadded.
+            padding = random.Random(k)
+            mix += [padding.gauss(0, sigma) for _ in range(int(RATE * pad_to) - length)]
             for tone in tones:
                 start = rng.randrange(0, length - len(tone))
                 for i, v in enumerate(tone):
@@ -105,7 +114,7 @@ def main():
             path = os.path.join(directory, f"pair{k}.wav")
             hearing.write_wav(path, mix)
             for name, program in programs:
-                found = copies(program, path)
+                found = copies(program, path, "--live" in sys.argv)
                 for role, hz, db, wpm, line in stations:
                     near = [text for g, text in found.items() if abs(g - hz) <= 30]
                     text = near[0] if near else ""
@@ -117,8 +126,9 @@ def main():
                     tallies[name]["calls"][0] += len(calls & radio.callsigns(text))
                     tallies[name]["calls"][1] += len(calls)
                     if "--verbose" in sys.argv and errors:
-                        print(f"  {name}: {role} {hz} Hz {db:.1f} dB {wpm} wpm\n    sent {line}\n    read {text}")
-    print(f"{count} close pairs (radio_{which}.txt, ebook2cw, 15-35 wpm), {apart_low}-{apart_high - 1} Hz apart, "
+                        print(f"  {name}: pair{k} {role} {hz} Hz {db:.1f} dB {wpm} wpm\n    sent {line}\n    read {text}")
+    mode = "--all --live, " if "--live" in sys.argv else ""
+    print(f"{mode}{count} close pairs (radio_{which}.txt, ebook2cw, 15-35 wpm), {apart_low}-{apart_high - 1} Hz apart, "
           f"the weaker at {weak_low:g} to {weak_high:g} dB, the stronger at {strong_low:g} to {strong_high:g} dB\n")
     print("| build | CER of the weaker | CER of the stronger | callsigns right |")
     print("|---|---|---|---|")
