@@ -23,6 +23,11 @@ struct Skimmer::Channel {
   std::optional<ChannelReading> reading{};
   std::vector<HeardSymbol> symbols{};  // given so far
   std::vector<double> chirps{};        // of the marks given long enough to tell (chirpHz)
+  // The sender as the reading that last gave symbols heard it: the latest
+  // reading may be of the noise that followed, minutes of it.
+  struct Sender {
+    double wordsPerMinute = 0, dotMs = 0, letterGapMs = 0, wordGapMs = 0;
+  } sender{};
 };
 
 Skimmer::Skimmer(double rate, double wholeChannelSeconds)
@@ -48,10 +53,15 @@ void Skimmer::listen(std::span<const float> samples) {
   const bool windowed = readsInWindows();
   if (!listeningStarted_) {
     listeningStarted_ = true;
+    LiveSettings live = channelLiveSettings({}, kWindowedReadEveryMs);
+    // Read this seldom, a reading reaches back over the sound since the
+    // last one as well: a mark not yet settled at one reading lay before
+    // the next one's latest softWindowMs, and was lost (the last
+    // characters of a station that minutes of noise followed).
+    live.softWindowMs += kWindowedReadEveryMs;
     for (const double frequency : channels()) {
       auto channel = std::make_unique<Channel>(Channel{frequency, ChannelMixer(frequency, rate_, hop_)});
-      if (windowed)
-        channel->reading.emplace(frequency, channelListenSettings(), channelLiveSettings({}, kWindowedReadEveryMs), 0);
+      if (windowed) channel->reading.emplace(frequency, channelListenSettings(), live, 0);
       listening_.push_back(std::move(channel));
     }
   }
@@ -77,6 +87,9 @@ void Skimmer::readWindows(bool ending) {
     Channel& channel = *listening_[k];
     channel.symbols.insert(channel.symbols.end(), given[k].begin(), given[k].end());
     channel.chirps.insert(channel.chirps.end(), chirps[k].begin(), chirps[k].end());
+    if (given[k].empty()) continue;
+    const MarkSettler& settler = channel.reading->settler();
+    channel.sender = {settler.wordsPerMinute(), settler.dotMs(), settler.letterGapMs(), settler.wordGapMs()};
   }
 }
 
@@ -142,7 +155,7 @@ Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector
 
 std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
   const std::vector<HeardSymbol>& symbols = channel.symbols;
-  if (symbols.size() < kLeastStationMarks || channel.reading->settler().wordsPerMinute() > kFastestChannelWpm)
+  if (symbols.size() < kLeastStationMarks || channel.sender.wordsPerMinute > kFastestChannelWpm)
     return std::nullopt;
   std::vector<double> chirps = channel.chirps;
   if (chirps.size() < kLeastChirps) return std::nullopt;
@@ -161,9 +174,9 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
     station.heard.morse.push_back(symbols[i].symbol);
     station.heard.dashProbability.push_back(symbols[i].dashProbability);
   }
-  station.heard.dotSeconds = channel.reading->settler().dotMs() * keyingUnitSeconds();
-  station.heard.letterGapSeconds = channel.reading->settler().letterGapMs() * keyingUnitSeconds();
-  station.heard.wordGapSeconds = channel.reading->settler().wordGapMs() * keyingUnitSeconds();
+  station.heard.dotSeconds = channel.sender.dotMs * keyingUnitSeconds();
+  station.heard.letterGapSeconds = channel.sender.letterGapMs * keyingUnitSeconds();
+  station.heard.wordGapSeconds = channel.sender.wordGapMs * keyingUnitSeconds();
   station.firstSeconds = static_cast<double>(station.keying.start) / 1000;
   station.snrDecibels = channel.reading->snrDecibels();
   return station;

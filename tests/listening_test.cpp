@@ -450,6 +450,30 @@ TEST(Skimmer, FindsAWeakStationBesideAStrongOne) {
   }
 }
 
+// A recording read a window at a time whose stations fall silent for
+// minutes of noise: each is still found and read as sent, to its last
+// character, at its own speed, not at the speed its channel's latest
+// windows of noise read.
+TEST(Skimmer, AStationFollowedByLongNoiseIsReadWholeAtItsSpeedAWindowAtATime) {
+  constexpr std::size_t kNoiseSeconds = 100;
+  TwoStations two(0, kNoiseSeconds);
+  // As loud as the two stations' own noise together.
+  std::mt19937 random(21);
+  std::normal_distribution<float> noise(0.0f, 0.14f);
+  for (std::size_t i = two.band.size() - kNoiseSeconds * 8000; i < two.band.size(); ++i) two.band[i] += noise(random);
+  Skimmer skimmer(8000, 1.0);
+  skimmer.survey(two.band);
+  ASSERT_TRUE(skimmer.readsInWindows());
+  for (std::size_t at = 0; at < two.band.size(); at += 4096)
+    skimmer.listen(std::span<const float>(two.band).subspan(at, std::min<std::size_t>(4096, two.band.size() - at)));
+  const std::vector<Station> stations = skimmer.stations();
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
+  EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+  EXPECT_NEAR(stations[0].heard.wordsPerMinute(), 22, 1.5);
+  EXPECT_NEAR(stations[1].heard.wordsPerMinute(), 28, 1.5);
+}
+
 // The weaker of two stations 10 dB apart is read as sent however close it
 // lies to the stronger, down to 60 Hz (read through the sharper low-pass,
 // the stronger one's key clicks taken out); at 100 Hz the channel's low-pass lets a
