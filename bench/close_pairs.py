@@ -11,8 +11,9 @@ recording (with --live, read by --all --live as a stream; with --pad-to,
 each recording goes on with noise to SECONDS, so that one longer than 20
 minutes is read a window at a time; with --keep, the recordings are kept
 in DIR as pairK.wav). Reported: the character error rate of each station's copy (the
-lines morse_listen prints within 30 Hz of it, joined) and its callsigns
-copied right; with --against BUILD, the same for another build of
+lines morse_listen prints within 30 Hz of it, joined), its callsigns
+copied right, and how far the SNR its first line prints lies from the level
+it was made at; with --against BUILD, the same for another build of
 morse_listen on the same recordings, beside it.
 
 The sets that set the skimmer's close-pair constants (listening/channels.hpp,
@@ -60,7 +61,7 @@ def keyed(line, wpm, frequency, amplitude, directory):
 
 
 def copies(program, path, live):
-    """{frequency: the lines printed there, joined} of morse_listen --all (--live)."""
+    """{frequency: (the lines printed there, joined; the SNR its first prints)} of morse_listen --all (--live)."""
     run = subprocess.run([program, "--all"] + (["--live"] if live else []) + [path], capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"{program} --all failed with status {run.returncode}: {run.stderr}")
@@ -68,8 +69,8 @@ def copies(program, path, live):
     for line in run.stdout.splitlines():
         m = re.match(r"\s*(?:[\d.]+ s\s+)?(\d+) Hz\s+(\d+) wpm\s+(-?\d+) dB  (.*)$", line)
         if m:
-            found.setdefault(float(m.group(1)), []).append(m.group(4))
-    return {f: " ".join(t) for f, t in found.items()}
+            found.setdefault(float(m.group(1)), []).append((m.group(4), float(m.group(3))))
+    return {f: (" ".join(t for t, _ in lines), lines[0][1]) for f, lines in found.items()}
 
 
 def main():
@@ -85,7 +86,8 @@ def main():
         lines = [l.strip() for l in f if l.strip()]
     build()
     sigma = 0.05  # the noise; each station's level is set against it
-    tallies = {name: {"weak": [0, 0], "strong": [0, 0], "calls": [0, 0]} for name, _ in programs}
+    tallies = {name: {"weak": [0, 0], "strong": [0, 0], "calls": [0, 0], "snr": {"weak": [], "strong": []}}
+               for name, _ in programs}
     with tempfile.TemporaryDirectory() as scratch:
         directory = option("--keep", scratch)
         os.makedirs(directory, exist_ok=True)
@@ -116,8 +118,10 @@ def main():
             for name, program in programs:
                 found = copies(program, path, "--live" in sys.argv)
                 for role, hz, db, wpm, line in stations:
-                    near = [text for g, text in found.items() if abs(g - hz) <= 30]
-                    text = near[0] if near else ""
+                    near = [copy for g, copy in found.items() if abs(g - hz) <= 30]
+                    text = near[0][0] if near else ""
+                    if near:
+                        tallies[name]["snr"][role].append(abs(near[0][1] - db))
                     truth = radio.units(line)
                     errors = edit_distance(truth, radio.units(text))
                     tallies[name][role][0] += errors
@@ -130,12 +134,22 @@ def main():
     mode = "--all --live, " if "--live" in sys.argv else ""
     print(f"{mode}{count} close pairs (radio_{which}.txt, ebook2cw, 15-35 wpm), {apart_low}-{apart_high - 1} Hz apart, "
           f"the weaker at {weak_low:g} to {weak_high:g} dB, the stronger at {strong_low:g} to {strong_high:g} dB\n")
-    print("| build | CER of the weaker | CER of the stronger | callsigns right |")
-    print("|---|---|---|---|")
+    print("| build | CER of the weaker | CER of the stronger | callsigns right "
+          "| SNR printed, the weaker: median distance from the level made, worst, within 2 dB | the stronger |")
+    print("|---|---|---|---|---|---|")
     for name, _ in programs:
         t = tallies[name]
         print(f"| {name} | {100 * t['weak'][0] / t['weak'][1]:.1f}% | {100 * t['strong'][0] / t['strong'][1]:.1f}% | "
-              f"{t['calls'][0]} of {t['calls'][1]} |")
+              f"{t['calls'][0]} of {t['calls'][1]} | {snr_summary(t['snr']['weak'])} | {snr_summary(t['snr']['strong'])} |")
+
+
+def snr_summary(distances):
+    """The median and worst of `distances` (dB) and how many lie within 2 dB."""
+    if not distances:
+        return "-"
+    ordered = sorted(distances)
+    within = sum(1 for d in ordered if d <= 2)
+    return f"{ordered[len(ordered) // 2]:.1f} dB, {ordered[-1]:.1f} dB, {within} of {len(ordered)}"
 
 
 if __name__ == "__main__":

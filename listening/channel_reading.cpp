@@ -58,13 +58,19 @@ void ChannelReading::finish() {
 
 bool ChannelReading::due(bool ending) const { return ending || end() >= lastRead_ + live_.everyMs; }
 
-std::vector<std::complex<float>> ChannelReading::sumsToRead(const std::vector<const KeyedTone*>& louder) const {
+std::vector<std::complex<float>> ChannelReading::sumsToRead(const std::vector<const KeyedTone*>& louder,
+                                                            bool ending) const {
   if (louder.empty()) return window_;
   std::vector<std::complex<float>> sums = selective_;
+  // Only what the settler reads is cleared, and a filter's length before
+  // it, whose clicks reach into it: most readings read the latest few
+  // seconds of the window.
+  const std::size_t read = settler_.msToRead(windowStart_ + sums.size(), sums.size(), ending);
+  const std::size_t from = sums.size() - std::min(sums.size(), read + kSelectiveFilterTaps);
   for (const KeyedTone* tone : louder) {
     KeyedTone here = *tone;
-    here.marks = movedBy(std::move(here.marks), -static_cast<double>(windowStart_));
-    cancelEdgeClicks(sums, channelHz_, here, selectiveTaps());
+    here.marks = movedBy(std::move(here.marks), -static_cast<double>(windowStart_ + from));
+    cancelEdgeClicks(std::span(sums).subspan(from), channelHz_, here, selectiveTaps());
   }
   return sums;
 }
@@ -90,7 +96,7 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   const bool before = settler_.heardAny();
   static const double selectiveShare = noiseDifferenceShareOf(selectiveTaps());
   settler_.setNoiseDifferenceShare(louder.empty() ? standardShare_ : selectiveShare);
-  std::vector<std::complex<float>> centred = sumsToRead(louder);
+  std::vector<std::complex<float>> centred = sumsToRead(louder, ending);
   const double offsetHz = centreOnTone(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
   learnTone(centred, offsetHz);

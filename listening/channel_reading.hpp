@@ -74,7 +74,7 @@ class ChannelReading {
  private:
   // The window as it is read: beside `louder` stations, through the sharper
   // low-pass with their clicks taken out.
-  std::vector<std::complex<float>> sumsToRead(const std::vector<const KeyedTone*>& louder) const;
+  std::vector<std::complex<float>> sumsToRead(const std::vector<const KeyedTone*>& louder, bool ending) const;
   // The tone_ of the settler's latest marks in the sums `read` (the window
   // as it was read), its tone `offsetHz` off the channel.
   void learnTone(const std::vector<std::complex<float>>& read, double offsetHz);

@@ -29,33 +29,45 @@ double crossingNear(const std::vector<std::complex<float>>& sums, double edge, d
   return best;
 }
 
-// The channel's answer to a unit step of a tone `offsetHz` off its mixer
-// at `edge` (ms), over [first, first + length): each sum the share
-// of its millisecond after the edge, turned by the tone.
-std::vector<std::complex<float>> stepAnswer(const std::vector<double>& taps, double edge, double offsetHz,
-                                            std::ptrdiff_t first, std::size_t length) {
-  const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
-  const double turn = 2 * std::numbers::pi * offsetHz / 1000;
-  std::vector<std::complex<float>> answer(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const std::ptrdiff_t t = first + static_cast<std::ptrdiff_t>(i);
-    std::complex<double> sum = 0;
-    for (std::ptrdiff_t j = -half; j <= half; ++j) {
-      const double u = static_cast<double>(t - j);
-      const double after = std::clamp(u + 1 - edge, 0.0, 1.0);
-      if (after > 0) sum += taps[static_cast<std::size_t>(j + half)] * after * std::polar(1.0, turn * u);
-    }
-    answer[i] = std::complex<float>(sum);
-  }
-  return answer;
-}
-
 struct Click {
   std::ptrdiff_t first;
   std::vector<std::complex<float>> shape;  // for a step of the mark's amplitude
 };
 
 }  // namespace
+
+// A sum after the step's millisecond takes in each tap whose sound lies
+// wholly after the edge (u >= ceil(edge)), the tone turned to that sound's
+// time u = t - j; the one tap on the millisecond the edge falls in takes
+// its share after the edge. Turned back by the sum's own time t, the whole
+// taps are a prefix of taps[j] turned by -j, the same for every edge.
+StepAnswers::StepAnswers(const std::vector<double>& taps, double offsetHz)
+    : taps_(taps), turn_(2 * std::numbers::pi * offsetHz / 1000), prefix_(taps.size()) {
+  const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
+  std::complex<double> sum = 0;
+  for (std::size_t k = 0; k < taps.size(); ++k) {
+    sum += taps[k] * std::polar(1.0, -turn_ * static_cast<double>(static_cast<std::ptrdiff_t>(k) - half));
+    prefix_[k] = sum;
+  }
+}
+
+std::vector<std::complex<float>> StepAnswers::answer(double edge, std::ptrdiff_t first, std::size_t length) const {
+  const auto half = static_cast<std::ptrdiff_t>(taps_.size() / 2);
+  const auto whole = static_cast<std::ptrdiff_t>(std::ceil(edge));  // the first millisecond wholly after
+  const double share = static_cast<double>(whole) - edge;          // of the millisecond before it
+  std::vector<std::complex<float>> answer(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::ptrdiff_t t = first + static_cast<std::ptrdiff_t>(i);
+    std::complex<double> sum = 0;
+    const std::ptrdiff_t last = std::min(half, t - whole);  // the last tap wholly after
+    if (last >= -half) sum = prefix_[static_cast<std::size_t>(last + half)] * std::polar(1.0, turn_ * static_cast<double>(t));
+    const std::ptrdiff_t j = t - whole + 1;  // the tap on the edge's millisecond
+    if (share > 0 && j >= -half && j <= half)
+      sum += taps_[static_cast<std::size_t>(j + half)] * share * std::polar(1.0, turn_ * static_cast<double>(whole - 1));
+    answer[i] = std::complex<float>(sum);
+  }
+  return answer;
+}
 
 double medianAmplitude(const KeyedTone& tone) {
   if (tone.amplitudes.empty()) return 0;
@@ -81,18 +93,19 @@ KeyedTone keyedToneOf(const std::vector<std::complex<float>>& sums, double chann
   return tone;
 }
 
-void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channelHz, const KeyedTone& tone,
+void cancelEdgeClicks(std::span<std::complex<float>> filtered, double channelHz, const KeyedTone& tone,
                       const std::vector<double>& taps) {
   const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
   const double offsetHz = tone.frequencyHz - channelHz;
   const auto count = static_cast<std::ptrdiff_t>(filtered.size());
+  const StepAnswers steps(taps, offsetHz);
   std::vector<Click> clicks;
   for (std::size_t m = 0; m < tone.marks.size(); ++m)
     for (const double edge : {tone.marks[m].start, tone.marks[m].end}) {
       const auto first = std::max<std::ptrdiff_t>(0, static_cast<std::ptrdiff_t>(std::floor(edge)) - half - 1);
       const auto last = std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(std::ceil(edge)) + half + 2);
       if (last <= first) continue;
-      Click click{first, stepAnswer(taps, edge, offsetHz, first, static_cast<std::size_t>(last - first))};
+      Click click{first, steps.answer(edge, first, static_cast<std::size_t>(last - first))};
       for (auto& v : click.shape) v *= static_cast<float>(tone.amplitudes[m]);
       clicks.push_back(std::move(click));
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "channels.hpp"
@@ -21,6 +23,22 @@
 // off by a third of a turn), and a keyer's shaped edges make it smaller
 // than a step's, so each click is fitted on the channel itself, no larger
 // than its known size.
+
+// The channel's answer to a unit step of a tone `offsetHz` off its mixer,
+// through a ChannelFilter of `taps` (aligned with its input), one sum a
+// millisecond: each sum the filter over the share of each millisecond
+// after the edge, turned by the tone at that millisecond's time.
+class StepAnswers {
+ public:
+  StepAnswers(const std::vector<double>& taps, double offsetHz);
+  // The answer to a step at `edge` (ms) over the sums [first, first + length).
+  std::vector<std::complex<float>> answer(double edge, std::ptrdiff_t first, std::size_t length) const;
+
+ private:
+  const std::vector<double>& taps_;
+  double turn_;  // radians a millisecond
+  std::vector<std::complex<double>> prefix_;  // of taps[j] turned by -j, j from -half on
+};
 
 // A station's keying, as it is cancelled from another channel.
 struct KeyedTone {
@@ -46,7 +64,7 @@ inline constexpr double kEdgeSearchMs = 4;
 // by least squares, no larger than its known size; the fits are made
 // kClickSweeps times over, as neighbouring edges' clicks overlap. The
 // tone's marks are in ms of `filtered`.
-void cancelEdgeClicks(std::vector<std::complex<float>>& filtered, double channelHz, const KeyedTone& tone,
+void cancelEdgeClicks(std::span<std::complex<float>> filtered, double channelHz, const KeyedTone& tone,
                       const std::vector<double>& taps);
 inline constexpr int kClickSweeps = 2;
 

@@ -90,6 +90,22 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readByThreshold(std::span
   return reading;
 }
 
+MarkSettler::SoftRead MarkSettler::softReadOf(std::size_t now, std::size_t size, bool ending) const {
+  if (size < live_.leastSoftWindowMs) return {};
+  // A sender learnt from fewer marks than marksToLearnTheSpeed is learnt
+  // again from the whole window every learnEveryMs until it is not.
+  const bool settledSender = sender_ && sender_->marks >= live_.marksToLearnTheSpeed;
+  const std::size_t learnEvery = settledSender ? live_.relearnEveryMs : live_.learnEveryMs;
+  if (ending || sumsAtLearning_ == 0 || now >= sumsAtLearning_ + learnEvery)
+    return {std::min(size, settledSender ? live_.relearnWindowMs : size), true};
+  if (sender_) return {std::min(size, live_.softWindowMs), false};
+  return {};
+}
+
+std::size_t MarkSettler::msToRead(std::size_t windowEnd, std::size_t windowSize, bool ending) const {
+  return listen_.soft ? softReadOf(windowEnd, windowSize, ending).ms : windowSize;
+}
+
 // The sender (speed and laws) is learnt from the whole window, read as a
 // recording is (softKeyingOf), once a second until enough marks are in,
 // and from the latest LiveSettings::relearnWindowMs every relearnEveryMs
@@ -99,20 +115,15 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readByThreshold(std::span
 std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<const std::complex<float>> sums,
                                                                 std::size_t windowStart, bool ending) {
   const std::size_t now = windowStart + sums.size();
-  if (sums.size() < live_.leastSoftWindowMs) return std::nullopt;
-  // A sender learnt from fewer marks than marksToLearnTheSpeed is learnt
-  // again from the whole window every learnEveryMs until it is not.
-  const bool settledSender = sender_ && sender_->marks >= live_.marksToLearnTheSpeed;
-  const std::size_t learnEvery = settledSender ? live_.relearnEveryMs : live_.learnEveryMs;
+  const SoftRead plan = softReadOf(now, sums.size(), ending);
+  if (plan.ms == 0) return std::nullopt;
   SoftKeying soft;
-  std::size_t from = 0;
-  const auto latest = [&](std::size_t ms) {
-    from = sums.size() - std::min(sums.size(), ms);
-    return std::vector<std::complex<float>>(sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end());
-  };
-  if (ending || sumsAtLearning_ == 0 || now >= sumsAtLearning_ + learnEvery) {
+  const std::size_t from = sums.size() - std::min(sums.size(), plan.ms);
+  const std::vector<std::complex<float>> latest(sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end());
+  const bool settledSender = sender_ && sender_->marks >= live_.marksToLearnTheSpeed;
+  if (plan.learns) {
     sumsAtLearning_ = now;
-    soft = softKeyingOf(latest(settledSender ? live_.relearnWindowMs : sums.size()), listen_.softKeying);
+    soft = softKeyingOf(latest, listen_.softKeying);
     // A light keyer's spaces inside letters are learnt before those
     // between letters can tell them apart from poor spacing
     // (readSoftKeying): it is learnt once both are. From its first marks
@@ -142,10 +153,8 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
       const bool byLaws = fewPlain || readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
     }
-  } else if (sender_) {
-    soft = softKeyingAt(latest(live_.softWindowMs), sender_->dotMs, sender_->laws, listen_.softKeying);
   } else {
-    return std::nullopt;
+    soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);
   }
   latestMarks_ = markSpans(withMarksGiven(soft.keying, windowStart + from));
   if (!ending && given_ == 0 && !sender_) return std::nullopt;

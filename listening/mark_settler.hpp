@@ -198,6 +198,9 @@ class MarkSettler {
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return delivered_ > 0; }
+  // How much of a window ending at `windowEnd` ms and `windowSize` long
+  // the next read reads (its latest ms; 0 for none).
+  std::size_t msToRead(std::size_t windowEnd, std::size_t windowSize, bool ending) const;
   // The marks of the latest reading without a threshold, given or not yet
   // (ms of the sound, in order): the marks given within the window, then
   // those read after them. Empty before a reading.
@@ -217,6 +220,14 @@ class MarkSettler {
   };
   std::optional<WindowReading> readByThreshold(std::span<const std::complex<float>> sums, std::size_t windowStart,
                                                std::size_t hop, bool ending);
+  // What a reading without a threshold reads of a window ending at `now`
+  // ms and `size` long: its latest `ms` (0 for none), and whether it
+  // learns the sender from them.
+  struct SoftRead {
+    std::size_t ms = 0;
+    bool learns = false;
+  };
+  SoftRead softReadOf(std::size_t now, std::size_t size, bool ending) const;
   std::optional<WindowReading> readSoftly(std::span<const std::complex<float>> sums, std::size_t windowStart,
                                           bool ending);
   Keying withMarksGiven(const Keying& read, std::size_t start) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,50 @@ double peakPower(const std::vector<std::complex<float>>& sums) {
 
 double decibels(double ratio) { return 10 * std::log10(ratio); }
 
+// The channel's answer to a unit step, literally: each sum the filter over
+// every millisecond's share after the edge, turned by the tone.
+std::vector<std::complex<float>> literalStepAnswer(const std::vector<double>& taps, double edge, double offsetHz,
+                                                   std::ptrdiff_t first, std::size_t length) {
+  const auto half = static_cast<std::ptrdiff_t>(taps.size() / 2);
+  const double turn = 2 * std::numbers::pi * offsetHz / 1000;
+  std::vector<std::complex<float>> answer(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::ptrdiff_t t = first + static_cast<std::ptrdiff_t>(i);
+    std::complex<double> sum = 0;
+    for (std::ptrdiff_t j = -half; j <= half; ++j) {
+      const double u = static_cast<double>(t - j);
+      const double after = std::clamp(u + 1 - edge, 0.0, 1.0);
+      if (after > 0) sum += taps[static_cast<std::size_t>(j + half)] * after * std::polar(1.0, turn * u);
+    }
+    answer[i] = std::complex<float>(sum);
+  }
+  return answer;
+}
+
 }  // namespace
+
+// The step answers from their prefix sums are the literal ones, for both
+// low-passes, random offsets and edges (whole and fractional), and spans
+// that start before, on and after the edge.
+TEST(EdgeClicks, StepAnswersAreTheLiteralOnes) {
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> offset(-100, 100), fraction(0, 1);
+  for (const std::vector<double>& taps :
+       {channelFilterTaps(), channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz)}) {
+    for (int trial = 0; trial < 200; ++trial) {
+      const double offsetHz = offset(random);
+      const double edge = 200 + static_cast<double>(random() % 50) + (trial % 4 == 0 ? 0.0 : fraction(random));
+      const auto first = static_cast<std::ptrdiff_t>(random() % 400) - 100;
+      const std::size_t length = 1 + random() % 300;
+      const StepAnswers steps(taps, offsetHz);
+      const std::vector<std::complex<float>> fast = steps.answer(edge, first, length);
+      const std::vector<std::complex<float>> literal = literalStepAnswer(taps, edge, offsetHz, first, length);
+      ASSERT_EQ(fast.size(), literal.size());
+      for (std::size_t i = 0; i < fast.size(); ++i)
+        ASSERT_LT(std::abs(fast[i] - literal[i]), 1e-5) << "trial " << trial << " sum " << i;
+    }
+  }
+}
 
 // A station keyed with shaped edges (5 ms) 60-75 Hz from a channel clicks
 // into it over 10 dB under its own tone, through the sharper low-pass; its
