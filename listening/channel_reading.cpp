@@ -21,12 +21,14 @@ LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs) {
   return live;
 }
 
-namespace {
-
 const std::vector<double>& selectiveTaps() {
   static const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
   return taps;
 }
+
+KeyedLevel selectiveKeyedLevel() { return KeyedLevel(noiseBandwidthHzOf(selectiveTaps()), kSelectiveSpaceEdgeMs); }
+
+namespace {
 
 // `marks` moved by `ms`.
 std::vector<MarkSpan> movedBy(std::vector<MarkSpan> marks, double ms) {
@@ -59,7 +61,8 @@ void ChannelReading::finish() {
 bool ChannelReading::due(bool ending) const { return ending || end() >= lastRead_ + live_.everyMs; }
 
 std::vector<std::complex<float>> ChannelReading::sumsToRead(const std::vector<const KeyedTone*>& louder,
-                                                            bool ending) const {
+                                                            bool ending, std::size_t& cleared) const {
+  cleared = 0;
   if (louder.empty()) return window_;
   std::vector<std::complex<float>> sums = selective_;
   // Only what the settler reads is cleared, and a filter's length before
@@ -72,6 +75,7 @@ std::vector<std::complex<float>> ChannelReading::sumsToRead(const std::vector<co
     here.marks = movedBy(std::move(here.marks), -static_cast<double>(windowStart_ + from));
     cancelEdgeClicks(std::span(sums).subspan(from), channelHz_, here, selectiveTaps());
   }
+  cleared = from;
   return sums;
 }
 
@@ -96,14 +100,21 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   const bool before = settler_.heardAny();
   static const double selectiveShare = noiseDifferenceShareOf(selectiveTaps());
   settler_.setNoiseDifferenceShare(louder.empty() ? standardShare_ : selectiveShare);
-  std::vector<std::complex<float>> centred = sumsToRead(louder, ending);
+  std::size_t cleared = 0;
+  std::vector<std::complex<float>> centred = sumsToRead(louder, ending, cleared);
   const double offsetHz = centreOnTone(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
   learnTone(centred, offsetHz);
   for (std::size_t i = first; i < given.size(); ++i) {
     const HeardSymbol& symbol = given[i];
+    const std::size_t spaceFrom = i > first ? given[i - 1].endMs : lastEnd;
     level_.add(window_, windowStart_, symbol.startMs, symbol.endMs, true);
-    if (i > first || before) level_.add(window_, windowStart_, i > first ? given[i - 1].endMs : lastEnd, symbol.startMs, false);
+    if (i > first || before) level_.add(window_, windowStart_, spaceFrom, symbol.startMs, false);
+    if (!louder.empty()) {
+      const std::span<const std::complex<float>> clear = std::span(centred).subspan(cleared);
+      besideLevel_.add(clear, windowStart_ + cleared, symbol.startMs, symbol.endMs, true);
+      if (i > first || before) besideLevel_.add(clear, windowStart_ + cleared, spaceFrom, symbol.startMs, false);
+    }
     if (symbol.startMs >= windowStart_)
       if (const std::optional<double> chirp =
               chirpHz(window_, symbol.startMs - windowStart_, symbol.endMs - windowStart_, secondsPerSum))

@@ -29,6 +29,10 @@ inline constexpr std::size_t kChannelRelearnEveryMs = 10000, kChannelRelearnWind
 // marks, read every `everyMs`.
 ListenSettings channelListenSettings();
 LiveSettings channelLiveSettings(LiveSettings live, std::size_t everyMs);
+// The sharper low-pass a channel beside a louder station is read through
+// (kSelectiveFilterTaps, kSelectiveCutoffHz), and the level of sums through it.
+const std::vector<double>& selectiveTaps();
+KeyedLevel selectiveKeyedLevel();
 
 // One channel read a window at a time as its sums come, as both skimmers
 // read a channel that is not kept whole: its filtered sums, the latest
@@ -67,14 +71,17 @@ class ChannelReading {
   std::size_t end() const { return windowStart_ + window_.size(); }
   std::size_t kept() const { return window_.size(); }
   // Its tone over the noise in kSnrBandHz, in decibels (0 before a mark and a space).
-  double snrDecibels() const { return level_.snrDecibels().value_or(0); }
+  // Beside a louder station, read from the sums cleared of its clicks.
+  double snrDecibels() const { return besideLevel_.snrDecibels().value_or(level_.snrDecibels().value_or(0)); }
   // Its marks' mean power, on the scale of its sums (0 before one).
   double markPower() const { return level_.markPower(); }
 
  private:
   // The window as it is read: beside `louder` stations, through the sharper
   // low-pass with their clicks taken out.
-  std::vector<std::complex<float>> sumsToRead(const std::vector<const KeyedTone*>& louder, bool ending) const;
+  // `cleared` is where the part cleared of clicks starts, in the sums.
+  std::vector<std::complex<float>> sumsToRead(const std::vector<const KeyedTone*>& louder, bool ending,
+                                              std::size_t& cleared) const;
   // The tone_ of the settler's latest marks in the sums `read` (the window
   // as it was read), its tone `offsetHz` off the channel.
   void learnTone(const std::vector<std::complex<float>>& read, double offsetHz);
@@ -89,6 +96,7 @@ class ChannelReading {
   std::size_t lastRead_;
   MarkSettler settler_;
   KeyedLevel level_;
+  KeyedLevel besideLevel_ = selectiveKeyedLevel();  // of the readings beside a louder station
   KeyedTone tone_;
 };
 

@@ -132,12 +132,14 @@ std::vector<double> channelFilterTaps(std::size_t length, double cutoffHz) {
   return taps;
 }
 
+double noiseBandwidthHzOf(const std::vector<double>& taps) {
+  double sumOfSquares = 0;
+  for (const double tap : taps) sumOfSquares += tap * tap;
+  return 1000 * sumOfSquares;
+}
+
 double channelNoiseBandwidthHz() {
-  static const double bandwidth = [] {
-    double sumOfSquares = 0;
-    for (const double tap : channelFilterTaps()) sumOfSquares += tap * tap;
-    return 1000 * sumOfSquares;
-  }();
+  static const double bandwidth = noiseBandwidthHzOf(channelFilterTaps());
   return bandwidth;
 }
 

@@ -115,7 +115,9 @@ class ChannelMixer {
 // a windowed sinc (Blackman) of `length` ms (odd) passing `cutoffHz`.
 std::vector<double> channelFilterTaps(std::size_t length = kChannelFilterTaps, double cutoffHz = kChannelCutoffHz);
 // The width (Hz) of the band of white noise whose power passes the channel's
-// mixer and low-pass: the sum of the squared taps, sums one a millisecond.
+// mixer and a low-pass of `taps`: the sum of the squared taps, sums one a
+// millisecond; channelNoiseBandwidthHz for the usual low-pass.
+double noiseBandwidthHzOf(const std::vector<double>& taps);
 double channelNoiseBandwidthHz();
 
 // A channel's sums through a low-pass filter as they come: by default a

@@ -56,7 +56,15 @@ double medianAmplitude(const KeyedTone& tone);
 // half the mark's amplitude, within kEdgeSearchMs.
 KeyedTone keyedToneOf(const std::vector<std::complex<float>>& sums, double channelHz, double offsetHz,
                       const std::vector<MarkSpan>& marks);
-inline constexpr double kEdgeSearchMs = 4;
+// A recording's whole reading put an ebook2cw station's mark ends up to 7
+// ms after the sums' half-amplitude crossing (bench/close_pairs.py dev,
+// seed 7, its fourth pair: a dot's end read at 16,149 ms, crossing at
+// 16,142.3). Sought within 4 ms, such edges stayed where they were read,
+// and their clicks were left at a sixth of the weaker station's amplitude
+// where the live reading, its edges found, left none; the weaker's SNR
+// read 5 dB low. The edge of the same kind of the next mark lies two dots
+// on at least (68 ms at 35 wpm).
+inline constexpr double kEdgeSearchMs = 10;
 
 // Takes `tone`'s edge clicks out of `filtered`: a channel's sums mixed at
 // `channelHz`, one a millisecond, through a ChannelFilter of `taps`

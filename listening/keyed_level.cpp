@@ -12,9 +12,14 @@ constexpr double kLeastSnrDecibels = -30;
 
 }  // namespace
 
+KeyedLevel::KeyedLevel() : KeyedLevel(channelNoiseBandwidthHz(), kSpaceEdgeMs) {}
+
+KeyedLevel::KeyedLevel(double noiseBandwidthHz, std::size_t spaceEdgeMs)
+    : noiseBandwidthHz_(noiseBandwidthHz), spaceEdgeMs_(spaceEdgeMs) {}
+
 void KeyedLevel::add(std::span<const std::complex<float>> sums, std::size_t originMs, std::size_t fromMs,
                      std::size_t toMs, bool keyed) {
-  const std::size_t edge = keyed ? kMarkEdgeMs : kSpaceEdgeMs;
+  const std::size_t edge = keyed ? kMarkEdgeMs : spaceEdgeMs_;
   if (toMs <= fromMs || (!keyed && toMs - fromMs <= 2 * edge)) return;
   // A mark too short to leave its ends out gives its middle.
   if (toMs - fromMs > 2 * edge) {
@@ -38,7 +43,7 @@ std::optional<double> KeyedLevel::snrDecibels() const {
   const double noise = off_ / static_cast<double>(offCount_);
   const double tone = markPower() - noise;
   const double floor = std::pow(10.0, kLeastSnrDecibels / 10);
-  return 10 * std::log10(std::max(tone / noise * channelNoiseBandwidthHz() / kSnrBandHz, floor));
+  return 10 * std::log10(std::max(tone / noise * noiseBandwidthHz_ / kSnrBandHz, floor));
 }
 
 double KeyedLevel::markPower() const { return onCount_ == 0 ? 0 : on_ / static_cast<double>(onCount_); }

@@ -21,13 +21,23 @@
 // 20 wpm dot reads 1.5 dB low whole), kSpaceEdgeMs keeps the tone's skirt
 // 47 dB under it (at 12 ms it is 31 dB under, which doubled the noise of an
 // 18 dB station in bench/skimmer.py dev --levels -10,20), and a space too
-// short for that (inside a fast letter) is left out whole.
+// short for that (inside a fast letter) is left out whole. Through the
+// sharper low-pass (kSelectiveFilterTaps) the skirt rings longer: 30 dB
+// under 20 ms on, 47 dB at 36 and 63 dB at kSelectiveSpaceEdgeMs (worked
+// out from its taps).
 inline constexpr double kSnrBandHz = 2400;
 inline constexpr std::size_t kMarkEdgeMs = 12;
 inline constexpr std::size_t kSpaceEdgeMs = 20;
+inline constexpr std::size_t kSelectiveSpaceEdgeMs = 40;
 
 class KeyedLevel {
  public:
+  // Sums through the usual low-pass.
+  KeyedLevel();
+  // Sums through a low-pass passing `noiseBandwidthHz` (noiseBandwidthHzOf),
+  // each space's ends left out over `spaceEdgeMs`.
+  KeyedLevel(double noiseBandwidthHz, std::size_t spaceEdgeMs);
+
   // Adds the sums from `fromMs` to `toMs` (a mark's when `keyed`, else a
   // space's), `sums[0]` being the sum at `originMs`; the part outside
   // `sums` is left out.
@@ -40,6 +50,8 @@ class KeyedLevel {
   double markPower() const;
 
  private:
+  double noiseBandwidthHz_;
+  std::size_t spaceEdgeMs_;
   double on_ = 0, off_ = 0;
   std::size_t onCount_ = 0, offCount_ = 0;
 };

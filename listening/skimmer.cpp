@@ -120,12 +120,12 @@ Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector
   const std::vector<std::complex<float>> sums = filtered(raw, channelFilterTaps());
   std::vector<std::complex<float>> selective;
   if (!stronger.empty()) {
-    const std::vector<double> taps = channelFilterTaps(kSelectiveFilterTaps, kSelectiveCutoffHz);
+    const std::vector<double>& taps = selectiveTaps();
     settings.softKeying.noiseDifferenceShare = noiseDifferenceShareOf(taps);
     selective = filtered(raw, taps);
     for (const KeyedTone* tone : stronger) cancelEdgeClicks(selective, frequency, *tone, taps);
   }
-  // The sums the keying is read from; the level is read from `sums`.
+  // The sums the keying and the level are read from.
   const std::vector<std::complex<float>>& read = stronger.empty() ? sums : selective;
   std::vector<std::complex<float>> centred = read;
   const double offsetHz = centreOnTone(centred);
@@ -141,10 +141,14 @@ Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector
   if (medianChirpHz(read, keying, keyingUnitSeconds()) > kSweptChirpHz) return reading;
   station.firstSeconds = static_cast<double>(keying.start) / 1000;
   station.keying = keying;
-  KeyedLevel level;
+  // Beside a louder station, its sidebands and clicks in the usual
+  // low-pass's spaces read as noise: the weaker of bench/close_pairs.py
+  // dev's pairs (seed 5) read 10.6 dB from the level it was made at
+  // (median), 1 of 16 within 2 dB.
+  KeyedLevel level = stronger.empty() ? KeyedLevel() : selectiveKeyedLevel();
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
-    level.add(sums, 0, static_cast<std::size_t>(std::lround(at)),
+    level.add(read, 0, static_cast<std::size_t>(std::lround(at)),
               static_cast<std::size_t>(std::lround(at + keying.lengths[i])), i % 2 == 0);
     at += keying.lengths[i];
   }

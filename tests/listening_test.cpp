@@ -482,7 +482,10 @@ TEST(Skimmer, AStationFollowedByLongNoiseIsReadWholeAtItsSpeedAWindowAtATime) {
 // and the station read as dashes), and each channel is turned to its
 // station's tone (its spectrum bin puts the strong one 6 Hz off).
 // The same holds for a recording read a window at a time and for a band
-// read as it comes.
+// read as it comes. The weaker's SNR is read within 2 dB of its level from
+// the sums its neighbour's clicks were taken out of (0.6 to 1.6 dB low
+// measured; through the usual low-pass its neighbour's sidebands passed for
+// noise).
 TEST(Skimmer, ReadsTheWeakerOfAClosePair) {
   for (const double weakFrequency : {660.0, 700.0, 750.0}) {
     SCOPED_TRACE(weakFrequency);
@@ -497,6 +500,7 @@ TEST(Skimmer, ReadsTheWeakerOfAClosePair) {
       EXPECT_EQ(stations[0].heard.morse, codeOfText(TwoStations::kStrongText));
       EXPECT_NEAR(stations[1].frequency, weakFrequency, 10);
       EXPECT_EQ(stations[1].heard.morse, codeOfText(TwoStations::kWeakText));
+      EXPECT_NEAR(stations[1].snrDecibels, TwoStations::kWeakSnrIn2400Hz, 2.0);
     }
   }
 }
@@ -514,6 +518,7 @@ TEST(LiveSkimmer, ReadsTheWeakerOfAClosePair) {
     skimmer.finish(heard);
     ASSERT_EQ(open.size(), 2u);
     EXPECT_NEAR(open[1].frequency, weakFrequency, 10);
+    EXPECT_NEAR(open[1].snrDecibels, TwoStations::kWeakSnrIn2400Hz, 2.0);
     for (std::size_t c = 0; c < 2; ++c) {
       std::string code;
       for (const ChannelSymbol& symbol : heard)
