@@ -126,16 +126,9 @@ void readChannels(std::span<ChannelReading* const> readings, bool ending, std::s
                   std::vector<std::vector<HeardSymbol>>& given, std::vector<std::vector<double>>& chirps) {
   given.assign(readings.size(), {});
   chirps.assign(readings.size(), {});
-  // The stations louder than channel k's within kClickReachHz of it, by
-  // the tones of `tones`.
+  // The stations louder than channel k's near it, by the tones of `tones`.
   const auto louderThan = [&](std::size_t k, const std::vector<const KeyedTone*>& tones) {
-    std::vector<const KeyedTone*> louder;
-    const double loudness = medianAmplitude(*tones[k]);
-    for (std::size_t j = 0; j < readings.size(); ++j)
-      if (j != k && !tones[j]->marks.empty() && medianAmplitude(*tones[j]) > loudness &&
-          std::abs(tones[j]->frequencyHz - readings[k]->frequency()) < kClickReachHz)
-        louder.push_back(tones[j]);
-    return louder;
+    return louderNear(tones, medianAmplitude(*tones[k]), readings[k]->frequency());
   };
   // A channel waits for a neighbour not yet heard that the spectrum found
   // stronger, when that one is read now: a channel's first reading learns

@@ -146,3 +146,12 @@ void cancelEdgeClicks(std::span<std::complex<float>> filtered, double channelHz,
       for (std::size_t i = 0; i < click.shape.size(); ++i) at[i] -= shares[c] * click.shape[i];
     }
 }
+
+std::vector<const KeyedTone*> louderNear(std::span<const KeyedTone* const> stations, double loudness,
+                                         double channelHz) {
+  std::vector<const KeyedTone*> louder;
+  for (const KeyedTone* station : stations)
+    if (station && medianAmplitude(*station) > loudness && std::abs(station->frequencyHz - channelHz) < kClickReachHz)
+      louder.push_back(station);
+  return louder;
+}

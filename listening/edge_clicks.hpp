@@ -84,3 +84,9 @@ inline constexpr int kClickSweeps = 2;
 // 0.5% with 120; and pairs 140-200 Hz apart, the weaker at -9 to -5 dB,
 // 25.5% as they were, 28.5% with a reach of 200 Hz.
 inline constexpr double kClickReachHz = 100;
+
+// Of the `stations` (a null one is none), those louder than `loudness` (a
+// medianAmplitude) whose tone lies within kClickReachHz of `channelHz`:
+// the stations whose clicks are taken out of that channel.
+std::vector<const KeyedTone*> louderNear(std::span<const KeyedTone* const> stations, double loudness,
+                                         double channelHz);

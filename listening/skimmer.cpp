@@ -187,15 +187,12 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
 }
 
 void Skimmer::readBesideLouder(std::vector<WholeReading>& read) const {
-  std::vector<double> loudness;
-  for (const WholeReading& reading : read) loudness.push_back(medianAmplitude(reading.tone));
+  std::vector<const KeyedTone*> stations;
+  for (const WholeReading& reading : read) stations.push_back(reading.station ? &reading.tone : nullptr);
   std::vector<std::vector<const KeyedTone*>> louder(read.size());
   std::vector<std::size_t> again;
   for (std::size_t k = 0; k < read.size(); ++k) {
-    for (std::size_t j = 0; j < read.size(); ++j)
-      if (j != k && read[j].station && loudness[j] > loudness[k] &&
-          std::abs(read[j].tone.frequencyHz - listening_[k]->frequency) < kClickReachHz)
-        louder[k].push_back(&read[j].tone);
+    louder[k] = louderNear(stations, medianAmplitude(read[k].tone), listening_[k]->frequency);
     if (!louder[k].empty()) again.push_back(k);
   }
   std::vector<WholeReading> reread(again.size());
