@@ -217,6 +217,60 @@ double centreOnTone(std::span<std::complex<float>> sums) {
   return offsetHz;
 }
 
+double centreOnTones(std::span<std::complex<float>> sums) {
+  constexpr double kSumSeconds = 0.001;
+  const double wholeHz =
+      std::clamp(turnHz(sums, 0, sums.size(), kSumSeconds), -kChannelOffsetReachHz, kChannelOffsetReachHz);
+  const std::size_t blocks = sums.size() / kToneBlockMs;
+  std::vector<std::complex<double>> turns(blocks, 0.0);
+  for (std::size_t b = 0; b < blocks; ++b)
+    for (std::size_t t = std::max<std::size_t>(1, b * kToneBlockMs); t < (b + 1) * kToneBlockMs; ++t)
+      turns[b] += std::complex<double>(sums[t]) * std::conj(std::complex<double>(sums[t - 1]));
+  std::vector<double> sizes;
+  for (const std::complex<double>& turn : turns) sizes.push_back(std::abs(turn));
+  std::vector<bool> toned(blocks, false);
+  std::vector<double> offsets(blocks, wholeHz);
+  std::size_t moved = 0;
+  if (blocks > 0) {
+    std::vector<double> sorted = sizes;
+    const auto quiet = sorted.begin() + static_cast<std::ptrdiff_t>(blocks / kQuietBlocksShare);
+    std::nth_element(sorted.begin(), quiet, sorted.end());
+    for (std::size_t b = 0; b < blocks; ++b) toned[b] = sizes[b] > kToneOverQuietTurn * *quiet;
+  }
+  // Each toned block's offset from its own turn and its toned neighbours'.
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (!toned[b]) continue;
+    std::complex<double> turn = turns[b];
+    if (b > 0 && toned[b - 1]) turn += turns[b - 1];
+    if (b + 1 < blocks && toned[b + 1]) turn += turns[b + 1];
+    offsets[b] = std::clamp(std::arg(turn) / (2 * std::numbers::pi * kSumSeconds), -kChannelOffsetReachHz,
+                            kChannelOffsetReachHz);
+    if (std::abs(offsets[b] - wholeHz) >= kToneMovedHz) ++moved;
+  }
+  if (moved < kToneMovedBlocks) {
+    const double perSum = 2 * std::numbers::pi * wholeHz * kSumSeconds;
+    for (std::size_t t = 0; t < sums.size(); ++t)
+      sums[t] *= std::complex<float>(std::polar(1.0, -perSum * static_cast<double>(t)));
+    return wholeHz;
+  }
+  // A block without a tone takes its nearest toned block's offset.
+  std::vector<double> held = offsets;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (toned[b]) continue;
+    for (std::size_t reach = 1; reach < blocks; ++reach) {
+      if (b >= reach && toned[b - reach]) { held[b] = offsets[b - reach]; break; }
+      if (b + reach < blocks && toned[b + reach]) { held[b] = offsets[b + reach]; break; }
+    }
+  }
+  double phase = 0;
+  for (std::size_t t = 0; t < sums.size(); ++t) {
+    const double hz = blocks > 0 ? held[std::min(t / kToneBlockMs, blocks - 1)] : wholeHz;
+    sums[t] *= std::complex<float>(std::polar(1.0, -phase));
+    phase += 2 * std::numbers::pi * hz * kSumSeconds;
+  }
+  return wholeHz;
+}
+
 namespace {
 
 // The probability that at least `k` of `n` trials succeed, each with

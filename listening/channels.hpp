@@ -154,6 +154,24 @@ inline constexpr double kChannelOffsetReachHz = 15;
 // within kChannelOffsetReachHz. Returns the offset (Hz) turned away.
 double centreOnTone(std::span<std::complex<float>> sums);
 
+// The same where stations key in turn on one channel some Hz apart (the
+// two sides of a contact): where the tone of kToneMovedBlocks or more
+// blocks of kToneBlockMs lies kToneMovedHz or more from the whole's, each
+// block is turned by its own tone's offset (a block without a tone by its
+// nearest with one's), else all by the whole's, as centreOnTone turns
+// them. Returns the whole's offset (Hz).
+double centreOnTones(std::span<std::complex<float>> sums);
+// A block's turn from each sum to the next holds a tone where it is
+// kToneOverQuietTurn times the turn of the quietest 1/kQuietBlocksShare
+// of the blocks, which low-passed noise alone gives: a contact's quiets
+// between its sides, 1.5 s of 57 s, were fewer than a fifth of its
+// blocks, and its weaker side, 15.8 dB over the noise in the channel, read
+// 10 times their turn. A tone 4 Hz off turns a dot of 60 ms
+// by a quarter of a cycle, which costs its matched sum 1 dB: under that,
+// the whole's offset serves. Chosen, not tuned.
+inline constexpr std::size_t kToneBlockMs = 250, kToneMovedBlocks = 4, kQuietBlocksShare = 20;
+inline constexpr double kToneMovedHz = 4, kToneOverQuietTurn = 4;
+
 
 // How much the tone's frequency moves within a mark, in Hz: the median,
 // over the marks of `keying` (in sums) at least kLeastChirpMarkMs long, of

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "keying.hpp"
+#include "transmissions.hpp"
 
 Listener::Listener(double rate, ListenSettings settings)
     : rate_(rate),
@@ -228,7 +229,7 @@ Listened Listener::finish(const ProgressReport& progress) {
   listened.frequency = *frequency();
   if (progress) progress(1, 3);
   if (settings_.soft) {
-    listened.heard = readSoftKeying(softKeyingOf(std::move(sums_), settings_.softKeying));
+    listened.heard = readTransmissions(std::move(sums_), settings_.softKeying).heard;
     sums_.clear();
   } else {
     const Keying keying = keyingOfSums(sums_, hop_, settings_);

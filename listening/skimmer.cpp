@@ -12,6 +12,7 @@
 #include "keyed_level.hpp"
 #include "mark_settler.hpp"
 #include "tone.hpp"
+#include "transmissions.hpp"
 #include "two_threads.hpp"
 
 // A channel of the second pass: its mixer, and either all its sums or, for
@@ -128,14 +129,14 @@ Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector
   // The sums the keying and the level are read from.
   const std::vector<std::complex<float>>& read = stronger.empty() ? sums : selective;
   std::vector<std::complex<float>> centred = read;
-  const double offsetHz = centreOnTone(centred);
-  const SoftKeying soft = softKeyingOf(std::move(centred), settings.softKeying);
-  const Keying& keying = soft.keying;
+  const double offsetHz = centreOnTones(centred);
+  const SoftReading soft = readTransmissions(std::move(centred), settings.softKeying, true);
+  const Keying& keying = soft.soft.keying;
   WholeReading reading;
   reading.tone = keyedToneOf(read, frequency, offsetHz, markSpans(keying));
   Station station;
   station.frequency = frequency;
-  station.heard = readSoftKeying(soft);
+  station.heard = soft.heard;
   if (station.heard.morse.size() < kLeastStationMarks || station.heard.wordsPerMinute() > kFastestChannelWpm)
     return reading;
   if (medianChirpHz(read, keying, keyingUnitSeconds()) > kSweptChirpHz) return reading;

@@ -678,6 +678,18 @@ double logNormal(double logLength, double centre, double spread) {
 // (as the threshold's reading keeps it, timing.cpp): spacing may be poor.
 constexpr double kLeastGapProbability = 0.02;
 
+// The costs of a gap whose kinds have log likelihoods `kind`, each kind
+// keeping kLeastGapProbability.
+GapEvidence::Costs gapCostsOf(std::array<double, 3> kind) {
+  const double most = *std::max_element(kind.begin(), kind.end());
+  double total = 0;
+  for (double& k : kind) total += (k = std::exp(k - most));
+  GapEvidence::Costs costs{};
+  for (std::size_t k = 0; k < 3; ++k)
+    costs[k] = static_cast<float>(-std::log((1 - 3 * kLeastGapProbability) * kind[k] / total + kLeastGapProbability));
+  return costs;
+}
+
 // What `soft` says in Morse by the sender's laws: each mark a dot or a
 // dash and each space a gap inside a letter, between letters or between
 // words, with the odds the laws give its length (each kind keeping some
@@ -699,13 +711,7 @@ Heard heardOf(const SoftKeying& soft) {
                                std::log(p.wordShare) + logNormal(space, p.wordDots, p.wordSpread)};
     // Beyond the longest word gap the model keys, a pause: a word gap.
     if (space > std::log(p.wordDots)) kind = {-1e9, -1e9, 0};
-    const double most = *std::max_element(kind.begin(), kind.end());
-    double total = 0;
-    for (double& k : kind) total += (k = std::exp(k - most));
-    GapEvidence::Costs costs{};
-    for (std::size_t k = 0; k < 3; ++k)
-      costs[k] = static_cast<float>(-std::log((1 - 3 * kLeastGapProbability) * kind[k] / total + kLeastGapProbability));
-    heard.gapCosts.push_back(costs);
+    heard.gapCosts.push_back(gapCostsOf(kind));
   }
   heard.letterGapSeconds = p.letterDots * soft.dotMs / 1000;
   heard.wordGapSeconds = p.wordDots * soft.dotMs / 1000;
@@ -725,6 +731,8 @@ bool readByLaws(const SoftKeying& soft, double lightWeighting) {
 }
 
 Heard readSoftKeying(const SoftKeying& soft) { return readSoftKeying(soft, readByLaws(soft)); }
+
+GapEvidence::Costs pauseCosts() { return gapCostsOf({-1e9, -1e9, 0}); }
 
 namespace {
 

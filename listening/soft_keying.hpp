@@ -130,6 +130,9 @@ SoftKeying softKeyingAt(std::vector<std::complex<float>> sums, double dotMs, con
 // spacing (inside 1.4 dots, between 1.9 times that).
 // Its speed is the sender's unit (senderUnitMs).
 Heard readSoftKeying(const SoftKeying& soft);
+// What a space longer than any word gap costs as each kind of gap: a word
+// gap, the others keeping the least probability any gap keeps.
+GapEvidence::Costs pauseCosts();
 // The same, by the sender's laws or not as `byLaws` says.
 Heard readSoftKeying(const SoftKeying& soft, bool byLaws);
 constexpr double kLightWeighting = 1.3, kApartLetterGaps = 2.1;

@@ -20,6 +20,15 @@ struct Heard {
   // The sender's gaps between letters and between words as learnt (0 where
   // nothing was read).
   double letterGapSeconds = 0, wordGapSeconds = 0;
+  // Where senders keyed in turn, each read at its own speed (readTransmissions):
+  // the mark each began at, its dot and its gaps; empty for one sender.
+  struct Sender {
+    std::size_t firstMark = 0;
+    double dotSeconds = 0, letterGapSeconds = 0, wordGapSeconds = 0;
+    double wordsPerMinute() const { return dotSeconds > 0 ? 1.2 / dotSeconds : 0; }
+    double wordEndsAfterSeconds() const;
+  };
+  std::vector<Sender> senders;
   double wordsPerMinute() const { return dotSeconds > 0 ? 1.2 / dotSeconds : 0; }
   double wordEndsAfterSeconds() const;
 };
@@ -29,6 +38,7 @@ struct Heard {
 // `wordGap` (any one unit): the geometric middle of the two.
 inline double wordEndsAfter(double letterGap, double wordGap) { return std::sqrt(letterGap * wordGap); }
 inline double Heard::wordEndsAfterSeconds() const { return wordEndsAfter(letterGapSeconds, wordGapSeconds); }
+inline double Heard::Sender::wordEndsAfterSeconds() const { return wordEndsAfter(letterGapSeconds, wordGapSeconds); }
 
 // Reads `keying` (lengths in ms). The speed is learnt from the recording:
 // the marks fall into two groups, dots and dashes, and each mark is judged

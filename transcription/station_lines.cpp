@@ -36,6 +36,11 @@ void StationLines::quiet(std::size_t quietMs, double dotMs, double wordEndsAfter
   if (quietMs >= kLineEndsAfterQuietMs) endLine(lines);
 }
 
+void StationLines::nextSender(const StationTag& tag, std::vector<CopyLine>& lines) {
+  endLine(lines);
+  tag_ = tag;
+}
+
 void StationLines::finish(std::vector<CopyLine>& lines) {
   add(copy_.finish(), lines);
   endLine(lines);
@@ -66,9 +71,16 @@ std::vector<CopyLine> linesOfStation(const Station& station, const Speller* spel
   std::vector<CopyLine> lines;
   const Heard& heard = station.heard;
   const Keying& keying = station.keying;
-  const double dotMs = heard.dotSeconds / msSeconds, wordEndsAfterMs = heard.wordEndsAfterSeconds() / msSeconds;
+  double dotMs = heard.dotSeconds / msSeconds, wordEndsAfterMs = heard.wordEndsAfterSeconds() / msSeconds;
+  auto sender = heard.senders.begin();
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < heard.morse.size() && i < keying.marks(); ++i) {
+    if (sender != heard.senders.end() && sender->firstMark == i) {
+      copy.nextSender({station.frequency, sender->wordsPerMinute(), station.snrDecibels}, lines);
+      dotMs = sender->dotSeconds / msSeconds;
+      wordEndsAfterMs = sender->wordEndsAfterSeconds() / msSeconds;
+      ++sender;
+    }
     const auto startMs = static_cast<std::size_t>(at);
     at += keying.mark(i);
     const GapEvidence::Costs gapBefore = i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1];

@@ -42,6 +42,9 @@ class StationLines {
 
   // The tag of the lines given from now on.
   void tag(const StationTag& tag) { tag_ = tag; }
+  // Another sender from the next symbol on: the line so far ends, and the
+  // lines given from now on carry `tag`.
+  void nextSender(const StationTag& tag, std::vector<CopyLine>& lines);
   // A symbol heard; the lines it completes are appended to `lines`.
   void symbol(const HeardSymbol& symbol, std::vector<CopyLine>& lines);
   // `quietMs` of quiet after the last symbol, at `dotMs` a dot, for a
@@ -69,7 +72,9 @@ class StationLines {
 
 // The lines of a station a whole recording's skimmer read: its symbols and
 // the quiet after each told to StationLines as they came, so a file's
-// copy breaks where the live copy would.
+// copy breaks where the live copy would. Where senders keyed in turn
+// (Heard::senders), each one's copy starts a line tagged with its speed,
+// and its quiets are told at its own speed.
 std::vector<CopyLine> linesOfStation(const Station& station, const Speller* speller, double msSeconds);
 
 // Chosen, not tuned: a pause longer than any word gap down to 5 wpm, and a

@@ -1,0 +1,206 @@
+#include "transmissions.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "channels.hpp"
+
+std::vector<Transmission> transmissionsOf(const Keying& keying) {
+  std::vector<Transmission> runs;
+  if (keying.marks() == 0) return runs;
+  runs.push_back({0, 1});
+  for (std::size_t i = 0; i + 1 < keying.marks(); ++i) {
+    if (keying.spaceAfter(i) >= kTransmissionPauseMs)
+      runs.push_back({i + 1, 1});
+    else
+      ++runs.back().marks;
+  }
+  // The quiet before run k's first mark.
+  const auto pauseBefore = [&](std::size_t k) { return keying.spaceAfter(runs[k].firstMark - 1); };
+  for (;;) {
+    const auto shortest = std::min_element(runs.begin(), runs.end(), [](const Transmission& a, const Transmission& b) {
+      return a.marks < b.marks;
+    });
+    if (runs.size() < 2 || shortest->marks >= kLeastTransmissionMarks) break;
+    const auto k = static_cast<std::size_t>(shortest - runs.begin());
+    const bool intoPrevious = k + 1 == runs.size() || (k > 0 && pauseBefore(k) <= pauseBefore(k + 1));
+    const std::size_t kept = intoPrevious ? k - 1 : k;
+    runs[kept].marks += runs[kept + 1].marks;
+    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept + 1));
+  }
+  return runs;
+}
+
+namespace {
+
+double medianOf(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+}  // namespace
+
+std::optional<double> dotOfMarks(const Keying& keying, const Transmission& transmission) {
+  std::vector<double> marks;
+  for (std::size_t i = 0; i < transmission.marks; ++i) marks.push_back(keying.mark(transmission.firstMark + i));
+  std::sort(marks.begin(), marks.end());
+  // The widest step between neighbouring lengths (by ratio) parts them.
+  std::size_t part = 0;
+  double widest = 0;
+  for (std::size_t i = 3; i + 3 <= marks.size(); ++i) {
+    const double step = marks[i] / std::max(marks[i - 1], 1.0);
+    if (step > widest) widest = step, part = i;
+  }
+  if (part == 0) return std::nullopt;
+  const std::vector<double> dots(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(part));
+  const std::vector<double> dashes(marks.begin() + static_cast<std::ptrdiff_t>(part), marks.end());
+  const double dot = medianOf(dots);
+  if (medianOf(dashes) < kLeastDashToDot * dot) return std::nullopt;
+  return dot;
+}
+
+namespace {
+
+// Whether the transmissions' dots may differ: they lie kMayDifferRatio
+// apart or more.
+bool sendersMayDiffer(const Keying& keying, const std::vector<Transmission>& runs) {
+  double shortest = 0, longest = 0;
+  for (const Transmission& run : runs) {
+    const std::optional<double> dot = dotOfMarks(keying, run);
+    if (!dot) continue;
+    shortest = shortest == 0 ? *dot : std::min(shortest, *dot);
+    longest = std::max(longest, *dot);
+  }
+  return shortest > 0 && longest >= kMayDifferRatio * shortest;
+}
+
+// The millisecond where run k's sums begin: the middle of the quiet before it.
+std::size_t runBeginsMs(const std::vector<MarkSpan>& spans, const std::vector<Transmission>& runs, std::size_t k) {
+  if (k == 0) return 0;
+  const std::size_t first = runs[k].firstMark;
+  return static_cast<std::size_t>(std::lround((spans[first - 1].end + spans[first].start) / 2));
+}
+
+// `part`'s keying (its lengths from `offsetMs` on) appended to `whole`,
+// after a quiet that reaches its first mark.
+void appendKeying(Keying& whole, const Keying& part, std::size_t offsetMs) {
+  const double start = static_cast<double>(offsetMs + part.start);
+  if (whole.lengths.empty()) {
+    whole.start = offsetMs + part.start;
+  } else {
+    double end = static_cast<double>(whole.start);
+    for (const double length : whole.lengths) end += length;
+    whole.lengths.push_back(std::max(1.0, start - end));
+  }
+  whole.lengths.insert(whole.lengths.end(), part.lengths.begin(), part.lengths.end());
+}
+
+// `part`'s reading appended to `whole`'s, a word gap between them.
+void appendHeard(Heard& whole, const Heard& part) {
+  if (!whole.morse.empty()) whole.gapCosts.push_back(pauseCosts());
+  whole.morse += part.morse;
+  whole.dashProbability.insert(whole.dashProbability.end(), part.dashProbability.begin(), part.dashProbability.end());
+  whole.gapCosts.insert(whole.gapCosts.end(), part.gapCosts.begin(), part.gapCosts.end());
+  whole.markOdds.insert(whole.markOdds.end(), part.markOdds.begin(), part.markOdds.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Where each run's sums begin (ms): the middles of the quiets between them.
+std::vector<std::size_t> boundsOf(const Keying& keying, const std::vector<Transmission>& runs) {
+  const std::vector<MarkSpan> spans = markSpans(keying);
+  std::vector<std::size_t> bounds;
+  for (std::size_t k = 0; k < runs.size(); ++k) bounds.push_back(runBeginsMs(spans, runs, k));
+  return bounds;
+}
+
+// Whether the bounds of `later` are others than `before`'s: more or fewer,
+// or one moved by a quarter of the shortest quiet between transmissions.
+bool boundsMoved(const std::vector<std::size_t>& before, const std::vector<std::size_t>& later) {
+  if (before.size() != later.size()) return true;
+  for (std::size_t k = 0; k < before.size(); ++k)
+    if (std::abs(static_cast<double>(before[k]) - static_cast<double>(later[k])) >= kTransmissionPauseMs / 4)
+      return true;
+  return false;
+}
+
+// Each stretch of `sums` from one of `bounds` to the next read alone, and
+// the readings joined; nothing when a stretch reads no keying alone, or
+// when their speeds lie less than kOtherSenderRatio apart: one sender.
+std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>& sums,
+                                         const std::vector<std::size_t>& bounds, const SoftKeyingSettings& settings,
+                                         bool centreEach) {
+  SoftReading joined;
+  std::size_t longest = 0;
+  double fastest = 0, slowest = 0;
+  bool allOdds = true, allKinds = true;
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    const std::size_t from = std::min(sums.size(), bounds[k]);
+    const std::size_t to = k + 1 < bounds.size() ? std::min(sums.size(), bounds[k + 1]) : sums.size();
+    std::vector<std::complex<float>> own(sums.begin() + static_cast<std::ptrdiff_t>(from),
+                                         sums.begin() + static_cast<std::ptrdiff_t>(to));
+    if (centreEach) centreOnTone(own);
+    const SoftKeying part = softKeyingOf(std::move(own), settings);
+    if (part.keying.lengths.empty()) return std::nullopt;
+    fastest = fastest == 0 ? part.dotMs : std::min(fastest, part.dotMs);
+    slowest = std::max(slowest, part.dotMs);
+    const Heard heard = readSoftKeying(part);
+    allOdds = allOdds && heard.markOdds.size() == heard.morse.size();
+    allKinds = allKinds && part.kinds.size() == part.keying.lengths.size();
+    if (heard.morse.size() > longest) {
+      longest = heard.morse.size();
+      joined.soft.dotMs = part.dotMs;
+      joined.soft.dotSnr = part.dotSnr;
+      joined.soft.laws = part.laws;
+      joined.soft.eachKindSeen = part.eachKindSeen;
+      joined.heard.dotSeconds = heard.dotSeconds;
+      joined.heard.letterGapSeconds = heard.letterGapSeconds;
+      joined.heard.wordGapSeconds = heard.wordGapSeconds;
+    }
+    joined.heard.senders.push_back(
+        {joined.heard.morse.size(), heard.dotSeconds, heard.letterGapSeconds, heard.wordGapSeconds});
+    appendKeying(joined.soft.keying, part.keying, from);
+    appendHeard(joined.heard, heard);
+    if (k > 0) joined.soft.kinds.push_back(SegmentKind::word);
+    joined.soft.kinds.insert(joined.soft.kinds.end(), part.kinds.begin(), part.kinds.end());
+    joined.soft.markOdds.insert(joined.soft.markOdds.end(), part.markOdds.begin(), part.markOdds.end());
+  }
+  if (slowest < kOtherSenderRatio * fastest) return std::nullopt;
+  if (!allOdds) joined.heard.markOdds.clear();
+  if (!allKinds) joined.soft.kinds.clear();
+  if (joined.soft.markOdds.size() != joined.soft.keying.marks()) joined.soft.markOdds.clear();
+  return joined;
+}
+
+}  // namespace
+
+SoftReading readTransmissions(std::vector<std::complex<float>> sums, const SoftKeyingSettings& settings,
+                              bool centreEach) {
+  std::vector<std::complex<float>> all = sums;
+  SoftReading whole{softKeyingOf(std::move(all), settings), {}};
+  const std::vector<Transmission> runs = transmissionsOf(whole.soft.keying);
+  if (runs.size() < 2 || !sendersMayDiffer(whole.soft.keying, runs)) {
+    whole.heard = readSoftKeying(whole.soft);
+    return whole;
+  }
+  std::vector<std::size_t> bounds = boundsOf(whole.soft.keying, runs);
+  std::optional<SoftReading> joined = readEachAlone(sums, bounds, settings, centreEach);
+  if (!joined) {
+    whole.heard = readSoftKeying(whole.soft);
+    return whole;
+  }
+  // Read at one speed and on one tone, the whole may miss a weaker
+  // sender's marks, and part its transmission within or join it to the
+  // next: read alone, each is heard better, and its bounds are sought
+  // again from those readings, once.
+  const std::vector<Transmission> again = transmissionsOf(joined->soft.keying);
+  if (again.size() >= 2) {
+    const std::vector<std::size_t> better = boundsOf(joined->soft.keying, again);
+    if (boundsMoved(bounds, better))
+      if (std::optional<SoftReading> reread = readEachAlone(sums, better, settings, centreEach)) joined = std::move(reread);
+  }
+  return std::move(*joined);
+}
