@@ -102,7 +102,7 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   settler_.setNoiseDifferenceShare(louder.empty() ? standardShare_ : selectiveShare);
   std::size_t cleared = 0;
   std::vector<std::complex<float>> centred = sumsToRead(louder, ending, cleared);
-  const double offsetHz = centreOnTone(centred);
+  const double offsetHz = centreOnTones(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
   learnTone(centred, offsetHz);
   for (std::size_t i = first; i < given.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "keying.hpp"
 #include "soft_keying.hpp"
 #include "timing.hpp"
+#include "transmissions.hpp"
 
 // True when the window's last mark ended pauseEndsLearningMs before its end.
 bool MarkSettler::pausedAfter(const Keying& keying, std::size_t windowMs) const {
@@ -91,6 +92,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readByThreshold(std::span
 }
 
 MarkSettler::SoftRead MarkSettler::softReadOf(std::size_t now, std::size_t size, bool ending) const {
+  if (transmissionFromMs_ > 0) size = std::min(size, now - std::min(now, transmissionFromMs_));
   if (size < live_.leastSoftWindowMs) return {};
   // A sender learnt from fewer marks than marksToLearnTheSpeed is learnt
   // again from the whole window every learnEveryMs until it is not.
@@ -112,11 +114,54 @@ std::size_t MarkSettler::msToRead(std::size_t windowEnd, std::size_t windowSize,
 // after; in between only the latest softWindowMs are read, at the
 // sender's speed and by its laws (softKeyingAt), which costs a small part
 // of a whole reading.
+// Two stations of a contact key in turn on one frequency, each at its own
+// speed: read by the first's sender, the second's letter gaps came as word
+// gaps, or its words ran together, until the windows the sender is learnt
+// from held more of its sound than of the first's (tests/transmissions_test.cpp).
+// A quiet is no reason to forget a sender well learnt, so the one learnt
+// after it is kept only where its speed is another's.
+void MarkSettler::noteTransmissionPause(std::size_t now) {
+  if (!sender_ || given_ == 0 || now < lastEnd_ + static_cast<std::size_t>(kTransmissionPauseMs)) return;
+  if (!latestMarks_.empty() && latestMarks_.back().end > static_cast<double>(lastEnd_) + 1) return;
+  // Until the next is learnt, the speed told is the sender's own, as its
+  // readings in the quiet would have told it.
+  wordsPerMinute_ = 1200 / senderUnitMs(sender_->dotMs, sender_->laws);
+  earlier_ = sender_;
+  sender_.reset();
+  transmissionFromMs_ = lastEnd_ + static_cast<std::size_t>(kTransmissionPauseMs / 2);
+  sumsAtLearning_ = 0;
+}
+
+// The quiet after the last mark given settles as the sender's readings
+// would settle it, up to the first mark read since (held until the next
+// sender is learnt) and no further than the latest learning read: a
+// line ends in the quiet (kLineEndsAfterQuietMs) where the quiet lasts.
+void MarkSettler::settleQuietWhileLearning(std::size_t now) {
+  double until = std::min(static_cast<double>(now) - live_.softSettleDots * dot_, static_cast<double>(sumsAtLearning_));
+  for (const MarkSpan& mark : latestMarks_)
+    if (mark.start > static_cast<double>(lastEnd_) + 1) {
+      until = std::min(until, mark.start);
+      break;
+    }
+  settled_ = std::max(settled_, static_cast<std::size_t>(std::max(0.0, until)));
+}
+
 std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<const std::complex<float>> sums,
                                                                 std::size_t windowStart, bool ending) {
   const std::size_t now = windowStart + sums.size();
+  noteTransmissionPause(now);
+  // The sound ends in the quiet, or before the next sender was learnt:
+  // the last reading reads the window by the sender before.
+  if (ending && !sender_ && earlier_) {
+    sender_ = earlier_;
+    earlier_.reset();
+    transmissionFromMs_ = 0;
+  }
   const SoftRead plan = softReadOf(now, sums.size(), ending);
-  if (plan.ms == 0) return std::nullopt;
+  if (plan.ms == 0) {
+    if (!sender_ && earlier_) settleQuietWhileLearning(now);
+    return std::nullopt;
+  }
   SoftKeying soft;
   const std::size_t from = sums.size() - std::min(sums.size(), plan.ms);
   const std::vector<std::complex<float>> latest(sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end());
@@ -152,12 +197,24 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
       const bool fewPlain = plain && marks < live_.marksToLearnTheSpeed;
       const bool byLaws = fewPlain || readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
+      if (earlier_) {
+        const bool another = std::max(soft.dotMs, earlier_->dotMs) >= kOtherSenderRatio * std::min(soft.dotMs, earlier_->dotMs);
+        if (!another) {
+          sender_ = earlier_;
+          transmissionFromMs_ = 0;
+          soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);
+        }
+        earlier_.reset();
+      }
     }
   } else {
     soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);
   }
   latestMarks_ = markSpans(withMarksGiven(soft.keying, windowStart + from));
-  if (!ending && given_ == 0 && !sender_) return std::nullopt;
+  if (!ending && !sender_) {
+    if (earlier_) settleQuietWhileLearning(now);
+    return std::nullopt;
+  }
   if (soft.dotMs > 0) dot_ = soft.dotMs;
   soft.keying = withoutGlitches(soft.keying, live_.shortestSoftMarkDots * dot_);
   const double unsettledMs = ending ? 0.0 : live_.softSettleDots * dot_;

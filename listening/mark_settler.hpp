@@ -254,6 +254,14 @@ class MarkSettler {
   };
   std::optional<Sender> sender_;     // learnt (read without a threshold)
   std::size_t sumsAtLearning_ = 0;   // the sound heard at the last learning (ms)
+  // After a quiet of kTransmissionPauseMs, another station may key: the
+  // sender is learnt again from the sound after the quiet's middle
+  // (transmissionFromMs_) alone, and the one before it (earlier_) kept
+  // unless their speeds lie kOtherSenderRatio apart.
+  void noteTransmissionPause(std::size_t now);
+  void settleQuietWhileLearning(std::size_t now);
+  std::optional<Sender> earlier_;
+  std::size_t transmissionFromMs_ = 0;
   // The marks settled within the window (start and end, ms of the sound).
   std::deque<std::pair<double, double>> recentMarks_;
   std::vector<MarkSpan> latestMarks_;

@@ -29,6 +29,7 @@
 #include "alphabet.hpp"
 #include "recording.hpp"
 #include "test_support.hpp"
+#include "heard_copies.hpp"
 #include "timing.hpp"
 #include "tone.hpp"
 
@@ -170,34 +171,13 @@ TEST(LiveListening, AClearFirstCharacterComesSoonAfterItsGap) {
   }
 }
 
-// The live copy as morse_listen --live writes it: each symbol heard, then
-// the sound settled since; a sender's own spacing decides where its words
+// Read live, a sender's own spacing decides where its words
 // end. Extra letter spacing (letter gaps of six dots, words of fourteen)
 // keeps each word whole once it is learnt, and a light keyer's spaces inside letters (1.4
 // dots, its marks 0.9) keep each letter whole: before, the quiet of five
 // dots ended a word at every letter gap of the first, and the spacing
 // learnt with the gap inside a letter held to a dot read each element of
 // the second as its own letter.
-std::string liveCopyOf(const std::vector<float>& samples, double rate) {
-  LiveListener live(rate, liveListenSettings());
-  CharacterCopy copy(nullptr);
-  std::vector<HeardSymbol> heard;
-  std::string written;
-  const auto write = [&] {
-    for (const HeardSymbol& symbol : heard) written += copy.symbol(symbol);
-    heard.clear();
-  };
-  const std::size_t block = static_cast<std::size_t>(rate / 10);
-  for (std::size_t at = 0; at < samples.size(); at += block) {
-    live.push(std::span<const float>(samples).subspan(at, std::min(block, samples.size() - at)), heard);
-    write();
-    written += copy.settled({live.settledMs(), live.lastMarkEndMs(), live.dotMs(), live.wordEndsAfterMs()});
-  }
-  live.finish(heard);
-  write();
-  return written + copy.finish();
-}
-
 // (Its first seconds cannot tell six dots between letters from six between
 // words: the first words may still come apart.)
 TEST(LiveListening, TheSendersOwnSpacingEndsItsWords) {
@@ -209,14 +189,6 @@ TEST(LiveListening, TheSendersOwnSpacingEndsItsWords) {
   EXPECT_EQ(copy.substr(copy.size() - rest.size()), rest) << copy;
 }
 
-// What readKeying's `heard` says, written as the live copy writes it.
-std::string copyOf(const Heard& heard) {
-  CopyWriter copy(Alphabet::international(), nullptr);
-  std::string written;
-  for (std::size_t i = 0; i < heard.morse.size(); ++i)
-    written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
-  return written + copy.finish();
-}
 
 // A keying of `text` as a keyer times it (lengths in dots; the spaces
 // inside letters longer and shorter by `swing` in turn, as noise reads

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "alphabet.hpp"
-#include "copy_writer.hpp"
+#include "heard_copies.hpp"
 #include "keyer.hpp"
+#include "alphabet.hpp"
 #include "listener.hpp"
 #include "recording.hpp"
 #include "skimmer.hpp"
@@ -83,10 +83,12 @@ TEST(Transmissions, ADotIsToldFromTheMarksAloneWhereDotsAndDashesBothCome) {
 
 constexpr const char* kCall = "cq cq de dl4mzk dl4mzk k";
 constexpr const char* kAnswer = "dl4mzk de k1abc k1abc 599 tu k";
+constexpr const char* kReport = "k1abc de dl4mzk r tnx fer rpt 73 k";
+constexpr double kWeakerSnr = 10;
 
-// A contact: a station calling at 18 wpm, a quiet of 1.5 s, and its answer
-// at 32 wpm, 12 dB louder and 12 Hz higher, over white noise 6 dB under the
-// weaker in 2.4 kHz.
+// A contact: a station calling at 18 wpm, its answer at 32 wpm, 12 dB
+// louder and 12 Hz higher, and the caller's report, each after a quiet of
+// 2.5 s, over white noise kWeakerSnr dB under the weaker in 2.4 kHz.
 std::vector<float> contact() {
   KeyerSettings calling;
   calling.wordsPerMinute = 18;
@@ -96,27 +98,24 @@ std::vector<float> contact() {
   answering.wordsPerMinute = 32;
   answering.frequency = 712;
   std::vector<float> sound;
-  for (const float sample : keyText(kCall, calling).samples) sound.push_back(0.25f * sample);
-  sound.resize(sound.size() + 8000 / 2, 0.0f);  // with the keyer's lead after and before: 2.5 s
-  for (const float sample : keyText(kAnswer, answering).samples) sound.push_back(sample);
+  // With the keyer's lead after and before, half a second more: 2.5 s.
+  const auto add = [&](const char* text, const KeyerSettings& settings, float level) {
+    if (!sound.empty()) sound.resize(sound.size() + 8000 / 2, 0.0f);
+    for (const float sample : keyText(text, settings).samples) sound.push_back(level * sample);
+  };
+  add(kCall, calling, 0.25f);
+  add(kAnswer, answering, 1.0f);
+  add(kReport, calling, 0.25f);
   // The keyer's tone has an amplitude of 0.5, and a power of a²/2 for an
   // amplitude a; the noise's in 2.4 kHz of 4.
   const double tonePower = 0.125 * 0.125 / 2;
-  const double sigma = std::sqrt(tonePower / std::pow(10.0, 6.0 / 10) * 4000 / 2400);
+  const double sigma = std::sqrt(tonePower / std::pow(10.0, kWeakerSnr / 10) * 4000 / 2400);
   std::mt19937 random(3);
   std::normal_distribution<float> noise(0.0f, static_cast<float>(sigma));
   for (float& sample : sound) sample += noise(random);
   return sound;
 }
 
-// What `heard` says, written as the copy writer writes it.
-std::string copyOf(const Heard& heard) {
-  CopyWriter copy(Alphabet::international(), nullptr);
-  std::string written;
-  for (std::size_t i = 0; i < heard.morse.size(); ++i)
-    written += copy.push(heard.morse[i], i == 0 ? GapEvidence::Costs{0, 0, 0} : heard.gapCosts[i - 1]);
-  return written + copy.finish();
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -131,7 +130,7 @@ std::string upper(std::string text) {
 // weaker side at all.
 TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
   const std::vector<float> sound = contact();
-  const std::string expected = upper(std::string(kCall) + " " + kAnswer);
+  const std::string expected = upper(std::string(kCall) + " " + kAnswer + " " + kReport);
   EXPECT_EQ(copyOf(listenTo(sound, 8000).heard), expected);
   Skimmer skimmer(8000, kWholeChannelSeconds);
   skimmer.survey(sound);
@@ -140,11 +139,41 @@ TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
   ASSERT_EQ(stations.size(), 1u);
   EXPECT_EQ(copyOf(stations[0].heard), expected);
   const std::vector<CopyLine> lines = linesOfStation(stations[0], nullptr, 0.001);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].text, upper(kCall));
   EXPECT_NEAR(lines[0].tag.wordsPerMinute, 18, 1.5);
   EXPECT_EQ(lines[1].text, upper(kAnswer));
   EXPECT_NEAR(lines[1].tag.wordsPerMinute, 32, 2);
+  EXPECT_EQ(lines[2].text, upper(kReport));
+  EXPECT_NEAR(lines[2].tag.wordsPerMinute, 18, 1.5);
+}
+
+// A copy's words as their codes: a run the copy writer left in doubt
+// ("[..-.]ER", its letter gaps unsure without a speller) counts as the
+// code it holds.
+std::vector<std::string> wordCodesOf(const std::string& copy) {
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (copy[i] == ' ') {
+      words.emplace_back();
+    } else if (copy[i] == '[') {
+      const std::size_t end = copy.find(']', i);
+      words.back() += copy.substr(i + 1, end - i - 1);
+      i = end;
+    } else {
+      appendWordCode(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(copy[i])))), words.back());
+    }
+  }
+  return words;
+}
+
+// Read live, the sender is learnt again after a quiet of a second from the
+// sound after it, and each side of the contact read by its own: before,
+// the report came as "TE T1ABC DE D L4MZK...", read by the answer's
+// sender.
+TEST(Transmissions, EachSideOfAContactIsReadLiveAtItsOwnSpeed) {
+  EXPECT_EQ(wordCodesOf(liveCopyOf(contact(), 8000)),
+            wordCodesOf(upper(std::string(kCall) + " " + kAnswer + " " + kReport)));
 }
 
 }  // namespace
