@@ -122,6 +122,7 @@ std::size_t MarkSettler::msToRead(std::size_t windowEnd, std::size_t windowSize,
 // after it is kept only where its speed is another's.
 void MarkSettler::noteTransmissionPause(std::size_t now) {
   if (!sender_ || given_ == 0 || now < lastEnd_ + static_cast<std::size_t>(kTransmissionPauseMs)) return;
+  if (latestDotSnr_ < live_.leastPauseDotSnr) return;
   if (!latestMarks_.empty() && latestMarks_.back().end > static_cast<double>(lastEnd_) + 1) return;
   // Until the next is learnt, the speed told is the sender's own, as its
   // readings in the quiet would have told it.
@@ -211,6 +212,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
     soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);
   }
   latestMarks_ = markSpans(withMarksGiven(soft.keying, windowStart + from));
+  if (soft.keying.marks() > 0) latestDotSnr_ = soft.dotSnr;
   if (!ending && !sender_) {
     if (earlier_) settleQuietWhileLearning(now);
     return std::nullopt;

@@ -69,6 +69,17 @@ struct LiveSettings {
   // points.
   std::size_t marksToStartSoftly = 8;
   double plainDotSnrToStart = 50, plainRatioToStart = 1.35;
+  // After a quiet of kTransmissionPauseMs another station may key, and the
+  // sender is learnt again from the sound after it (MarkSettler), where
+  // the latest reading's dots stood this far over the noise (as
+  // plainDotSnrToStart; 20 is about -6 dB in 2.4 kHz at 20 wpm). In deep
+  // noise a quiet is as likely marks the noise hid: bench/limit.py dev's
+  // live copy at -11 dB (15 lines each of ebook2cw and cw at 20 wpm) read
+  // 35.1% and 25.3% of its characters wrong against 33.7% and 23.6% when
+  // every quiet was taken for a pause. A contact's weaker side 12 Hz off
+  // the louder one, at 6 dB, read 34 (the tone judged from the seconds
+  // before trails it).
+  double leastPauseDotSnr = 20;
   // A mark is given once the sound after it reaches this share of the
   // threshold's reach (see ListenSettings::reachDots), plus the level's
   // window: the threshold at a moment follows the levels around it, and
@@ -257,11 +268,14 @@ class MarkSettler {
   // After a quiet of kTransmissionPauseMs, another station may key: the
   // sender is learnt again from the sound after the quiet's middle
   // (transmissionFromMs_) alone, and the one before it (earlier_) kept
-  // unless their speeds lie kOtherSenderRatio apart.
+  // unless their speeds lie kOtherSenderRatio apart; only where the
+  // latest reading's dots stood LiveSettings::leastPauseDotSnr over the
+  // noise.
   void noteTransmissionPause(std::size_t now);
   void settleQuietWhileLearning(std::size_t now);
   std::optional<Sender> earlier_;
   std::size_t transmissionFromMs_ = 0;
+  double latestDotSnr_ = 0;
   // The marks settled within the window (start and end, ms of the sound).
   std::deque<std::pair<double, double>> recentMarks_;
   std::vector<MarkSpan> latestMarks_;
