@@ -204,6 +204,10 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
           sender_ = earlier_;
           transmissionFromMs_ = 0;
           soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);
+        } else {
+          // The marks given before are the other station's: this one's
+          // spaces are read beside its own marks alone.
+          recentMarks_.clear();
         }
         earlier_.reset();
       }
