@@ -29,6 +29,9 @@ struct Skimmer::Channel {
   struct Sender {
     double wordsPerMinute = 0, dotMs = 0, letterGapMs = 0, wordGapMs = 0;
   } sender{};
+  // Each sender in turn, where stations keyed in turn at speeds
+  // kOtherSenderRatio apart: the symbol it began at, and it.
+  std::vector<std::pair<std::size_t, Sender>> senders{};
 };
 
 Skimmer::Skimmer(double rate, double wholeChannelSeconds)
@@ -91,6 +94,10 @@ void Skimmer::readWindows(bool ending) {
     if (given[k].empty()) continue;
     const MarkSettler& settler = channel.reading->settler();
     channel.sender = {settler.wordsPerMinute(), settler.dotMs(), settler.letterGapMs(), settler.wordGapMs()};
+    const double lastDotMs = channel.senders.empty() ? 0 : channel.senders.back().second.dotMs;
+    if (lastDotMs == 0 || std::max(lastDotMs, channel.sender.dotMs) >=
+                              kOtherSenderRatio * std::min(lastDotMs, channel.sender.dotMs))
+      channel.senders.emplace_back(channel.symbols.size() - given[k].size(), channel.sender);
   }
 }
 
@@ -182,6 +189,10 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
   station.heard.dotSeconds = channel.sender.dotMs * keyingUnitSeconds();
   station.heard.letterGapSeconds = channel.sender.letterGapMs * keyingUnitSeconds();
   station.heard.wordGapSeconds = channel.sender.wordGapMs * keyingUnitSeconds();
+  if (channel.senders.size() > 1)
+    for (const auto& [first, sender] : channel.senders)
+      station.heard.senders.push_back({first, sender.wordsPerMinute > 0 ? 1.2 / sender.wordsPerMinute : 0,
+                                       sender.letterGapMs * keyingUnitSeconds(), sender.wordGapMs * keyingUnitSeconds()});
   station.firstSeconds = static_cast<double>(station.keying.start) / 1000;
   station.snrDecibels = channel.reading->snrDecibels();
   return station;

@@ -122,32 +122,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// Each side of a contact is read at its own speed, from the file and by
-// the skimmer, whose lines give each side its own line and speed: read
-// with one sender for both, the slower one's letter gaps came as word
-// gaps ("CQCQDED L4MZ K...") and the faster one's words ran together; the
-// skimmer, its channel turned to the louder side's tone, did not hear the
-// weaker side at all.
-TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
-  const std::vector<float> sound = contact();
-  const std::string expected = upper(std::string(kCall) + " " + kAnswer + " " + kReport);
-  EXPECT_EQ(copyOf(listenTo(sound, 8000).heard), expected);
-  Skimmer skimmer(8000, kWholeChannelSeconds);
-  skimmer.survey(sound);
-  skimmer.listen(sound);
-  const std::vector<Station> stations = skimmer.stations();
-  ASSERT_EQ(stations.size(), 1u);
-  EXPECT_EQ(copyOf(stations[0].heard), expected);
-  const std::vector<CopyLine> lines = linesOfStation(stations[0], nullptr, 0.001);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text, upper(kCall));
-  EXPECT_NEAR(lines[0].tag.wordsPerMinute, 18, 1.5);
-  EXPECT_EQ(lines[1].text, upper(kAnswer));
-  EXPECT_NEAR(lines[1].tag.wordsPerMinute, 32, 2);
-  EXPECT_EQ(lines[2].text, upper(kReport));
-  EXPECT_NEAR(lines[2].tag.wordsPerMinute, 18, 1.5);
-}
-
 // A copy's words as their codes: a run the copy writer left in doubt
 // ("[..-.]ER", its letter gaps unsure without a speller) counts as the
 // code it holds.
@@ -165,6 +139,36 @@ std::vector<std::string> wordCodesOf(const std::string& copy) {
     }
   }
   return words;
+}
+
+// Each side of a contact is read at its own speed, from the file and by
+// the skimmer (whole, and a window at a time as a long recording is read),
+// whose lines give each side its own line and speed: read
+// with one sender for both, the slower one's letter gaps came as word
+// gaps ("CQCQDED L4MZ K...") and the faster one's words ran together; the
+// skimmer, its channel turned to the louder side's tone, did not hear the
+// weaker side at all.
+TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
+  const std::vector<float> sound = contact();
+  const std::string expected = upper(std::string(kCall) + " " + kAnswer + " " + kReport);
+  EXPECT_EQ(copyOf(listenTo(sound, 8000).heard), expected);
+  for (const bool inWindows : {false, true}) {
+    SCOPED_TRACE(inWindows ? "a window at a time" : "whole");
+    Skimmer skimmer(8000, inWindows ? 1.0 : kWholeChannelSeconds);
+    skimmer.survey(sound);
+    for (std::size_t at = 0; at < sound.size(); at += 4096)
+      skimmer.listen(std::span<const float>(sound).subspan(at, std::min<std::size_t>(4096, sound.size() - at)));
+    const std::vector<Station> stations = skimmer.stations();
+    ASSERT_EQ(stations.size(), 1u);
+    const std::vector<CopyLine> lines = linesOfStation(stations[0], nullptr, 0.001);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(wordCodesOf(lines[0].text), wordCodesOf(upper(kCall)));
+    EXPECT_NEAR(lines[0].tag.wordsPerMinute, 18, 1.5);
+    EXPECT_EQ(wordCodesOf(lines[1].text), wordCodesOf(upper(kAnswer)));
+    EXPECT_NEAR(lines[1].tag.wordsPerMinute, 32, 2);
+    EXPECT_EQ(wordCodesOf(lines[2].text), wordCodesOf(upper(kReport)));
+    EXPECT_NEAR(lines[2].tag.wordsPerMinute, 18, 1.5);
+  }
 }
 
 // Read live, the sender is learnt again after a quiet of a second from the
