@@ -127,27 +127,74 @@ bool boundsMoved(const std::vector<std::size_t>& before, const std::vector<std::
   return false;
 }
 
+// The marks of `whole` within [fromMs, toMs) and their reading, where
+// they are fewer than kLeastTransmissionMarks (a sender's short reply,
+// parted from its next line by a quiet that held another station, is read
+// better at the speed learnt from all it sent); nothing where they are more.
+std::optional<SoftReading> fewMarksOf(const SoftReading& whole, std::size_t fromMs, std::size_t toMs) {
+  const std::vector<MarkSpan> spans = markSpans(whole.soft.keying);
+  std::size_t first = 0;
+  while (first < spans.size() && spans[first].start < static_cast<double>(fromMs)) ++first;
+  std::size_t last = first;
+  while (last < spans.size() && spans[last].end <= static_cast<double>(toMs)) ++last;
+  if (last == first || last - first >= kLeastTransmissionMarks || whole.heard.morse.size() != spans.size())
+    return std::nullopt;
+  SoftReading few;
+  few.soft.dotMs = whole.soft.dotMs;
+  few.soft.dotSnr = whole.soft.dotSnr;
+  few.soft.laws = whole.soft.laws;
+  few.soft.eachKindSeen = whole.soft.eachKindSeen;
+  few.soft.keying.start = static_cast<std::size_t>(std::lround(spans[first].start)) - fromMs;
+  const auto lengths = whole.soft.keying.lengths.begin();
+  few.soft.keying.lengths.assign(lengths + static_cast<std::ptrdiff_t>(2 * first),
+                                 lengths + static_cast<std::ptrdiff_t>(2 * last - 1));
+  const Heard& heard = whole.heard;
+  few.heard.morse = heard.morse.substr(first, last - first);
+  few.heard.dashProbability.assign(heard.dashProbability.begin() + static_cast<std::ptrdiff_t>(first),
+                                   heard.dashProbability.begin() + static_cast<std::ptrdiff_t>(last));
+  few.heard.gapCosts.assign(heard.gapCosts.begin() + static_cast<std::ptrdiff_t>(first),
+                            heard.gapCosts.begin() + static_cast<std::ptrdiff_t>(last - 1));
+  if (heard.markOdds.size() == spans.size())
+    few.heard.markOdds.assign(heard.markOdds.begin() + static_cast<std::ptrdiff_t>(first),
+                              heard.markOdds.begin() + static_cast<std::ptrdiff_t>(last));
+  few.heard.dotSeconds = heard.dotSeconds;
+  few.heard.letterGapSeconds = heard.letterGapSeconds;
+  few.heard.wordGapSeconds = heard.wordGapSeconds;
+  return few;
+}
+
 // Each stretch of `sums` from one of `bounds` to the next read alone, and
 // the readings joined; nothing when a stretch reads no keying alone, or
 // when their speeds lie less than kOtherSenderRatio apart: one sender.
 std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>& sums,
                                          const std::vector<std::size_t>& bounds, const SoftKeyingSettings& settings,
-                                         bool centreEach) {
+                                         bool centreEach, const std::vector<bool>& unread = {},
+                                         const SoftReading* whole = nullptr) {
   SoftReading joined;
   std::size_t longest = 0;
   double fastest = 0, slowest = 0;
-  bool allOdds = true, allKinds = true;
+  bool allOdds = true, allKinds = true, anotherHeard = false;
   for (std::size_t k = 0; k < bounds.size(); ++k) {
     const std::size_t from = std::min(sums.size(), bounds[k]);
     const std::size_t to = k + 1 < bounds.size() ? std::min(sums.size(), bounds[k + 1]) : sums.size();
-    std::vector<std::complex<float>> own(sums.begin() + static_cast<std::ptrdiff_t>(from),
-                                         sums.begin() + static_cast<std::ptrdiff_t>(to));
-    if (centreEach) centreOnTone(own);
-    const SoftKeying part = softKeyingOf(std::move(own), settings);
+    const bool quiet = k < unread.size() && unread[k];
+    std::optional<SoftReading> few = quiet || !whole ? std::nullopt : fewMarksOf(*whole, from, to);
+    SoftKeying part;
+    if (few) {
+      part = std::move(few->soft);
+    } else {
+      std::vector<std::complex<float>> own(sums.begin() + static_cast<std::ptrdiff_t>(from),
+                                           sums.begin() + static_cast<std::ptrdiff_t>(to));
+      if (centreEach) centreOnTone(own);
+      part = softKeyingOf(std::move(own), settings);
+    }
+    // A quiet read alone gives a transmission, or nothing.
+    if (quiet && part.keying.marks() < kLeastTransmissionMarks) continue;
     if (part.keying.lengths.empty()) return std::nullopt;
+    anotherHeard = anotherHeard || quiet;
     fastest = fastest == 0 ? part.dotMs : std::min(fastest, part.dotMs);
     slowest = std::max(slowest, part.dotMs);
-    const Heard heard = readSoftKeying(part);
+    const Heard heard = few ? std::move(few->heard) : readSoftKeying(part);
     allOdds = allOdds && heard.markOdds.size() == heard.morse.size();
     allKinds = allKinds && part.kinds.size() == part.keying.lengths.size();
     if (heard.morse.size() > longest) {
@@ -164,15 +211,82 @@ std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>&
         {joined.heard.morse.size(), heard.dotSeconds, heard.letterGapSeconds, heard.wordGapSeconds});
     appendKeying(joined.soft.keying, part.keying, from);
     appendHeard(joined.heard, heard);
-    if (k > 0) joined.soft.kinds.push_back(SegmentKind::word);
+    if (!joined.soft.kinds.empty()) joined.soft.kinds.push_back(SegmentKind::word);
     joined.soft.kinds.insert(joined.soft.kinds.end(), part.kinds.begin(), part.kinds.end());
     joined.soft.markOdds.insert(joined.soft.markOdds.end(), part.markOdds.begin(), part.markOdds.end());
   }
-  if (slowest < kOtherSenderRatio * fastest) return std::nullopt;
+  if (!anotherHeard && slowest < kOtherSenderRatio * fastest) return std::nullopt;
   if (!allOdds) joined.heard.markOdds.clear();
   if (!allKinds) joined.soft.kinds.clear();
   if (joined.soft.markOdds.size() != joined.soft.keying.marks()) joined.soft.markOdds.clear();
   return joined;
+}
+
+// The mean power of `sums` over [from, to).
+double meanPower(const std::vector<std::complex<float>>& sums, std::size_t from, std::size_t to) {
+  double total = 0;
+  for (std::size_t t = from; t < to; ++t) total += std::norm(sums[t]);
+  return to > from ? total / static_cast<double>(to - from) : 0;
+}
+
+// Where each part of `sums` begins, and whether it is a quiet between
+// transmissions that holds what the whole reading did not hear (its mean
+// power kUnheardPowerRatio times that of the keying's spaces inside its
+// transmissions, or more): a weaker station answering a louder one, its
+// marks judged against the louder one's amplitude, was read as no keying.
+struct Parts {
+  std::vector<std::size_t> bounds;
+  std::vector<bool> unread;
+};
+Parts partsOf(const std::vector<std::complex<float>>& sums, const Keying& keying,
+              const std::vector<Transmission>& runs) {
+  const std::vector<MarkSpan> spans = markSpans(keying);
+  Parts parts;
+  if (spans.empty()) return parts;
+  double spacePower = 0, spaceMs = 0;
+  for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
+    if (keying.spaceAfter(i) >= kTransmissionPauseMs) continue;
+    const auto from = std::min(sums.size(), static_cast<std::size_t>(spans[i].end));
+    const auto to = std::min(sums.size(), static_cast<std::size_t>(spans[i + 1].start));
+    spacePower += meanPower(sums, from, to) * static_cast<double>(to - std::min(to, from));
+    spaceMs += static_cast<double>(to - std::min(to, from));
+  }
+  const double noise = spaceMs > 0 ? spacePower / spaceMs : 0;
+  const auto margin = static_cast<std::size_t>(kUnheardMarginMs);
+  const auto unheard = [&](double fromMs, double toMs) {
+    const auto from = static_cast<std::size_t>(std::max(0.0, fromMs)) + margin;
+    const auto to = std::min(sums.size(), static_cast<std::size_t>(std::max(0.0, toMs)));
+    return noise > 0 && to >= from + margin + static_cast<std::size_t>(kLeastUnheardMs) &&
+           meanPower(sums, from, to - margin) >= kUnheardPowerRatio * noise;
+  };
+  const auto add = [&](std::size_t bound, bool unread) {
+    parts.bounds.push_back(bound);
+    parts.unread.push_back(unread);
+  };
+  const auto first = static_cast<std::size_t>(spans.front().start);
+  if (unheard(0, spans.front().start)) {
+    add(0, true);
+    add(first - std::min(first, margin), false);
+  } else {
+    add(0, false);
+  }
+  // Every quiet, within a run (of too few marks to part) or between two.
+  std::size_t run = 1;
+  for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
+    if (keying.spaceAfter(i) < kTransmissionPauseMs) continue;
+    const bool between = run < runs.size() && runs[run].firstMark == i + 1;
+    if (between) ++run;
+    const double end = spans[i].end, start = spans[i + 1].start;
+    if (unheard(end, start)) {
+      add(static_cast<std::size_t>(end) + margin, true);
+      add(static_cast<std::size_t>(start) - margin, false);
+    } else if (between) {
+      add(static_cast<std::size_t>(std::lround((end + start) / 2)), false);
+    }
+  }
+  if (unheard(spans.back().end, static_cast<double>(sums.size())))
+    add(static_cast<std::size_t>(spans.back().end) + margin, true);
+  return parts;
 }
 
 }  // namespace
@@ -182,22 +296,24 @@ SoftReading readTransmissions(std::vector<std::complex<float>> sums, const SoftK
   std::vector<std::complex<float>> all = sums;
   SoftReading whole{softKeyingOf(std::move(all), settings), {}};
   const std::vector<Transmission> runs = transmissionsOf(whole.soft.keying);
-  if (runs.size() < 2 || !sendersMayDiffer(whole.soft.keying, runs)) {
+  const Parts parts = partsOf(sums, whole.soft.keying, runs);
+  const bool unheard = std::find(parts.unread.begin(), parts.unread.end(), true) != parts.unread.end();
+  if (!unheard && (runs.size() < 2 || !sendersMayDiffer(whole.soft.keying, runs))) {
     whole.heard = readSoftKeying(whole.soft);
     return whole;
   }
-  std::vector<std::size_t> bounds = boundsOf(whole.soft.keying, runs);
-  std::optional<SoftReading> joined = readEachAlone(sums, bounds, settings, centreEach);
-  if (!joined) {
-    whole.heard = readSoftKeying(whole.soft);
-    return whole;
-  }
+  const std::vector<std::size_t>& bounds = parts.bounds;
+  whole.heard = readSoftKeying(whole.soft);
+  std::optional<SoftReading> joined = readEachAlone(sums, bounds, settings, centreEach, parts.unread, &whole);
+  if (!joined) return whole;
   // Read at one speed and on one tone, the whole may miss a weaker
   // sender's marks, and part its transmission within or join it to the
   // next: read alone, each is heard better, and its bounds are sought
-  // again from those readings, once.
+  // again from those readings, once. Not where a quiet held what the whole
+  // did not hear: its bounds are known, and sought again they joined a
+  // short reply before it ("tu pa4t test") to it.
   const std::vector<Transmission> again = transmissionsOf(joined->soft.keying);
-  if (again.size() >= 2) {
+  if (again.size() >= 2 && !unheard) {
     const std::vector<std::size_t> better = boundsOf(joined->soft.keying, again);
     if (boundsMoved(bounds, better))
       if (std::optional<SoftReading> reread = readEachAlone(sums, better, settings, centreEach)) joined = std::move(reread);

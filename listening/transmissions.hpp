@@ -42,7 +42,8 @@ std::optional<double> dotOfMarks(const Keying& keying, const Transmission& trans
 // from the sums around it (up to the middle of the quiet on each side),
 // and where the speeds so read lie kOtherSenderRatio apart or more, the
 // readings are joined, a sure word gap between each two; else the whole's
-// stands.
+// stands. A quiet that holds what the whole did not hear (kUnheardPowerRatio)
+// is read alone too, and kept where it gives a transmission.
 SoftReading readTransmissions(std::vector<std::complex<float>> sums, const SoftKeyingSettings& settings = {},
                               bool centreEach = false);
 
@@ -59,3 +60,15 @@ inline constexpr double kLeastDashToDot = 2.0;
 // wpm, read so by the skimmer, gave dots of 45 and 36 ms
 // (tests/transmissions_test.cpp); each read alone, 66 and 36.
 inline constexpr double kOtherSenderRatio = 1.3, kMayDifferRatio = 1.15;
+// A quiet between transmissions (or before the first, or after the last)
+// of kLeastUnheardMs or more, kUnheardMarginMs in from the marks on either
+// side, whose mean power is kUnheardPowerRatio times that of the spaces
+// inside the transmissions, holds a transmission the whole reading did not
+// hear: a weaker station answering a louder one 10 dB up, its marks judged
+// against the louder one's amplitude, read as no keying
+// (bench/contacts.py dev: "qrz? de jh2t" lost between a louder station's
+// two lines). It is read alone, and kept where it gives
+// kLeastTransmissionMarks marks or more, whatever its speed. Chosen, not
+// tuned: 24 marks at 40 wpm last some 3 s; a weak station's marks at 6 dB
+// in 2.4 kHz lift a quiet's power three times.
+inline constexpr double kLeastUnheardMs = 2500, kUnheardMarginMs = 250, kUnheardPowerRatio = 2;

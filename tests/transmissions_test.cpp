@@ -86,36 +86,38 @@ constexpr const char* kAnswer = "dl4mzk de k1abc k1abc 599 tu k";
 constexpr const char* kReport = "k1abc de dl4mzk r tnx fer rpt 73 k";
 constexpr double kWeakerSnr = 10;
 
-// A contact: a station calling at 18 wpm, its answer at 32 wpm, 12 dB
-// louder and 12 Hz higher, and the caller's report, each after a quiet of
-// 2.5 s, over white noise kWeakerSnr dB under the weaker in 2.4 kHz.
-std::vector<float> contact() {
+// A contact: a station calling at `callerWpm`, its answer at `answerWpm`,
+// `answerOffsetHz` off and `answerLevel` times as loud, and the caller's
+// report, each after a quiet of 2.5 s, over white noise `weakerSnr` dB
+// under the weaker in 2.4 kHz.
+std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double answerOffsetHz = 12,
+                           float answerLevel = 4, double weakerSnr = kWeakerSnr) {
   KeyerSettings calling;
-  calling.wordsPerMinute = 18;
+  calling.wordsPerMinute = callerWpm;
   calling.frequency = 700;
   calling.lead = 1;
   KeyerSettings answering = calling;
-  answering.wordsPerMinute = 32;
-  answering.frequency = 712;
+  answering.wordsPerMinute = answerWpm;
+  answering.frequency = 700 + answerOffsetHz;
+  const float weaker = std::min(1.0f, answerLevel);
   std::vector<float> sound;
   // With the keyer's lead after and before, half a second more: 2.5 s.
   const auto add = [&](const char* text, const KeyerSettings& settings, float level) {
     if (!sound.empty()) sound.resize(sound.size() + 8000 / 2, 0.0f);
     for (const float sample : keyText(text, settings).samples) sound.push_back(level * sample);
   };
-  add(kCall, calling, 0.25f);
-  add(kAnswer, answering, 1.0f);
-  add(kReport, calling, 0.25f);
+  add(kCall, calling, 1.0f);
+  add(kAnswer, answering, answerLevel);
+  add(kReport, calling, 1.0f);
   // The keyer's tone has an amplitude of 0.5, and a power of a²/2 for an
   // amplitude a; the noise's in 2.4 kHz of 4.
-  const double tonePower = 0.125 * 0.125 / 2;
-  const double sigma = std::sqrt(tonePower / std::pow(10.0, kWeakerSnr / 10) * 4000 / 2400);
+  const double tonePower = 0.5 * 0.5 * weaker * weaker / 2;
+  const double sigma = std::sqrt(tonePower / std::pow(10.0, weakerSnr / 10) * 4000 / 2400);
   std::mt19937 random(3);
   std::normal_distribution<float> noise(0.0f, static_cast<float>(sigma));
-  for (float& sample : sound) sample += noise(random);
+  for (float& sample : sound) sample = 0.25f * (sample + noise(random));
   return sound;
 }
-
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -169,6 +171,22 @@ TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
     EXPECT_EQ(wordCodesOf(lines[2].text), wordCodesOf(upper(kReport)));
     EXPECT_NEAR(lines[2].tag.wordsPerMinute, 18, 1.5);
   }
+}
+
+// A louder station's two lines and, between them, a weaker one's answer at
+// the same speed, 10 dB down and 15 Hz off: the whole reading, judging its
+// marks against the louder one's amplitude, heard nothing there, and read
+// with the louder one's two lines alone. Its quiet is read alone.
+TEST(Transmissions, AWeakerAnswerBetweenALouderStationsLinesIsHeard) {
+  const std::vector<float> sound = contact(30, 16, -15, 0.316f, 6);
+  const std::string expected = upper(std::string(kCall) + " " + kAnswer + " " + kReport);
+  EXPECT_EQ(wordCodesOf(copyOf(listenTo(sound, 8000).heard)), wordCodesOf(expected));
+  Skimmer skimmer(8000, kWholeChannelSeconds);
+  skimmer.survey(sound);
+  skimmer.listen(sound);
+  const std::vector<Station> stations = skimmer.stations();
+  ASSERT_EQ(stations.size(), 1u);
+  EXPECT_EQ(wordCodesOf(copyOf(stations[0].heard)), wordCodesOf(expected));
 }
 
 // Read live, the sender is learnt again after a quiet of a second from the
