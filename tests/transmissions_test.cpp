@@ -173,10 +173,12 @@ TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
   }
 }
 
-// A louder station's two lines and, between them, a weaker one's answer at
-// the same speed, 10 dB down and 15 Hz off: the whole reading, judging its
-// marks against the louder one's amplitude, heard nothing there, and read
-// with the louder one's two lines alone. Its quiet is read alone.
+// A louder station's two lines at 30 wpm and, between them, a weaker
+// one's answer at 16 wpm, 10 dB down and 15 Hz off, each read at its own
+// speed. (Where the whole reading hears nothing of such an answer, its
+// quiet is read alone: tests/golden's
+// morse_listen_all_hears_the_weaker_side_of_a_contact, keyed by ebook2cw
+// and unixcw's cw.)
 TEST(Transmissions, AWeakerAnswerBetweenALouderStationsLinesIsHeard) {
   const std::vector<float> sound = contact(30, 16, -15, 0.316f, 6);
   const std::string expected = upper(std::string(kCall) + " " + kAnswer + " " + kReport);
