@@ -105,10 +105,6 @@ void appendHeard(Heard& whole, const Heard& part) {
   whole.markOdds.insert(whole.markOdds.end(), part.markOdds.begin(), part.markOdds.end());
 }
 
-}  // namespace
-
-namespace {
-
 // Where each run's sums begin (ms): the middles of the quiets between them.
 std::vector<std::size_t> boundsOf(const Keying& keying, const std::vector<Transmission>& runs) {
   const std::vector<MarkSpan> spans = markSpans(keying);
@@ -298,12 +294,9 @@ SoftReading readTransmissions(std::vector<std::complex<float>> sums, const SoftK
   const std::vector<Transmission> runs = transmissionsOf(whole.soft.keying);
   const Parts parts = partsOf(sums, whole.soft.keying, runs);
   const bool unheard = std::find(parts.unread.begin(), parts.unread.end(), true) != parts.unread.end();
-  if (!unheard && (runs.size() < 2 || !sendersMayDiffer(whole.soft.keying, runs))) {
-    whole.heard = readSoftKeying(whole.soft);
-    return whole;
-  }
-  const std::vector<std::size_t>& bounds = parts.bounds;
   whole.heard = readSoftKeying(whole.soft);
+  if (!unheard && (runs.size() < 2 || !sendersMayDiffer(whole.soft.keying, runs))) return whole;
+  const std::vector<std::size_t>& bounds = parts.bounds;
   std::optional<SoftReading> joined = readEachAlone(sums, bounds, settings, centreEach, parts.unread, &whole);
   if (!joined) return whole;
   // Read at one speed and on one tone, the whole may miss a weaker
