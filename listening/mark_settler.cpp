@@ -133,6 +133,21 @@ void MarkSettler::noteTransmissionPause(std::size_t now) {
   sumsAtLearning_ = 0;
 }
 
+// Whether the latest softWindowMs of `sums` (from `start` ms of the
+// sound), read by the sender before the quiet, hold a mark after the last
+// given. Until one does, no station keys and the next sender is not
+// learnt: a learning reads the whole quiet, and a band's stations wait
+// most of the time.
+bool MarkSettler::keyedAgain(const std::vector<std::complex<float>>& sums, std::size_t start) const {
+  const std::size_t from = sums.size() - std::min(sums.size(), live_.softWindowMs);
+  const SoftKeying glance = softKeyingAt({sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end()},
+                                         earlier_->dotMs, earlier_->laws, listen_.softKeying);
+  const std::vector<MarkSpan> marks = markSpans(glance.keying);
+  return std::any_of(marks.begin(), marks.end(), [&](const MarkSpan& mark) {
+    return static_cast<double>(start + from) + mark.start > static_cast<double>(lastEnd_) + 1;
+  });
+}
+
 // The quiet after the last mark given settles as the sender's readings
 // would settle it, up to the first mark read since (held until the next
 // sender is learnt) and no further than the latest learning read: a
@@ -167,6 +182,11 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
   const std::size_t from = sums.size() - std::min(sums.size(), plan.ms);
   const std::vector<std::complex<float>> latest(sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end());
   const bool settledSender = sender_ && sender_->marks >= live_.marksToLearnTheSpeed;
+  if (plan.learns && !ending && !sender_ && earlier_ && !keyedAgain(latest, windowStart + from)) {
+    sumsAtLearning_ = now;
+    settleQuietWhileLearning(now);
+    return std::nullopt;
+  }
   if (plan.learns) {
     sumsAtLearning_ = now;
     soft = softKeyingOf(latest, listen_.softKeying);
@@ -199,8 +219,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
       const bool byLaws = fewPlain || readByLaws(soft, keptLight ? live_.lightWeightingKept : kLightWeighting);
       sender_ = Sender{soft.dotMs, soft.laws, byLaws, paused ? live_.marksToLearnTheSpeed : marks};
       if (earlier_) {
-        const bool another = std::max(soft.dotMs, earlier_->dotMs) >= kOtherSenderRatio * std::min(soft.dotMs, earlier_->dotMs);
-        if (!another) {
+        if (!sendersDiffer(soft.dotMs, earlier_->dotMs)) {
           sender_ = earlier_;
           transmissionFromMs_ = 0;
           soft = softKeyingAt(latest, sender_->dotMs, sender_->laws, listen_.softKeying);

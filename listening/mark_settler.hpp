@@ -273,6 +273,7 @@ class MarkSettler {
   // noise.
   void noteTransmissionPause(std::size_t now);
   void settleQuietWhileLearning(std::size_t now);
+  bool keyedAgain(const std::vector<std::complex<float>>& sums, std::size_t start) const;
   std::optional<Sender> earlier_;
   std::size_t transmissionFromMs_ = 0;
   double latestDotSnr_ = 0;

@@ -95,8 +95,7 @@ void Skimmer::readWindows(bool ending) {
     const MarkSettler& settler = channel.reading->settler();
     channel.sender = {settler.wordsPerMinute(), settler.dotMs(), settler.letterGapMs(), settler.wordGapMs()};
     const double lastDotMs = channel.senders.empty() ? 0 : channel.senders.back().second.dotMs;
-    if (lastDotMs == 0 || std::max(lastDotMs, channel.sender.dotMs) >=
-                              kOtherSenderRatio * std::min(lastDotMs, channel.sender.dotMs))
+    if (lastDotMs == 0 || sendersDiffer(lastDotMs, channel.sender.dotMs))
       channel.senders.emplace_back(channel.symbols.size() - given[k].size(), channel.sender);
   }
 }

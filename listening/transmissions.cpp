@@ -17,18 +17,41 @@ std::vector<Transmission> transmissionsOf(const Keying& keying) {
   }
   // The quiet before run k's first mark.
   const auto pauseBefore = [&](std::size_t k) { return keying.spaceAfter(runs[k].firstMark - 1); };
+  // Whether runs j and k may be one sender's: their dots do not lie
+  // kOtherSenderRatio apart, or either cannot be told from its few marks.
+  const auto oneSender = [&](std::size_t j, std::size_t k) {
+    if (misread(keying, runs[j]) || misread(keying, runs[k])) return false;
+    const std::optional<double> a = dotOfMarks(keying, runs[j]), b = dotOfMarks(keying, runs[k]);
+    return !a || !b || !sendersDiffer(*a, *b);
+  };
+  std::vector<bool> standsAlone(runs.size(), false);
   for (;;) {
-    const auto shortest = std::min_element(runs.begin(), runs.end(), [](const Transmission& a, const Transmission& b) {
-      return a.marks < b.marks;
-    });
-    if (runs.size() < 2 || shortest->marks >= kLeastTransmissionMarks) break;
-    const auto k = static_cast<std::size_t>(shortest - runs.begin());
+    std::size_t k = runs.size();
+    for (std::size_t j = 0; j < runs.size(); ++j)
+      if (!standsAlone[j] && runs[j].marks < kLeastTransmissionMarks && (k == runs.size() || runs[j].marks < runs[k].marks))
+        k = j;
+    if (runs.size() < 2 || k == runs.size()) break;
     const bool intoPrevious = k + 1 == runs.size() || (k > 0 && pauseBefore(k) <= pauseBefore(k + 1));
-    const std::size_t kept = intoPrevious ? k - 1 : k;
+    const bool previous = k > 0 && oneSender(k - 1, k), next = k + 1 < runs.size() && oneSender(k, k + 1);
+    if (!previous && !next) {
+      standsAlone[k] = true;
+      continue;
+    }
+    const std::size_t kept = previous && (intoPrevious || !next) ? k - 1 : k;
     runs[kept].marks += runs[kept + 1].marks;
     runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(kept + 1));
+    standsAlone.erase(standsAlone.begin() + static_cast<std::ptrdiff_t>(kept + 1));
+    standsAlone[kept] = false;
   }
   return runs;
+}
+
+bool misread(const Keying& keying, const Transmission& transmission) {
+  return transmission.marks >= kLeastTransmissionMarks && !dotOfMarks(keying, transmission);
+}
+
+bool sendersDiffer(double dotMs, double otherDotMs) {
+  return std::max(dotMs, otherDotMs) >= kOtherSenderRatio * std::min(dotMs, otherDotMs);
 }
 
 namespace {
@@ -67,6 +90,7 @@ namespace {
 bool sendersMayDiffer(const Keying& keying, const std::vector<Transmission>& runs) {
   double shortest = 0, longest = 0;
   for (const Transmission& run : runs) {
+    if (misread(keying, run)) return true;
     const std::optional<double> dot = dotOfMarks(keying, run);
     if (!dot) continue;
     shortest = shortest == 0 ? *dot : std::min(shortest, *dot);
@@ -123,18 +147,29 @@ bool boundsMoved(const std::vector<std::size_t>& before, const std::vector<std::
   return false;
 }
 
+// The marks of `spans` within [fromMs, toMs).
+Transmission marksWithin(const std::vector<MarkSpan>& spans, std::size_t fromMs, std::size_t toMs) {
+  std::size_t first = 0;
+  while (first < spans.size() && spans[first].start < static_cast<double>(fromMs)) ++first;
+  std::size_t last = first;
+  while (last < spans.size() && spans[last].end <= static_cast<double>(toMs)) ++last;
+  return {first, last - first};
+}
+
 // The marks of `whole` within [fromMs, toMs) and their reading, where
 // they are fewer than kLeastTransmissionMarks (a sender's short reply,
 // parted from its next line by a quiet that held another station, is read
 // better at the speed learnt from all it sent); nothing where they are more.
 std::optional<SoftReading> fewMarksOf(const SoftReading& whole, std::size_t fromMs, std::size_t toMs) {
   const std::vector<MarkSpan> spans = markSpans(whole.soft.keying);
-  std::size_t first = 0;
-  while (first < spans.size() && spans[first].start < static_cast<double>(fromMs)) ++first;
-  std::size_t last = first;
-  while (last < spans.size() && spans[last].end <= static_cast<double>(toMs)) ++last;
+  const Transmission within = marksWithin(spans, fromMs, toMs);
+  const std::size_t first = within.firstMark, last = first + within.marks;
   if (last == first || last - first >= kLeastTransmissionMarks || whole.heard.morse.size() != spans.size())
     return std::nullopt;
+  // Not another sender's short reply, whose speed is its own.
+  const std::optional<double> dot = dotOfMarks(whole.soft.keying, within);
+  const std::optional<double> wholeDot = dotOfMarks(whole.soft.keying, {0, spans.size()});
+  if (dot && wholeDot && sendersDiffer(*dot, *wholeDot)) return std::nullopt;
   SoftReading few;
   few.soft.dotMs = whole.soft.dotMs;
   few.soft.dotSnr = whole.soft.dotSnr;
@@ -159,38 +194,100 @@ std::optional<SoftReading> fewMarksOf(const SoftReading& whole, std::size_t from
   return few;
 }
 
+// A stretch of the sums read alone: where it begins (ms), its keying and
+// what it says.
+struct PartReading {
+  std::size_t fromMs = 0;
+  SoftKeying soft;
+  Heard heard;
+};
+
+// `sums` over [from, to), turned to their tone where `centreEach`.
+std::vector<std::complex<float>> stretchOf(const std::vector<std::complex<float>>& sums, std::size_t from,
+                                           std::size_t to, bool centreEach) {
+  std::vector<std::complex<float>> own(sums.begin() + static_cast<std::ptrdiff_t>(from),
+                                       sums.begin() + static_cast<std::ptrdiff_t>(to));
+  if (centreEach) centreOnTone(own);
+  return own;
+}
+
+// The dot (dotOfMarks) of the marks of `keying` within [fromMs, toMs),
+// and how many they are.
+std::pair<std::optional<double>, std::size_t> dotWithin(const Keying& keying, std::size_t fromMs, std::size_t toMs) {
+  const Transmission within = marksWithin(markSpans(keying), fromMs, toMs);
+  return {dotOfMarks(keying, within), within.marks};
+}
+
+// Of `parts`, the one read from kLeastTransmissionMarks marks or more
+// whose dot lies nearest `dotMs` and not kOtherSenderRatio from it.
+const PartReading* senderOf(const std::vector<std::optional<PartReading>>& parts, double dotMs) {
+  const PartReading* nearest = nullptr;
+  double nearestRatio = 0;
+  for (const std::optional<PartReading>& part : parts) {
+    if (!part || part->soft.keying.marks() < kLeastTransmissionMarks) continue;
+    const std::optional<double> dot = dotOfMarks(part->soft.keying, {0, part->soft.keying.marks()});
+    if (!dot || sendersDiffer(*dot, dotMs)) continue;
+    const double ratio = std::max(*dot, dotMs) / std::min(*dot, dotMs);
+    if (!nearest || ratio < nearestRatio) nearest = &*part, nearestRatio = ratio;
+  }
+  return nearest;
+}
+
 // Each stretch of `sums` from one of `bounds` to the next read alone, and
 // the readings joined; nothing when a stretch reads no keying alone, or
 // when their speeds lie less than kOtherSenderRatio apart: one sender.
+// A stretch of fewer than kLeastTransmissionMarks marks in `whole` (a
+// short reply: "tu pa0t test") says too little to learn its sender from:
+// it is read by the sender of a longer stretch whose dot it shares, else
+// as `whole` read it (fewMarksOf), else alone.
 std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>& sums,
                                          const std::vector<std::size_t>& bounds, const SoftKeyingSettings& settings,
                                          bool centreEach, const std::vector<bool>& unread = {},
                                          const SoftReading* whole = nullptr) {
+  const auto fromOf = [&](std::size_t k) { return std::min(sums.size(), bounds[k]); };
+  const auto toOf = [&](std::size_t k) {
+    return k + 1 < bounds.size() ? std::min(sums.size(), bounds[k + 1]) : sums.size();
+  };
+  const auto quietAt = [&](std::size_t k) { return k < unread.size() && unread[k]; };
+  const auto readAlone = [&](std::size_t k) {
+    PartReading part{fromOf(k), softKeyingOf(stretchOf(sums, fromOf(k), toOf(k), centreEach), settings), {}};
+    part.heard = readSoftKeying(part.soft);
+    return part;
+  };
+  std::vector<std::optional<PartReading>> parts(bounds.size());
+  std::vector<std::size_t> replies;
+  for (std::size_t k = 0; k < bounds.size(); ++k) {
+    if (!quietAt(k) && whole && dotWithin(whole->soft.keying, fromOf(k), toOf(k)).second < kLeastTransmissionMarks)
+      replies.push_back(k);
+    else
+      parts[k] = readAlone(k);
+  }
+  for (const std::size_t k : replies) {
+    const std::optional<double> dot = dotWithin(whole->soft.keying, fromOf(k), toOf(k)).first;
+    if (const PartReading* sender = dot ? senderOf(parts, *dot) : nullptr) {
+      PartReading part{fromOf(k), softKeyingAt(stretchOf(sums, fromOf(k), toOf(k), centreEach), sender->soft.dotMs,
+                                               sender->soft.laws, settings), {}};
+      part.heard = readSoftKeying(part.soft, readByLaws(sender->soft));
+      parts[k] = std::move(part);
+    } else if (std::optional<SoftReading> few = fewMarksOf(*whole, fromOf(k), toOf(k))) {
+      parts[k] = PartReading{fromOf(k), std::move(few->soft), std::move(few->heard)};
+    } else {
+      parts[k] = readAlone(k);
+    }
+  }
   SoftReading joined;
   std::size_t longest = 0;
   double fastest = 0, slowest = 0;
   bool allOdds = true, allKinds = true, anotherHeard = false;
-  for (std::size_t k = 0; k < bounds.size(); ++k) {
-    const std::size_t from = std::min(sums.size(), bounds[k]);
-    const std::size_t to = k + 1 < bounds.size() ? std::min(sums.size(), bounds[k + 1]) : sums.size();
-    const bool quiet = k < unread.size() && unread[k];
-    std::optional<SoftReading> few = quiet || !whole ? std::nullopt : fewMarksOf(*whole, from, to);
-    SoftKeying part;
-    if (few) {
-      part = std::move(few->soft);
-    } else {
-      std::vector<std::complex<float>> own(sums.begin() + static_cast<std::ptrdiff_t>(from),
-                                           sums.begin() + static_cast<std::ptrdiff_t>(to));
-      if (centreEach) centreOnTone(own);
-      part = softKeyingOf(std::move(own), settings);
-    }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const SoftKeying& part = parts[k]->soft;
+    const Heard& heard = parts[k]->heard;
     // A quiet read alone gives a transmission, or nothing.
-    if (quiet && part.keying.marks() < kLeastTransmissionMarks) continue;
+    if (quietAt(k) && part.keying.marks() < kLeastTransmissionMarks) continue;
     if (part.keying.lengths.empty()) return std::nullopt;
-    anotherHeard = anotherHeard || quiet;
+    anotherHeard = anotherHeard || quietAt(k);
     fastest = fastest == 0 ? part.dotMs : std::min(fastest, part.dotMs);
     slowest = std::max(slowest, part.dotMs);
-    const Heard heard = few ? std::move(few->heard) : readSoftKeying(part);
     allOdds = allOdds && heard.markOdds.size() == heard.morse.size();
     allKinds = allKinds && part.kinds.size() == part.keying.lengths.size();
     if (heard.morse.size() > longest) {
@@ -205,13 +302,13 @@ std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>&
     }
     joined.heard.senders.push_back(
         {joined.heard.morse.size(), heard.dotSeconds, heard.letterGapSeconds, heard.wordGapSeconds});
-    appendKeying(joined.soft.keying, part.keying, from);
+    appendKeying(joined.soft.keying, part.keying, parts[k]->fromMs);
     appendHeard(joined.heard, heard);
     if (!joined.soft.kinds.empty()) joined.soft.kinds.push_back(SegmentKind::word);
     joined.soft.kinds.insert(joined.soft.kinds.end(), part.kinds.begin(), part.kinds.end());
     joined.soft.markOdds.insert(joined.soft.markOdds.end(), part.markOdds.begin(), part.markOdds.end());
   }
-  if (!anotherHeard && slowest < kOtherSenderRatio * fastest) return std::nullopt;
+  if (!anotherHeard && !sendersDiffer(fastest, slowest)) return std::nullopt;
   if (!allOdds) joined.heard.markOdds.clear();
   if (!allKinds) joined.soft.kinds.clear();
   if (joined.soft.markOdds.size() != joined.soft.keying.marks()) joined.soft.markOdds.clear();

@@ -36,6 +36,14 @@ std::vector<Transmission> transmissionsOf(const Keying& keying);
 // than three.
 std::optional<double> dotOfMarks(const Keying& keying, const Transmission& transmission);
 
+// Whether `transmission` was read as no sender keys: kLeastTransmissionMarks
+// marks or more whose dot cannot be told (all dashes, say, where a weaker
+// station's marks were judged against a louder one's amplitude).
+bool misread(const Keying& keying, const Transmission& transmission);
+
+// Whether two dots (ms) are two senders': they lie kOtherSenderRatio apart.
+bool sendersDiffer(double dotMs, double otherDotMs);
+
 // The keying behind the tone's `sums` (one a millisecond), read as
 // softKeyingOf reads it; where its transmissions' dots (dotOfMarks) lie
 // kMayDifferRatio apart or more, each transmission is read again alone

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <span>
 #include <string>
@@ -41,7 +42,8 @@ std::vector<double> joined(std::vector<double> first, double pauseMs, const std:
 }
 
 // Runs part at quiets of a second or more; a run too short to learn a
-// sender from goes with the neighbour it lies nearer, whichever side.
+// sender from goes with the neighbour it lies nearer, whichever side,
+// unless its dot is another's.
 TEST(Transmissions, PartAtLongQuietsAndJoinShortRunsToTheNearerNeighbour) {
   const Keying two = keyingOf(joined(sending(30, 60), 1500, sending(40, 35)));
   const std::vector<Transmission> runs = transmissionsOf(two);
@@ -59,8 +61,16 @@ TEST(Transmissions, PartAtLongQuietsAndJoinShortRunsToTheNearerNeighbour) {
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[0].marks, 33u);
   EXPECT_EQ(kept[1].marks, 40u);
-  // Nothing long enough to part from: one run.
-  EXPECT_EQ(transmissionsOf(keyingOf(joined(sending(10, 60), 5000, sending(10, 35)))).size(), 1u);
+  // Nothing long enough to part from, one sender's: one run.
+  EXPECT_EQ(transmissionsOf(keyingOf(joined(sending(10, 60), 5000, sending(10, 55)))).size(), 1u);
+  // Two senders' (their dots 60 and 35 ms): each stands alone.
+  EXPECT_EQ(transmissionsOf(keyingOf(joined(sending(10, 60), 5000, sending(10, 35)))).size(), 2u);
+  // A short run beside a long one read as all dashes (a weaker station's
+  // marks judged against a louder one's) does not join it.
+  std::vector<double> dashes;
+  for (std::size_t i = 0; i < 30; ++i) dashes.insert(dashes.end(), {180, 60});
+  dashes.pop_back();
+  EXPECT_EQ(transmissionsOf(keyingOf(joined(sending(10, 60), 1500, dashes))).size(), 2u);
   EXPECT_TRUE(transmissionsOf(Keying{}).empty());
 }
 
@@ -90,8 +100,10 @@ constexpr double kWeakerSnr = 10;
 // `answerOffsetHz` off and `answerLevel` times as loud, and the caller's
 // report, each after a quiet of 2.5 s, over white noise `weakerSnr` dB
 // under the weaker in 2.4 kHz.
+using Lines = std::array<const char*, 3>;
 std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double answerOffsetHz = 12,
-                           float answerLevel = 4, double weakerSnr = kWeakerSnr) {
+                           float answerLevel = 4, double weakerSnr = kWeakerSnr,
+                           const Lines& lines = {kCall, kAnswer, kReport}) {
   KeyerSettings calling;
   calling.wordsPerMinute = callerWpm;
   calling.frequency = 700;
@@ -106,9 +118,9 @@ std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double 
     if (!sound.empty()) sound.resize(sound.size() + 8000 / 2, 0.0f);
     for (const float sample : keyText(text, settings).samples) sound.push_back(level * sample);
   };
-  add(kCall, calling, 1.0f);
-  add(kAnswer, answering, answerLevel);
-  add(kReport, calling, 1.0f);
+  add(lines[0], calling, 1.0f);
+  add(lines[1], answering, answerLevel);
+  add(lines[2], calling, 1.0f);
   // The keyer's tone has an amplitude of 0.5, and a power of a²/2 for an
   // amplitude a; the noise's in 2.4 kHz of 4.
   const double tonePower = 0.5 * 0.5 * weaker * weaker / 2;
@@ -189,6 +201,19 @@ TEST(Transmissions, AWeakerAnswerBetweenALouderStationsLinesIsHeard) {
   const std::vector<Station> stations = skimmer.stations();
   ASSERT_EQ(stations.size(), 1u);
   EXPECT_EQ(wordCodesOf(copyOf(stations[0].heard)), wordCodesOf(expected));
+}
+
+// A contest's exchange: the louder station's short reply, the weaker
+// one's short answer at 16 wpm, then the louder one's next line. Each
+// reply is too short to learn a sender from: the first was joined to the
+// answer and read at one speed with it, the dashes of "PA0T" as dots,
+// where now it stands apart, its dot another's, and is read at the speed
+// of the louder station's line.
+TEST(Transmissions, ShortRepliesOfTwoSendersAreEachReadAtTheirOwnSpeed) {
+  const Lines lines = {"tu pa0t test", "tu ly9qp test", kCall};
+  const std::vector<float> sound = contact(30, 16, -15, 0.316f, 6, lines);
+  const std::string expected = upper(std::string(lines[0]) + " " + lines[1] + " " + lines[2]);
+  EXPECT_EQ(wordCodesOf(copyOf(listenTo(sound, 8000).heard)), wordCodesOf(expected));
 }
 
 // Read live, the sender is learnt again after a quiet of a second from the
