@@ -153,13 +153,21 @@ Skimmer::WholeReading Skimmer::stationOfSums(double frequency, const std::vector
   // dev's pairs (seed 5) read 10.6 dB from the level it was made at
   // (median), 1 of 16 within 2 dB.
   KeyedLevel level = stronger.empty() ? KeyedLevel() : selectiveKeyedLevel();
+  // Where senders keyed in turn, each its own level too: a contact's sides
+  // are rarely equally loud.
+  const std::vector<Heard::Sender>& senders = station.heard.senders;
+  std::vector<KeyedLevel> senderLevels(senders.size(), level);
+  std::size_t sender = 0;
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < keying.lengths.size(); ++i) {
-    level.add(read, 0, static_cast<std::size_t>(std::lround(at)),
-              static_cast<std::size_t>(std::lround(at + keying.lengths[i])), i % 2 == 0);
+    const auto from = static_cast<std::size_t>(std::lround(at)), to = static_cast<std::size_t>(std::lround(at + keying.lengths[i]));
+    level.add(read, 0, from, to, i % 2 == 0);
+    while (sender + 1 < senders.size() && senders[sender + 1].firstMark <= i / 2) ++sender;
+    if (!senderLevels.empty()) senderLevels[sender].add(read, 0, from, to, i % 2 == 0);
     at += keying.lengths[i];
   }
   station.snrDecibels = level.snrDecibels().value_or(0);
+  for (const KeyedLevel& own : senderLevels) station.senderSnrDecibels.push_back(own.snrDecibels().value_or(0));
   reading.station = std::move(station);
   return reading;
 }

@@ -18,6 +18,9 @@ struct Station {
   Keying keying;         // when its key was down (ms from the start)
   Heard heard;           // its keying read as Morse, a symbol per mark
   double snrDecibels = 0;  // its tone over the noise in 2.4 kHz (KeyedLevel)
+  // Where senders keyed in turn (heard.senders), each one's, by sender;
+  // empty where not measured.
+  std::vector<double> senderSnrDecibels;
   double firstSeconds = 0;  // when its first mark starts
 };
 

@@ -76,7 +76,9 @@ std::vector<CopyLine> linesOfStation(const Station& station, const Speller* spel
   double at = static_cast<double>(keying.start);
   for (std::size_t i = 0; i < heard.morse.size() && i < keying.marks(); ++i) {
     if (sender != heard.senders.end() && sender->firstMark == i) {
-      copy.nextSender({station.frequency, sender->wordsPerMinute(), station.snrDecibels}, lines);
+      const auto k = static_cast<std::size_t>(sender - heard.senders.begin());
+      const double snr = k < station.senderSnrDecibels.size() ? station.senderSnrDecibels[k] : station.snrDecibels;
+      copy.nextSender({station.frequency, sender->wordsPerMinute(), snr}, lines);
       dotMs = sender->dotSeconds / msSeconds;
       wordEndsAfterMs = sender->wordEndsAfterSeconds() / msSeconds;
       ++sender;
