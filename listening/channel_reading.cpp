@@ -105,15 +105,22 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   const double offsetHz = centreOnTones(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
   learnTone(centred, offsetHz);
+  if (settler_.sendersTaken() != sendersTaken_) {
+    sendersTaken_ = settler_.sendersTaken();
+    earlierSenderSnr_ = senderSnrDecibels();
+    senderLevel_ = Level();
+  }
+  const std::span<const std::complex<float>> clear = std::span(centred).subspan(cleared);
+  const auto addTo = [&](Level& level, std::size_t fromMs, std::size_t toMs, bool keyed) {
+    level.usual.add(window_, windowStart_, fromMs, toMs, keyed);
+    if (!louder.empty()) level.beside.add(clear, windowStart_ + cleared, fromMs, toMs, keyed);
+  };
   for (std::size_t i = first; i < given.size(); ++i) {
     const HeardSymbol& symbol = given[i];
     const std::size_t spaceFrom = i > first ? given[i - 1].endMs : lastEnd;
-    level_.add(window_, windowStart_, symbol.startMs, symbol.endMs, true);
-    if (i > first || before) level_.add(window_, windowStart_, spaceFrom, symbol.startMs, false);
-    if (!louder.empty()) {
-      const std::span<const std::complex<float>> clear = std::span(centred).subspan(cleared);
-      besideLevel_.add(clear, windowStart_ + cleared, symbol.startMs, symbol.endMs, true);
-      if (i > first || before) besideLevel_.add(clear, windowStart_ + cleared, spaceFrom, symbol.startMs, false);
+    for (Level* level : {&level_, &senderLevel_}) {
+      addTo(*level, symbol.startMs, symbol.endMs, true);
+      if (i > first || before) addTo(*level, spaceFrom, symbol.startMs, false);
     }
     if (symbol.startMs >= windowStart_)
       if (const std::optional<double> chirp =

@@ -72,9 +72,13 @@ class ChannelReading {
   std::size_t kept() const { return window_.size(); }
   // Its tone over the noise in kSnrBandHz, in decibels (0 before a mark and a space).
   // Beside a louder station, read from the sums cleared of its clicks.
-  double snrDecibels() const { return besideLevel_.snrDecibels().value_or(level_.snrDecibels().value_or(0)); }
+  double snrDecibels() const { return level_.snrDecibels().value_or(0); }
+  // The same for the sender keying now: from the marks given since the
+  // settler last took another (MarkSettler::sendersTaken), the level before
+  // until a mark and a space are in. A contact's sides are rarely equally loud.
+  double senderSnrDecibels() const { return senderLevel_.snrDecibels().value_or(earlierSenderSnr_); }
   // Its marks' mean power, on the scale of its sums (0 before one).
-  double markPower() const { return level_.markPower(); }
+  double markPower() const { return level_.usual.markPower(); }
 
  private:
   // The window as it is read: beside `louder` stations, through the sharper
@@ -94,9 +98,21 @@ class ChannelReading {
   std::vector<std::complex<float>> selective_;  // through the sharper low-pass, from windowStart_
   std::size_t windowStart_;
   std::size_t lastRead_;
+  // Through the usual low-pass, and of the readings beside a louder
+  // station from the sums cleared of its clicks.
+  struct Level {
+    KeyedLevel usual;
+    KeyedLevel beside = selectiveKeyedLevel();
+    std::optional<double> snrDecibels() const {
+      const std::optional<double> cleared = beside.snrDecibels();
+      return cleared ? cleared : usual.snrDecibels();
+    }
+  };
+
   MarkSettler settler_;
-  KeyedLevel level_;
-  KeyedLevel besideLevel_ = selectiveKeyedLevel();  // of the readings beside a louder station
+  Level level_, senderLevel_;
+  std::size_t sendersTaken_ = 0;
+  double earlierSenderSnr_ = 0;
   KeyedTone tone_;
 };
 

@@ -170,10 +170,10 @@ std::vector<ChannelState> LiveSkimmer::channels() const {
   for (const auto& channel : channels_)
     if (!channel->echo)
       states.push_back({channel->id, channel->frequency, channel->reading.settler().dotMs(),
-                        channel->reading.settler().wordsPerMinute(), channel->reading.snrDecibels(),
+                        channel->reading.settler().wordsPerMinute(), channel->reading.senderSnrDecibels(),
                         channel->reading.settler().settledMs(), channel->reading.settler().lastMarkEndMs(),
                         channel->reading.settler().heardAny(), channel->reading.markPower(),
-                        channel->reading.settler().wordEndsAfterMs()});
+                        channel->reading.settler().wordEndsAfterMs(), channel->reading.settler().sendersTaken()});
   std::sort(states.begin(), states.end(), [](const ChannelState& a, const ChannelState& b) { return a.frequency < b.frequency; });
   return states;
 }

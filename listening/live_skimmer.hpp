@@ -24,12 +24,13 @@ struct ChannelState {
   double frequency;  // Hz
   double dotMs;      // 0 before its speed is known
   double wordsPerMinute;
-  double snrDecibels;  // its tone over the noise in 2.4 kHz (KeyedLevel; 0 before a mark and a space)
+  double snrDecibels;  // its sender's tone over the noise in 2.4 kHz (ChannelReading::senderSnrDecibels)
   std::size_t settledMs;  // its sound settled so far
   std::size_t lastMarkEndMs;
   bool heardAny;
   double markPower = 0;  // its marks' mean power, comparable between channels of one sound
   double wordEndsAfterMs = 0;  // the quiet that ends its sender's word (MarkSettler::wordEndsAfterMs)
+  std::size_t sendersTaken = 0;  // senders after the first that keyed in turn (MarkSettler::sendersTaken)
 };
 
 // The skimmer for a stream: finds keyed signals as they come and reads

@@ -227,6 +227,7 @@ std::optional<MarkSettler::WindowReading> MarkSettler::readSoftly(std::span<cons
           // The marks given before are the other station's: this one's
           // spaces are read beside its own marks alone.
           recentMarks_.clear();
+          ++sendersTaken_;
         }
         earlier_.reset();
       }

@@ -209,6 +209,9 @@ class MarkSettler {
   // The speed of the latest reading (its median dot; 0 before any).
   double wordsPerMinute() const { return wordsPerMinute_; }
   bool heardAny() const { return delivered_ > 0; }
+  // How many times another sender was learnt after a quiet (a contact's
+  // other side), and the marks given since are its.
+  std::size_t sendersTaken() const { return sendersTaken_; }
   // How much of a window ending at `windowEnd` ms and `windowSize` long
   // the next read reads (its latest ms; 0 for none).
   std::size_t msToRead(std::size_t windowEnd, std::size_t windowSize, bool ending) const;
@@ -276,6 +279,7 @@ class MarkSettler {
   bool keyedAgain(const std::vector<std::complex<float>>& sums, std::size_t start) const;
   std::optional<Sender> earlier_;
   std::size_t transmissionFromMs_ = 0;
+  std::size_t sendersTaken_ = 0;
   double latestDotSnr_ = 0;
   // The marks settled within the window (start and end, ms of the sound).
   std::deque<std::pair<double, double>> recentMarks_;

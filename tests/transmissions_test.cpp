@@ -9,7 +9,9 @@
 #include "heard_copies.hpp"
 #include "keyer.hpp"
 #include "alphabet.hpp"
+#include "band_lines.hpp"
 #include "listener.hpp"
+#include "live_skimmer.hpp"
 #include "recording.hpp"
 #include "skimmer.hpp"
 #include "station_lines.hpp"
@@ -230,6 +232,34 @@ TEST(Transmissions, ShortRepliesOfTwoSendersAreEachReadAtTheirOwnSpeed) {
 TEST(Transmissions, EachSideOfAContactIsReadLiveAtItsOwnSpeed) {
   EXPECT_EQ(wordCodesOf(liveCopyOf(contact(), 8000)),
             wordCodesOf(upper(std::string(kCall) + " " + kAnswer + " " + kReport)));
+}
+
+// The live skimmer starts each side's line when the other sender is
+// learnt, tagged with that side's speed and level: before, each line
+// read the channel's level over both sides so far (the answer 12 dB over
+// the caller at 10 dB read 18 dB, the report 16).
+TEST(Transmissions, EachSideOfAContactIsALiveLineOfItsOwnSpeedAndLevel) {
+  const std::vector<float> sound = contact();
+  LiveSkimmer skimmer(8000);
+  BandLines band(nullptr, skimmer.keyingUnitSeconds());
+  std::vector<CopyLine> lines;
+  std::vector<ChannelSymbol> heard;
+  std::vector<std::size_t> closed;
+  for (std::size_t at = 0; at < sound.size(); at += 800) {
+    skimmer.push(std::span<const float>(sound).subspan(at, std::min<std::size_t>(800, sound.size() - at)), heard, closed);
+    for (CopyLine& line : band.update(heard, closed, skimmer.channels())) lines.push_back(std::move(line));
+    heard.clear();
+  }
+  skimmer.finish(heard);
+  for (CopyLine& line : band.finish(heard, skimmer.channels())) lines.push_back(std::move(line));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::array<std::pair<double, double>, 3> tags = {
+      {{18, kWeakerSnr}, {32, kWeakerSnr + 12}, {18, kWeakerSnr}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(lines[k].tag.wordsPerMinute, tags[k].first, 2);
+    EXPECT_NEAR(lines[k].tag.snrDecibels, tags[k].second, 2);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,14 @@ std::vector<CopyLine> BandLines::update(const std::vector<ChannelSymbol>& heard,
   std::vector<CopyLine> lines;
   for (const ChannelState& state : open) {
     Station& station = stationOf(state.id);
-    station.lines.tag({state.frequency, state.wordsPerMinute, state.snrDecibels});
+    // Another sender keying in turn starts its own line, tagged with its
+    // speed and level; the line before keeps its own.
+    const StationTag tag{state.frequency, state.wordsPerMinute, state.snrDecibels};
+    if (state.sendersTaken != station.sendersTaken)
+      station.lines.nextSender(tag, lines);
+    else
+      station.lines.tag(tag);
+    station.sendersTaken = state.sendersTaken;
     station.frequency = state.frequency;
   }
   for (const ChannelSymbol& symbol : heard) {

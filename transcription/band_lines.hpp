@@ -29,6 +29,7 @@ class BandLines {
   struct Station {
     StationLines lines;
     double frequency = 0;
+    std::size_t sendersTaken = 0;
   };
   Station& stationOf(std::size_t id);
 
