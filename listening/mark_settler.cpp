@@ -140,8 +140,9 @@ void MarkSettler::noteTransmissionPause(std::size_t now) {
 // most of the time. Learnt once a second through every quiet,
 // bench/skimmer.py dev --live's first band (8 stations and 3 partners,
 // 64 s) took 11.1 s of a core; so, 5.3 s, its copy the same. Glanced at
-// by the sender before, a weaker one at another speed is still heard: its
-// marks outlast or fill the sender's dot.
+// by the sender before, the other side of a contact is still heard as
+// soon (bench/contacts.py: a weaker answer at about half the caller's
+// speed, a louder one at 1.7 times, each read live as before).
 bool MarkSettler::keyedAgain(const std::vector<std::complex<float>>& sums, std::size_t start) const {
   const std::size_t from = sums.size() - std::min(sums.size(), live_.softWindowMs);
   const SoftKeying glance = softKeyingAt({sums.begin() + static_cast<std::ptrdiff_t>(from), sums.end()},
