@@ -121,7 +121,11 @@ std::size_t MarkSettler::msToRead(std::size_t windowEnd, std::size_t windowSize,
 // A quiet is no reason to forget a sender well learnt, so the one learnt
 // after it is kept only where its speed is another's.
 void MarkSettler::noteTransmissionPause(std::size_t now) {
-  if (!sender_ || given_ == 0 || now < lastEnd_ + static_cast<std::size_t>(kTransmissionPauseMs)) return;
+  // The quiet is a pause once it has settled: a mark starting in the
+  // latest softSettleDots may not be read yet (the answer's closing "ee"
+  // came 0.8 s after its call, and was lost to the caller's sender).
+  const double quietSettledAt = static_cast<double>(lastEnd_) + kTransmissionPauseMs + live_.softSettleDots * dot_;
+  if (!sender_ || given_ == 0 || static_cast<double>(now) < quietSettledAt) return;
   if (latestDotSnr_ < live_.leastPauseDotSnr) return;
   if (!latestMarks_.empty() && latestMarks_.back().end > static_cast<double>(lastEnd_) + 1) return;
   // Until the next is learnt, the speed told is the sender's own, as its

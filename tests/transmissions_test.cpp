@@ -105,7 +105,7 @@ constexpr double kWeakerSnr = 10;
 using Lines = std::array<const char*, 3>;
 std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double answerOffsetHz = 12,
                            float answerLevel = 4, double weakerSnr = kWeakerSnr,
-                           const Lines& lines = {kCall, kAnswer, kReport}) {
+                           const Lines& lines = {kCall, kAnswer, kReport}, double answerWordGapDots = 7) {
   KeyerSettings calling;
   calling.wordsPerMinute = callerWpm;
   calling.frequency = 700;
@@ -113,6 +113,7 @@ std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double 
   KeyerSettings answering = calling;
   answering.wordsPerMinute = answerWpm;
   answering.frequency = 700 + answerOffsetHz;
+  answering.wordGap = answerWordGapDots;
   const float weaker = std::min(1.0f, answerLevel);
   std::vector<float> sound;
   // With the keyer's lead after and before, half a second more: 2.5 s.
@@ -232,6 +233,23 @@ TEST(Transmissions, ShortRepliesOfTwoSendersAreEachReadAtTheirOwnSpeed) {
 TEST(Transmissions, EachSideOfAContactIsReadLiveAtItsOwnSpeed) {
   EXPECT_EQ(wordCodesOf(liveCopyOf(contact(), 8000)),
             wordCodesOf(upper(std::string(kCall) + " " + kAnswer + " " + kReport)));
+}
+
+// A weaker, slower answer whose word gaps are long (12 and 14 dots at 16
+// wpm: 0.9 and 1.05 s), read live: a quiet is taken for a pause only once
+// it settled. Taken so a second after the last mark given, the answer's
+// last word, begun but not yet read, was read by the louder caller's
+// sender after it: "TU K1ABC" for "TU EE K1ABC", "TU [--]T" for "TU K",
+// and at 14 dots the caller's call garbled.
+TEST(Transmissions, AnAnswersLastWordAfterALongWordGapIsReadLive) {
+  for (const double gapDots : {12.0, 14.0})
+    for (const char* last : {"ee", "k"}) {
+      SCOPED_TRACE(std::to_string(gapDots) + " " + last);
+      const std::string answer = std::string("dl4mzk de k1abc 599 tu ") + last;
+      const Lines lines = {kCall, answer.c_str(), kReport};
+      const std::string copy = liveCopyOf(contact(30, 16, -15, 0.316f, 6, lines, gapDots), 8000);
+      EXPECT_EQ(wordCodesOf(copy), wordCodesOf(upper(std::string(kCall) + " " + answer + " " + kReport)));
+    }
 }
 
 // The live skimmer starts each side's line when the other sender is
