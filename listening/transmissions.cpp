@@ -211,13 +211,6 @@ std::vector<std::complex<float>> stretchOf(const std::vector<std::complex<float>
   return own;
 }
 
-// The dot (dotOfMarks) of the marks of `keying` within [fromMs, toMs),
-// and how many they are.
-std::pair<std::optional<double>, std::size_t> dotWithin(const Keying& keying, std::size_t fromMs, std::size_t toMs) {
-  const Transmission within = marksWithin(markSpans(keying), fromMs, toMs);
-  return {dotOfMarks(keying, within), within.marks};
-}
-
 // Of `parts`, the one read from kLeastTransmissionMarks marks or more
 // whose dot lies nearest `dotMs` and not kOtherSenderRatio from it.
 const PartReading* senderOf(const std::vector<std::optional<PartReading>>& parts, double dotMs) {
@@ -255,15 +248,17 @@ std::optional<SoftReading> readEachAlone(const std::vector<std::complex<float>>&
     return part;
   };
   std::vector<std::optional<PartReading>> parts(bounds.size());
-  std::vector<std::size_t> replies;
+  std::vector<std::pair<std::size_t, Transmission>> replies;  // the part, and its marks in `whole`
+  const std::vector<MarkSpan> wholeSpans = whole ? markSpans(whole->soft.keying) : std::vector<MarkSpan>{};
   for (std::size_t k = 0; k < bounds.size(); ++k) {
-    if (!quietAt(k) && whole && dotWithin(whole->soft.keying, fromOf(k), toOf(k)).second < kLeastTransmissionMarks)
-      replies.push_back(k);
+    const Transmission within = marksWithin(wholeSpans, fromOf(k), toOf(k));
+    if (!quietAt(k) && whole && within.marks < kLeastTransmissionMarks)
+      replies.emplace_back(k, within);
     else
       parts[k] = readAlone(k);
   }
-  for (const std::size_t k : replies) {
-    const std::optional<double> dot = dotWithin(whole->soft.keying, fromOf(k), toOf(k)).first;
+  for (const auto& [k, within] : replies) {
+    const std::optional<double> dot = dotOfMarks(whole->soft.keying, within);
     if (const PartReading* sender = dot ? senderOf(parts, *dot) : nullptr) {
       PartReading part{fromOf(k), softKeyingAt(stretchOf(sums, fromOf(k), toOf(k), centreEach), sender->soft.dotMs,
                                                sender->soft.laws, settings), {}};
