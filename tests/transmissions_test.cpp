@@ -98,11 +98,13 @@ constexpr const char* kAnswer = "dl4mzk de k1abc k1abc 599 tu k";
 constexpr const char* kReport = "k1abc de dl4mzk r tnx fer rpt 73 k";
 constexpr double kWeakerSnr = 10;
 
+using Lines = std::array<const char*, 3>;  // the call, the answer, the report
+
 // A contact: a station calling at `callerWpm`, its answer at `answerWpm`,
 // `answerOffsetHz` off and `answerLevel` times as loud, and the caller's
 // report, each after a quiet of 2.5 s, over white noise `weakerSnr` dB
-// under the weaker in 2.4 kHz.
-using Lines = std::array<const char*, 3>;
+// under the weaker in 2.4 kHz; the three `lines` as given, the answer's
+// words `answerWordGapDots` apart.
 std::vector<float> contact(double callerWpm = 18, double answerWpm = 32, double answerOffsetHz = 12,
                            float answerLevel = 4, double weakerSnr = kWeakerSnr,
                            const Lines& lines = {kCall, kAnswer, kReport}, double answerWordGapDots = 7) {
