@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "soft_keying.hpp"
+#include "transmissions.hpp"
 #include "two_threads.hpp"
 
 ListenSettings channelListenSettings() {
@@ -105,11 +106,17 @@ void ChannelReading::read(bool ending, std::size_t hop, double secondsPerSum, st
   const double offsetHz = centreOnTones(centred);
   settler_.read(centred, windowStart_, hop, ending, given);
   learnTone(centred, offsetHz);
-  if (settler_.sendersTaken() != sendersTaken_) {
+  // Another sender keys: one taken after a quiet, or, read a window of
+  // seconds at a time (whose readings seldom fall in a quiet), the marks
+  // given at another's speed.
+  const bool otherSpeed = given.size() > first && senderDotMs_ > 0 && sendersDiffer(senderDotMs_, settler_.dotMs());
+  if (settler_.sendersTaken() != sendersTaken_ || otherSpeed) {
     sendersTaken_ = settler_.sendersTaken();
     earlierSenderSnr_ = senderSnrDecibels();
     senderLevel_ = Level();
+    senderDotMs_ = 0;
   }
+  if (given.size() > first && senderDotMs_ == 0) senderDotMs_ = settler_.dotMs();
   const std::span<const std::complex<float>> clear = std::span(centred).subspan(cleared);
   const auto addTo = [&](Level& level, std::size_t fromMs, std::size_t toMs, bool keyed) {
     level.usual.add(window_, windowStart_, fromMs, toMs, keyed);

@@ -74,8 +74,9 @@ class ChannelReading {
   // Beside a louder station, read from the sums cleared of its clicks.
   double snrDecibels() const { return level_.snrDecibels().value_or(0); }
   // The same for the sender keying now: from the marks given since the
-  // settler last took another (MarkSettler::sendersTaken), the level before
-  // until a mark and a space are in. A contact's sides are rarely equally loud.
+  // settler last took another (MarkSettler::sendersTaken) or gave marks at
+  // another's speed (sendersDiffer), the level before until a mark and a
+  // space are in. A contact's sides are rarely equally loud.
   double senderSnrDecibels() const { return senderLevel_.snrDecibels().value_or(earlierSenderSnr_); }
   // Its marks' mean power, on the scale of its sums (0 before one).
   double markPower() const { return level_.usual.markPower(); }
@@ -112,6 +113,7 @@ class ChannelReading {
   MarkSettler settler_;
   Level level_, senderLevel_;
   std::size_t sendersTaken_ = 0;
+  double senderDotMs_ = 0;  // the settler's dot as the sender keying now first gave marks
   double earlierSenderSnr_ = 0;
   KeyedTone tone_;
 };

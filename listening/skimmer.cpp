@@ -28,9 +28,11 @@ struct Skimmer::Channel {
   // reading may be of the noise that followed, minutes of it.
   struct Sender {
     double wordsPerMinute = 0, dotMs = 0, letterGapMs = 0, wordGapMs = 0;
+    double snrDecibels = 0;  // ChannelReading::senderSnrDecibels, as it last gave symbols
   } sender{};
   // Each sender in turn, where stations keyed in turn at speeds
-  // kOtherSenderRatio apart: the symbol it began at, and it.
+  // kOtherSenderRatio apart: the symbol it began at, and it (its level
+  // as the reading last gave its symbols).
   std::vector<std::pair<std::size_t, Sender>> senders{};
 };
 
@@ -93,10 +95,13 @@ void Skimmer::readWindows(bool ending) {
     channel.chirps.insert(channel.chirps.end(), chirps[k].begin(), chirps[k].end());
     if (given[k].empty()) continue;
     const MarkSettler& settler = channel.reading->settler();
-    channel.sender = {settler.wordsPerMinute(), settler.dotMs(), settler.letterGapMs(), settler.wordGapMs()};
+    channel.sender = {settler.wordsPerMinute(), settler.dotMs(), settler.letterGapMs(), settler.wordGapMs(),
+                      channel.reading->senderSnrDecibels()};
     const double lastDotMs = channel.senders.empty() ? 0 : channel.senders.back().second.dotMs;
     if (lastDotMs == 0 || sendersDiffer(lastDotMs, channel.sender.dotMs))
       channel.senders.emplace_back(channel.symbols.size() - given[k].size(), channel.sender);
+    else
+      channel.senders.back().second.snrDecibels = channel.sender.snrDecibels;
   }
 }
 
@@ -197,9 +202,11 @@ std::optional<Station> Skimmer::stationOfSymbols(const Channel& channel) const {
   station.heard.letterGapSeconds = channel.sender.letterGapMs * keyingUnitSeconds();
   station.heard.wordGapSeconds = channel.sender.wordGapMs * keyingUnitSeconds();
   if (channel.senders.size() > 1)
-    for (const auto& [first, sender] : channel.senders)
+    for (const auto& [first, sender] : channel.senders) {
       station.heard.senders.push_back({first, sender.wordsPerMinute > 0 ? 1.2 / sender.wordsPerMinute : 0,
                                        sender.letterGapMs * keyingUnitSeconds(), sender.wordGapMs * keyingUnitSeconds()});
+      station.senderSnrDecibels.push_back(sender.snrDecibels);
+    }
   station.firstSeconds = static_cast<double>(station.keying.start) / 1000;
   station.snrDecibels = channel.reading->snrDecibels();
   return station;

@@ -187,13 +187,11 @@ TEST(Transmissions, EachSideOfAContactIsReadAtItsOwnSpeed) {
     EXPECT_NEAR(lines[1].tag.wordsPerMinute, 32, 2);
     EXPECT_EQ(wordCodesOf(lines[2].text), wordCodesOf(upper(kReport)));
     EXPECT_NEAR(lines[2].tag.wordsPerMinute, 18, 1.5);
-    // Read whole, each side's own level: the answer 12 dB over the caller
-    // at 10 dB (each read 16 dB before, the channel's one level).
-    if (!inWindows) {
-      EXPECT_NEAR(lines[0].tag.snrDecibels, kWeakerSnr, 2);
-      EXPECT_NEAR(lines[1].tag.snrDecibels, kWeakerSnr + 12, 2);
-      EXPECT_NEAR(lines[2].tag.snrDecibels, kWeakerSnr, 2);
-    }
+    // Each side's own level: the answer 12 dB over the caller at 10 dB
+    // (each read 16 dB before, the channel's one level).
+    EXPECT_NEAR(lines[0].tag.snrDecibels, kWeakerSnr, 2);
+    EXPECT_NEAR(lines[1].tag.snrDecibels, kWeakerSnr + 12, 2);
+    EXPECT_NEAR(lines[2].tag.snrDecibels, kWeakerSnr, 2);
   }
 }
 
