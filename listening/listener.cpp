@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "keying.hpp"
+#include "tone.hpp"
 #include "transmissions.hpp"
 
 Listener::Listener(double rate, ListenSettings settings)
@@ -19,14 +20,35 @@ Listener::Listener(double rate, ListenSettings settings)
   current_.power.assign(spectrum_.bins(), 0.0);
 }
 
+// Silence before the sound begins (a squelched receiver, a capture started
+// before the station keys) is counted, not read: the segments, the
+// spectra's frames and the readings' windows then fall on the sound as
+// they would without it, and the silence changes nothing. Read, 2 s of it
+// before a line at -6 dB moved where they fell, and a mark read the other
+// way ("ur" for "hr"; 60 s of it, live, "DL0X" for "HL0X": bench/
+// leading_silence.py dev). The time is kept: the sums start at the
+// millisecond the sound begins in, those before it forgotten, and the
+// samples of that millisecond before the sound read as they are.
 void Listener::push(std::span<const float> samples) {
-  const std::size_t frame = spectrum_.frameSize();
-  for (float sample : samples) {
+  for (const float sample : samples) {
     energy_ += static_cast<double>(sample) * sample;
-    current_.samples.push_back(sample);
-    if (current_.samples.size() == (framesInCurrent_ + 1) * frame) frameDone();
+    if (!soundBegun_) {
+      if (std::abs(sample) < kSilenceLevel) {
+        ++silentSamples_;
+        continue;
+      }
+      soundBegun_ = true;
+      forgotten_ = silentSamples_ / hop_;
+      for (std::size_t k = 0; k < silentSamples_ % hop_; ++k) take(0.0f);
+    }
+    take(sample);
   }
   samples_ += static_cast<double>(samples.size());
+}
+
+void Listener::take(float sample) {
+  current_.samples.push_back(sample);
+  if (current_.samples.size() == (framesInCurrent_ + 1) * spectrum_.frameSize()) frameDone();
 }
 
 void Listener::frameDone() {

@@ -94,6 +94,8 @@ class Listener {
  public:
   explicit Listener(double rate, ListenSettings settings = {});
 
+  // Digital silence before the sound begins is not read, its time kept:
+  // the first sum is of the millisecond the sound begins in.
   void push(std::span<const float> samples);
 
   // What the sound pushed says in Morse, or why nothing can be read; from
@@ -126,6 +128,8 @@ class Listener {
     std::vector<double> power;
   };
 
+  // One sample of the sound begun.
+  void take(float sample);
   void frameDone();
   void segmentDone();
   // The segment being gathered joins those waiting for their tone.
@@ -165,7 +169,9 @@ class Listener {
   std::complex<double> partial_ = 0.0;
   std::size_t inPartial_ = 0;
   std::vector<std::complex<float>> sums_;    // the tone's I/Q sum, one per ms
-  std::size_t forgotten_ = 0;                // ms of sums let go before sums_[0]
+  std::size_t forgotten_ = 0;                // ms of sums let go before sums_[0], or never made
+  bool soundBegun_ = false;                  // past the silence before the sound
+  std::size_t silentSamples_ = 0;            // before it
   double energy_ = 0;
   double samples_ = 0;
 };

@@ -14,6 +14,9 @@ LiveListener::LiveListener(double rate, ListenSettings listen, LiveSettings live
 
 void LiveListener::push(std::span<const float> samples, std::vector<HeardSymbol>& heard) {
   listener_.push(samples);
+  // The readings fall every everyMs from where the sound begins, as they
+  // would without the silence before it.
+  if (listener_.sums().empty()) lastRead_ = listener_.forgotten();
   if (listener_.sumsHeard() >= lastRead_ + live_.everyMs) readLatest(false, heard);
 }
 

@@ -5,7 +5,7 @@
 
 #include "spectrum.hpp"
 
-bool isSilent(double energy, double samples) { return samples <= 0 || std::sqrt(energy / samples) < 1e-5; }
+bool isSilent(double energy, double samples) { return samples <= 0 || std::sqrt(energy / samples) < kSilenceLevel; }
 
 std::optional<Tone> findTone(const Recording& recording) {
   FrameSpectrum spectrum(recording.rate);

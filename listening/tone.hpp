@@ -20,5 +20,10 @@ constexpr double kLeastToneStrength = 8.0;
 // kLeastToneStrength.
 std::optional<Tone> findTone(const Recording& recording);
 
-// True when `energy` over `samples` samples is (near) silence.
+// The level (of full scale) under which sound is silence: digital silence,
+// under the least step of 16-bit samples.
+constexpr double kSilenceLevel = 1e-5;
+
+// True when `energy` over `samples` samples is (near) silence: its RMS
+// under kSilenceLevel.
 bool isSilent(double energy, double samples);

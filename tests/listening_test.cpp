@@ -140,6 +140,45 @@ TEST_P(KeyedRecordings, BlocksOfAnySizeAreHeardAsTheWhole) {
   EXPECT_EQ(pieces.dashProbability, whole.dashProbability);
 }
 
+// Digital silence before a noisy station (a squelched receiver, a capture
+// started before it keys) changes nothing: of whole milliseconds, the
+// whole file and the live copy hear every mark and gap's cost as without
+// it, the live marks that much later; of a part of one, the same symbols.
+TEST(Listening, SilenceBeforeTheSoundChangesNothing) {
+  Case made{8000, 20, 700, 3, 7, 0.05, 8};
+  const Keyed keyed = keyedAs(made, "cq de hlox qsl ur qrm");
+  const auto live = [&](const std::vector<float>& samples) {
+    LiveListener listener(made.rate, liveListenSettings());
+    std::vector<HeardSymbol> heard;
+    for (std::size_t at = 0; at < samples.size(); at += 800)
+      listener.push(std::span<const float>(samples).subspan(at, std::min<std::size_t>(800, samples.size() - at)), heard);
+    listener.finish(heard);
+    return heard;
+  };
+  const Heard whole = listenTo(keyed.samples, made.rate).heard;
+  const std::vector<HeardSymbol> asItCame = live(keyed.samples);
+  ASSERT_EQ(whole.morse, codeOfText("cq de hlox qsl ur qrm"));
+  for (const double silenceMs : {1500.0, 2000.0, 60000.0, 1234.5}) {
+    SCOPED_TRACE(silenceMs);
+    std::vector<float> samples(static_cast<std::size_t>(silenceMs * 8), 0.0f);
+    samples.insert(samples.end(), keyed.samples.begin(), keyed.samples.end());
+    const Heard after = listenTo(samples, made.rate).heard;
+    const std::vector<HeardSymbol> liveAfter = live(samples);
+    EXPECT_EQ(after.morse, whole.morse);
+    ASSERT_EQ(liveAfter.size(), asItCame.size());
+    const bool wholeMs = silenceMs == std::floor(silenceMs);
+    for (std::size_t i = 0; i < liveAfter.size(); ++i) {
+      EXPECT_EQ(liveAfter[i].symbol, asItCame[i].symbol);
+      if (!wholeMs) continue;
+      EXPECT_EQ(liveAfter[i].startMs, asItCame[i].startMs + static_cast<std::size_t>(silenceMs));
+      EXPECT_EQ(liveAfter[i].dashProbability, asItCame[i].dashProbability);
+    }
+    if (!wholeMs) continue;
+    EXPECT_EQ(after.gapCosts, whole.gapCosts);
+    EXPECT_EQ(after.dashProbability, whole.dashProbability);
+  }
+}
+
 const double kClean = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Listening, KeyedRecordings,
