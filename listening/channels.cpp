@@ -25,6 +25,17 @@ constexpr double kLowestHz = 100, kHighestHz = 4000;
 // medians 15, 18.9%, and the segment's four.
 // kLocalFloorHz is chosen, not tuned: several times a close pair's 60 Hz.
 constexpr double kLeastWeakPeakStrength = 4, kLocalFloorHz = 250;
+// Every peak stands kLeastLocalStrength out of the median within
+// kLocalFloorHz of it: where the noise falls with frequency (brown noise,
+// a receiver's hum), its low bins stand out of the band's median by 100
+// times and more, and their chance ups and downs were peaks. Ten minutes
+// of brown noise kept a dozen channels open between 100 and 850 Hz, and
+// --live --all took 1.12 times the sound's length to read it
+// (bench/noise_alone.py). A bin of a second's spectrum (20 frames) of
+// noise alone stands out of its neighbours' median about 1.8 times once
+// in a thousand; a station at -10 dB in 2.4 kHz, keyed half the time,
+// about 8 times in its 16 Hz bin. Chosen, not tuned, between the two.
+constexpr double kLeastLocalStrength = 2.5;
 
 // The median of values [from, to).
 double medianBetween(const std::vector<double>& all, std::size_t from, std::size_t to) {
@@ -50,8 +61,9 @@ std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWi
   };
   for (std::size_t k = low + 1; k < high; ++k) {
     if (power[k] < power[k - 1] || power[k] <= power[k + 1] || power[k] <= kLeastWeakPeakStrength * floor) continue;
-    if (power[k] > kLeastToneStrength * floor || power[k] > kLeastWeakPeakStrength * localFloor(k))
-      peaks.push_back(k);
+    const double local = localFloor(k);
+    if (power[k] <= kLeastLocalStrength * local) continue;
+    if (power[k] > kLeastToneStrength * floor || power[k] > kLeastWeakPeakStrength * local) peaks.push_back(k);
   }
   return peaks;
 }

@@ -57,7 +57,8 @@ inline constexpr double kSameMarkMs = 15;
 // The bins of one second's power spectrum (bins of `binWidth` Hz, from a
 // sound of `rate`) that are peaks between 100 Hz and 4 kHz standing out
 // of that band's median by kLeastToneStrength, or by less where they stand
-// as far out of their own neighbourhood's too (channels.cpp).
+// as far out of their own neighbourhood's too, and out of their
+// neighbourhood's in any case (channels.cpp).
 std::vector<std::size_t> peakBins(const std::vector<double>& power, double binWidth, double rate);
 
 // The sound's power spectrum a second at a time (the FrameSpectrum frames
