@@ -597,6 +597,28 @@ TEST(Channels, AWeakPeakCountsOnAFlatFloorNotInAStrongStationsSkirt) {
   EXPECT_EQ(peakBins(power, binWidth, rate), (std::vector<std::size_t>{weak, strong}));
 }
 
+// On a floor falling with frequency (brown noise: power as 1/f²), with
+// the ups and downs of a second's spectrum, the low bins stand far over
+// the band's median, and none of their chance peaks is a station's, but
+// a tone on the slope is, and one beyond it. The bins within 250 Hz of
+// the band's edge at 100 Hz, whose neighbourhood the edge cuts, may pass.
+TEST(Channels, ASlopingFloorsUpsAndDownsAreNoPeaks) {
+  const double binWidth = 16, rate = 8000;
+  std::mt19937 random(12);
+  std::gamma_distribution<double> second(20, 1.0 / 20);  // 20 frames summed
+  std::vector<double> power(250);
+  for (std::size_t k = 0; k < power.size(); ++k) {
+    const double hz = std::max(50.0, static_cast<double>(k) * binWidth);
+    power[k] = 1e6 / (hz * hz) * second(random);
+  }
+  const std::size_t onSlope = 25, beyond = 150;  // 400 Hz and 2,400 Hz
+  power[onSlope] *= 8;
+  power[beyond] = 8 * power[beyond - 3];
+  std::vector<std::size_t> peaks = peakBins(power, binWidth, rate);
+  std::erase_if(peaks, [&](std::size_t k) { return static_cast<double>(k) * binWidth < 100 + 250; });
+  EXPECT_EQ(peaks, (std::vector<std::size_t>{onSlope, beyond}));
+}
+
 // Two stations read as the band comes, in blocks of random sizes: the
 // strong one from the start, the weak one 10 dB under it and 180 Hz away
 // from 6 s on (its channel opens only then, and reads the sound kept from
