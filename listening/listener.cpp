@@ -25,7 +25,7 @@ Listener::Listener(double rate, ListenSettings settings)
 // spectra's frames and the readings' windows then fall on the sound as
 // they would without it, and the silence changes nothing. Read, 2 s of it
 // before a line at -6 dB moved where they fell, and a mark read the other
-// way ("ur" for "hr"; 60 s of it, live, "DL0X" for "HL0X": bench/
+// way ("hr" for "ur"; 60 s of it, live, "DL0X" for "HL0X": bench/
 // leading_silence.py dev). The time is kept: the sums start at the
 // millisecond the sound begins in, those before it forgotten, and the
 // samples of that millisecond before the sound read as they are.
